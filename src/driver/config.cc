@@ -1,0 +1,97 @@
+#include "driver/config.h"
+
+#include "platform/errors.h"
+#include "platform/text_reader.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr std::string_view kStage = "configuration read";
+constexpr unsigned char kThresholdMark = '>';
+constexpr unsigned char kBlank = ' ';
+// Only the first 32 characters of the line 5 token count.
+constexpr std::size_t kTokenLimit = 32;
+
+int hexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The minSecurity token: blanks, tabs and line ends are skipped, then the
+// token runs to the next character of code 32 or less. Empty at the end.
+FixedText<kTokenLimit> readToken(TextReader& in) {
+  FixedText<kTokenLimit> token;
+  while (in.peek() != TextReader::EndOfText && in.peek() <= kBlank) in.get();
+  while (in.peek() != TextReader::EndOfText && in.peek() > kBlank) {
+    token.push_back(static_cast<unsigned char>(in.get()));
+  }
+  return token;
+}
+
+}  // namespace
+
+std::optional<std::int16_t> parseInteger(Bytes text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  // The magnitude must fit in 31 bits.
+  constexpr std::uint32_t kLimit = 0x7FFFFFFF;
+  std::uint32_t value = 0;
+  for (; i < text.size(); ++i) {
+    int digit = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) return std::nullopt;
+    if (value > (kLimit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
+      return std::nullopt;
+    }
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+  }
+  std::uint32_t word = negative ? 0u - value : value;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
+}
+
+bool readConfig(const std::string& path, Config& config) {
+  TextReader in(kStage);
+  if (in.open(path) < 0) return false;
+
+  config = Config{};
+  in.readLine(config.usersPath);
+  in.readLine(config.bulletinPath);
+  in.readLine(config.footerPath);
+
+  Text255 line;
+  in.readLine(line);
+  Bytes rest = line.bytes();
+  if (!rest.empty() && rest.front() == kThresholdMark) {
+    config.thresholdMode = true;
+    rest.remove_prefix(1);
+  }
+  while (!rest.empty() && rest.front() == kBlank) rest.remove_prefix(1);
+  config.listSize = parseInteger(rest).value_or(0);
+
+  FixedText<kTokenLimit> token = readToken(in);
+  if (!token.empty()) {
+    std::optional<std::int16_t> level = parseInteger(token.bytes());
+    if (!level) throw RuntimeError{runtime_code::InvalidNumericFormat, kStage};
+    config.minSecurity = *level;
+    in.skipLine();
+  }
+
+  in.readLine(config.boardTitle);
+  in.readLine(config.defaultState);
+  in.close();
+  return true;
+}
+
+}  // namespace quarlen

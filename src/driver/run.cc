@@ -1,0 +1,120 @@
+#include "driver/run.h"
+
+#include <new>
+
+#include "bulletin/bulletin.h"
+#include "bulletin/header.h"
+#include "driver/config.h"
+#include "driver/run_stamp.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "tally/city_tally.h"
+#include "tally/ranking.h"
+#include "users/user_scan.h"
+
+namespace quarlen {
+
+namespace {
+
+// Exit status of a run that found no configuration or no USERS file, so that
+// a batch job can tell nothing was written.
+constexpr int kNotFoundStatus = 2;
+
+void printBanner() {
+  consoleLine();
+  consoleLine("QUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator");
+  consoleLine("        " + std::string(consoleCredit));
+  consoleLine();
+}
+
+void printUsage() {
+  consoleLine("Usage:  quarlen quarlen.cnf /i /a /g");
+  consoleLine();
+  consoleLine("  quarlen.cnf = configuration file");
+  consoleLine("  /a  output using only ASCII characters");
+  consoleLine("  /i  output using IBM line drawing character set");
+  consoleLine("  /g  output an IBM graphics file");
+  consoleLine();
+}
+
+int run(const std::vector<std::string>& args, CityTally& tally) {
+  createTally(tally);
+  printBanner();
+  if (args.empty()) {
+    printUsage();
+    return 0;
+  }
+  Switches switches = readSwitches(args);
+  RunStamp stamp = makeRunStamp(platform::now());
+
+  Config config;
+  if (!readConfig(args[0], config)) {
+    consoleLine("ERROR:  Configuration file not found.");
+    return kNotFoundStatus;
+  }
+  clearTally(tally);
+  ScanResult scan = scanUsers(config, tally);
+
+  consoleLine(std::to_string(tally.cityCount) + " cities found.");
+  consoleLine("Sorting...");
+  rankCities(tally);
+
+  adjustListSize(config, tally);
+  BulletinRun bulletins{config, stamp, tally, scan.usersFile};
+  writeBulletin(switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm, bulletins);
+  if (switches.graphicsSwitch) writeBulletin(BulletinStyle::Ansi, bulletins);
+
+  consoleLine();
+  consoleLine("Complete");
+  return 0;
+}
+
+}  // namespace
+
+Switches readSwitches(const std::vector<std::string>& args) {
+  Switches switches;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() < 2) continue;
+    switch (args[i][1]) {
+      case 'A':
+      case 'a':
+        switches.asciiSwitch = true;
+        break;
+      case 'I':
+      case 'i':
+        switches.ibmSwitch = true;
+        break;
+      case 'G':
+      case 'g':
+        switches.graphicsSwitch = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return switches;
+}
+
+int runQuarlen(const std::vector<std::string>& args) {
+  CityTally tally;
+  int status;
+  try {
+    status = run(args, tally);
+  } catch (const RunEnded& ended) {
+    status = ended.status;
+  } catch (const RuntimeError& error) {
+    // The console may be what failed; the exit status still tells.
+    std::string message = "Runtime error " + std::to_string(error.code) + " at " +
+                          std::string(error.stage) + ".\n";
+    platform::consoleWrite(message);
+    status = error.code;
+  } catch (const std::bad_alloc&) {
+    platform::consoleWrite("Runtime error 203 at memory.\n");
+    status = runtime_code::OutOfMemory;
+  }
+  releaseTally(tally);
+  return status;
+}
+
+}  // namespace quarlen

@@ -1,0 +1,29 @@
+// The whole run of QUARLEN, from banner to exit status, over the platform.
+//
+// main() only hands over the command line; tests call runQuarlen directly with
+// the in-memory platform linked in.
+
+#ifndef QUARLEN_DRIVER_RUN_H_
+#define QUARLEN_DRIVER_RUN_H_
+
+#include <string>
+#include <vector>
+
+namespace quarlen {
+
+struct Switches {
+  bool asciiSwitch = false;
+  bool ibmSwitch = false;
+  bool graphicsSwitch = false;
+};
+
+// Arguments from the second on; only the second character of each counts.
+Switches readSwitches(const std::vector<std::string>& args);
+
+// `args` holds the command-line arguments without the program name. Result:
+// the exit status.
+int runQuarlen(const std::vector<std::string>& args);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_DRIVER_RUN_H_

@@ -1,0 +1,37 @@
+// City labels: one user's free-text city field made into WORCESTER, MA.
+//
+// The city field is split at its first comma, or else at its last blank; the
+// part after the split is the state, abbreviated through the state-name table
+// unless it already has two characters. A one-word city takes its state from
+// the area code of the phone number, or else from the configured default
+// state. Bytes are compared as unsigned codes and nothing is case-folded.
+// Every text is cut to 25 characters.
+
+#ifndef QUARLEN_LABELS_CITY_LABEL_H_
+#define QUARLEN_LABELS_CITY_LABEL_H_
+
+#include <cstddef>
+
+#include "platform/fixed_text.h"
+#include "users/user_record.h"
+
+namespace quarlen {
+
+using Text25 = FixedText<25>;
+using CityLabel = Text25;
+
+// Labels shorter than this are not counted.
+inline constexpr std::size_t MinLabelLength = 8;
+
+CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState);
+
+// Removes characters of code 0 to 64 from the end.
+Text25 stripTrailing(Bytes text);
+// Removes characters of code 0 to 64 from the start.
+Text25 stripLeadingState(Bytes text);
+// Removes characters of code 0 to 48 from the start (a leading 0 goes, 1 stays).
+Text25 stripLeadingPhone(Bytes text);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_LABELS_CITY_LABEL_H_

@@ -1,0 +1,19 @@
+// Console output for the whole program. Console lines end with "\n"; only the
+// bulletins use CR LF. A failed console write ends the run with a run-time
+// error.
+
+#ifndef QUARLEN_PLATFORM_CONSOLE_H_
+#define QUARLEN_PLATFORM_CONSOLE_H_
+
+#include <string_view>
+
+namespace quarlen {
+
+// Writes `text` as it stands, shown at once (the progress counter needs this).
+void consoleText(std::string_view text);
+// Writes `text` and a line end.
+void consoleLine(std::string_view text = {});
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_PLATFORM_CONSOLE_H_

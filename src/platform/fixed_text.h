@@ -1,0 +1,94 @@
+// Fixed-capacity byte texts.
+//
+// Every text the program handles (configuration values, city labels, footer
+// lines) is a run of code page 437 bytes with an explicit length and a fixed
+// capacity. Storing more than the capacity keeps the first bytes and drops the
+// rest, silently. Bytes compare as unsigned codes; nothing is case-folded.
+
+#ifndef QUARLEN_PLATFORM_FIXED_TEXT_H_
+#define QUARLEN_PLATFORM_FIXED_TEXT_H_
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quarlen {
+
+using Bytes = std::basic_string_view<unsigned char>;
+
+template <std::size_t Capacity>
+class FixedText {
+ public:
+  static constexpr std::size_t kCapacity = Capacity;
+
+  constexpr FixedText() = default;
+  constexpr explicit FixedText(std::string_view text) { append(text); }
+  constexpr explicit FixedText(Bytes bytes) { append(bytes); }
+
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr bool full() const { return size_ == Capacity; }
+  constexpr const unsigned char* data() const { return bytes_.data(); }
+  constexpr unsigned char operator[](std::size_t i) const { return bytes_[i]; }
+  constexpr Bytes bytes() const { return Bytes(bytes_.data(), size_); }
+
+  // The text as a std::string of the same bytes, for paths and console output.
+  std::string str() const { return std::string(reinterpret_cast<const char*>(bytes_.data()), size_); }
+
+  constexpr void clear() { size_ = 0; }
+
+  // Appending past the capacity drops the excess.
+  constexpr void push_back(unsigned char c) {
+    if (size_ < Capacity) bytes_[size_++] = c;
+  }
+  constexpr void append(Bytes more) {
+    std::size_t n = std::min(more.size(), Capacity - size_);
+    for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = more[i];
+    size_ += n;
+  }
+  constexpr void append(std::string_view more) {
+    for (char c : more) {
+      if (size_ == Capacity) break;
+      bytes_[size_++] = static_cast<unsigned char>(c);
+    }
+  }
+  template <std::size_t Other>
+  constexpr void append(const FixedText<Other>& more) {
+    append(more.bytes());
+  }
+
+  // Keeps the first n bytes (n larger than the size changes nothing).
+  constexpr void truncate(std::size_t n) { size_ = std::min(size_, n); }
+
+  friend constexpr bool operator==(const FixedText& a, const FixedText& b) {
+    return a.bytes() == b.bytes();
+  }
+  friend constexpr bool operator==(const FixedText& a, std::string_view b) {
+    if (a.size_ != b.size()) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (a.bytes_[i] != static_cast<unsigned char>(b[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<unsigned char, Capacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// Capacity of configuration values, footer lines and working lines.
+using Text255 = FixedText<255>;
+
+inline Bytes asBytes(std::string_view s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+inline std::string_view asChars(Bytes b) {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_PLATFORM_FIXED_TEXT_H_

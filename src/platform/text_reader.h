@@ -1,0 +1,67 @@
+// Reading the text files a sysop writes: the configuration and the footers.
+//
+// Both follow one line rule. A line ends at a carriage return (13); a line
+// feed (10) right after it belongs to that line end, a line feed anywhere else
+// is an ordinary character. A line longer than 255 characters keeps its first
+// 255 and the rest of that line is skipped. The end-of-file mark (26) and the
+// physical end of the file end the text. A read failure after the open ends
+// the run with a run-time error naming the reader's stage.
+
+#ifndef QUARLEN_PLATFORM_TEXT_READER_H_
+#define QUARLEN_PLATFORM_TEXT_READER_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+#include "platform/platform.h"
+
+namespace quarlen {
+
+class TextReader {
+ public:
+  static constexpr int EndOfText = -1;
+
+  // `stage` names the reader in run-time error messages ("footer read").
+  explicit TextReader(std::string_view stage) : stage_(stage) {}
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens the file for reading. Result: 0, or minus an error number.
+  int open(const std::string& path);
+  bool isOpen() const { return handle_ >= 0; }
+  platform::Handle handle() const { return handle_; }
+  // Closes the file; a failure to close a file that was only read is of no
+  // consequence and is not reported.
+  void close();
+
+  // True once the text has ended (code 26 or the physical end).
+  bool atEnd();
+  // The next byte without taking it, or EndOfText.
+  int peek();
+  // Takes the next byte, or EndOfText.
+  int get();
+
+  // Reads the next line into `line`. False, with `line` empty, when the text
+  // had already ended; a last line without a line end is still a line.
+  bool readLine(Text255& line);
+  // Skips to just past the end of the current line.
+  void skipLine();
+
+ private:
+  void fill();
+
+  std::string_view stage_;
+  platform::Handle handle_ = -1;
+  std::array<unsigned char, 4096> buffer_{};
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+  bool physicalEnd_ = false;
+};
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_PLATFORM_TEXT_READER_H_

@@ -1,0 +1,51 @@
+// The city tally: users counted per label while the USERS file is scanned.
+//
+// A table of 32768 buckets addressed by the low 15 bits of the label's
+// CRC-16. A label whose bucket is taken by another label goes on to the next
+// bucket (after the last comes bucket 0), so two cities never share a count.
+// The first label of every bucket is kept in a label table in order of first
+// appearance, and each bucket refers to its label by number (its slot).
+// Entry i is the pair (counts[i], slots[i]); the two always move together.
+// Until rankCities runs, entry i is bucket i; afterwards it is rank position i.
+//
+// All storage is obtained once, by createTally; nothing is allocated per label.
+
+#ifndef QUARLEN_TALLY_CITY_TALLY_H_
+#define QUARLEN_TALLY_CITY_TALLY_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "labels/city_label.h"
+
+namespace quarlen {
+
+// Every bucket number bucketOf can give, 0 to 32767, has its entry.
+inline constexpr std::size_t BucketCount = 32768;
+// One label per bucket; labels are numbered from 1, entry 0 is never used.
+inline constexpr std::size_t LabelCapacity = BucketCount;
+
+struct CityTally {
+  // Users counted into the entry; 0 means empty. Wide enough for any file.
+  std::int64_t* counts = nullptr;
+  // Number of the entry's label in `labels`, 1 to cityCount; 0 while empty.
+  std::uint16_t* slots = nullptr;
+  // LabelCapacity + 1 labels; entries 1 to cityCount hold cities.
+  CityLabel* labels = nullptr;
+  // Number of non-empty entries, which is the number of labels stored.
+  std::uint32_t cityCount = 0;
+  void* storage = nullptr;
+};
+
+// Obtains the storage; no memory ends the run with run-time error 203.
+void createTally(CityTally& tally);
+// Empties every entry; labels and cityCount stay as they are.
+void clearTally(CityTally& tally);
+void countLabel(CityTally& tally, const CityLabel& label);
+// 0 to 32767: the low 15 bits of the CRC-16 of the label's bytes.
+std::uint16_t bucketOf(const CityLabel& label);
+void releaseTally(CityTally& tally);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_TALLY_CITY_TALLY_H_

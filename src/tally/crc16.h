@@ -1,0 +1,21 @@
+// CRC-16/ARC: polynomial 0x8005 reflected (0xA001), initial value 0, input
+// and output reflected, no final XOR. Computed a byte at a time from a
+// 256-entry table held as constant data. Check value: "123456789" -> 0xBB3D.
+
+#ifndef QUARLEN_TALLY_CRC16_H_
+#define QUARLEN_TALLY_CRC16_H_
+
+#include <array>
+#include <cstdint>
+
+#include "platform/fixed_text.h"
+
+namespace quarlen {
+
+extern const std::array<std::uint16_t, 256> Crc16Table;
+
+std::uint16_t crc16(Bytes bytes);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_TALLY_CRC16_H_

@@ -1,0 +1,31 @@
+// The pass over the USERS file that feeds the city tally.
+//
+// Every whole 400-byte record is read in order, one seek and one read into
+// the one record buffer, until the first read that is not a whole record. A
+// user whose security level reaches minSecurity gets a city label, and a
+// label of MinLabelLength or more characters is counted. A progress counter
+// ("\r# N") is shown every 25 records.
+
+#ifndef QUARLEN_USERS_USER_SCAN_H_
+#define QUARLEN_USERS_USER_SCAN_H_
+
+#include <cstdint>
+
+#include "driver/config.h"
+#include "platform/platform.h"
+#include "tally/city_tally.h"
+
+namespace quarlen {
+
+struct ScanResult {
+  std::uint64_t records = 0;   // whole records read
+  platform::FileId usersFile;  // the file that was scanned
+};
+
+// Prints "ERROR:  Users file not found." and ends the run with status 2 when
+// the file cannot be opened.
+ScanResult scanUsers(const Config& config, CityTally& tally);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_USERS_USER_SCAN_H_
