@@ -5,7 +5,9 @@ namespace quarlen {
 void createTally(CityTally&) {}
 void clearTally(CityTally&) {}
 void countLabel(CityTally&, const CityLabel&) {}
-std::uint16_t bucketOf(const CityLabel&) { return 0; }
+std::uint16_t bucketOf(const CityLabel&) {
+  return 0;
+}
 void releaseTally(CityTally&) {}
 
 }  // namespace quarlen

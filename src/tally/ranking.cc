@@ -2,7 +2,9 @@
 
 namespace quarlen {
 
-bool labelBefore(Bytes a, Bytes b) { return a < b; }
+bool labelBefore(Bytes a, Bytes b) {
+  return a < b;
+}
 void rankCities(CityTally&) {}
 
 }  // namespace quarlen

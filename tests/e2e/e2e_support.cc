@@ -17,7 +17,8 @@ namespace quarlen::e2e {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quarlen-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -40,21 +41,25 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
   std::vector<std::string> argvStrings{program};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& s : argvStrings) argv.push_back(s.data());
+  for (std::string& s : argvStrings)
+    argv.push_back(s.data());
   argv.push_back(nullptr);
 
   // posix_spawn has no portable way to set the working folder; go through sh.
   std::string script = "cd \"$0\" && exec \"$@\"";
   std::vector<char*> shArgv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(),
                             const_cast<char*>(cwd.c_str())};
-  for (char* a : argv) shArgv.push_back(a);
+  for (char* a : argv)
+    shArgv.push_back(a);
 
   pid_t pid;
   int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, shArgv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("posix_spawn failed");
+  if (rc != 0)
+    throw std::runtime_error("posix_spawn failed");
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) < 0) throw std::runtime_error("waitpid failed");
+  if (waitpid(pid, &wstatus, 0) < 0)
+    throw std::runtime_error("waitpid failed");
 
   RunOutcome outcome;
   outcome.console = readFile(outPath);
@@ -69,7 +74,8 @@ RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::str
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
@@ -79,12 +85,14 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 namespace {
-void putField(std::string& record, std::size_t offset, std::size_t width,
-              const std::string& text) {
-  for (std::size_t i = 0; i < width; ++i) record[offset + i] = i < text.size() ? text[i] : ' ';
+void putField(std::string& record, std::size_t offset, std::size_t width, const std::string& text) {
+  for (std::size_t i = 0; i < width; ++i)
+    record[offset + i] = i < text.size() ? text[i] : ' ';
 }
 }  // namespace
 
@@ -101,7 +109,8 @@ std::string userRecord(const std::string& city, const std::string& phone, int se
 
 std::string configLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines)
+    text += line + "\r\n";
   return text;
 }
 
