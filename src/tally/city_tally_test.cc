@@ -189,7 +189,7 @@ TEST_F(CityTallyTest, LastBucketIsCountedAndGoesOnToBucketZero) {
 }
 
 TEST_F(CityTallyTest, EveryCityKeepsItsOwnCount) {
-  // 3000 cities: more than the label table of old held, and enough that
+  // 3000 cities: well past a thousand, and enough that
   // dozens share a bucket with another.
   constexpr int kCities = 3000;
   std::set<std::uint16_t> buckets;
