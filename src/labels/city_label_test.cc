@@ -72,6 +72,7 @@ constexpr LabelCase LabelCases[] = {
     {"AYER MA", Unused, "NH", "AYER, MA"},
     // The first comma wins over every blank; among blanks the last wins.
     {"BOSTON, MA, USA", Unused, "NH", "BOSTON, MA, USA"},
+    {"SPRINGFIELD, MASS., USA", Unused, "NH", "SPRINGFIELD, MA"},
     {"SAN, JOSE CA", Unused, "NH", "SAN, JOSE CA"},
     {"SAN JOSE,CA", Unused, "NH", "SAN JOSE, CA"},
     {"SALT LAKE CITY UTAH", Unused, "NH", "SALT LAKE CITY, UT"},
