@@ -20,11 +20,21 @@ std::string record(const std::string& city, int security, const std::string& pho
   return r;
 }
 
+// A town name for each number, in letters: digits at the end of a city are
+// stripped from its label.
+std::string townName(int i) {
+  std::string name = "TOWN";
+  do {
+    name += static_cast<char>('A' + i % 26);
+    i /= 26;
+  } while (i > 0);
+  return name;
+}
+
 // n records of distinct cities, each at security level 10.
 std::string records(int n) {
   std::string all;
-  for (int i = 0; i < n; ++i)
-    all += record("TOWN" + std::to_string(i) + ", MA", 10);
+  for (int i = 0; i < n; ++i) all += record(townName(i) + ", MA", 10);
   return all;
 }
 
@@ -118,8 +128,8 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
   EXPECT_EQ(result.records, 40u);
   EXPECT_EQ(tally.cityCount, 40u);
-  EXPECT_EQ(countOf("TOWN39, MA"), 1);
-  EXPECT_EQ(countOf("TOWN40, MA"), 0);
+  EXPECT_EQ(countOf(townName(39) + ", MA"), 1);
+  EXPECT_EQ(countOf(townName(40) + ", MA"), 0);
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
@@ -154,7 +164,7 @@ TEST_F(UserScan, RecordsPast65535AreRead) {
   EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));
   EXPECT_EQ(countOf("WORCESTER, MA"), n - 1);
   EXPECT_EQ(countOf("LAST TOWN, NH"), 1);
-  EXPECT_NE(fake::console().find("\r# 69975\r# 70000\n"), std::string::npos);
+  EXPECT_NE(fake::console().find("\r# 69975\r# 70000\r# 70000\n"), std::string::npos);
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   std::map<std::string, long long> expected;
   std::string users;
   for (int k = 0; k < 5000; ++k) {
-    std::string city = "PLACE" + std::to_string(k) + ", VT";
+    // Letters only: digits at the end of a city are stripped from its label.
+    std::string city = "PLACE";
+    for (int n = k; n > 0 || city.size() == 5; n /= 26) city += static_cast<char>('A' + n % 26);
+    city += ", VT";
     for (int u = 0; u <= k % 5; ++u) {
       users += userRecord(city, "", 10);
       ++expected[city];
