@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "bulletin/header.h"
 
@@ -112,6 +113,44 @@ std::string configLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     text += line + "\r\n";
   return text;
+}
+
+// The cities of an ASCII bulletin, in the order listed: every row holds one
+// or two cells of "|", a count, two blanks, a label and its blanks.
+std::vector<ListedCity> listedCities(const std::string& bulletin) {
+  std::vector<ListedCity> cities;
+  std::istringstream in(bulletin);
+  std::string line;
+  bool inRows = false;
+  int boxLines = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("+-", 0) == 0) {
+      ++boxLines;
+      inRows = boxLines == 3;  // after the lines above and below the headings
+      if (boxLines == 4)
+        break;
+      continue;
+    }
+    if (!inRows)
+      continue;
+    // Cells are separated by bars; the count comes before the first two blanks.
+    std::size_t pos = 1;
+    while (pos < line.size()) {
+      std::size_t bar = line.find('|', pos);
+      std::string cell = line.substr(pos, bar - pos);
+      pos = bar + 1;
+      std::size_t start = cell.find_first_not_of(' ');
+      if (start == std::string::npos)
+        continue;
+      std::size_t gap = cell.find("  ", start);
+      std::string label = cell.substr(gap + 2);
+      label.erase(label.find_last_not_of(' ') + 1);
+      cities.push_back({label, std::stoll(cell.substr(start, gap - start))});
+    }
+  }
+  return cities;
 }
 
 std::string bannerText() {

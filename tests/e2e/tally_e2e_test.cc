@@ -4,55 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "e2e/e2e_support.h"
 
 namespace quarlen::e2e {
 namespace {
-
-struct Listed {
-  std::string label;
-  long long count;
-};
-
-// The cities of an ASCII bulletin, in the order listed: every row holds one
-// or two cells of "|", a count, two blanks, a label and its blanks.
-std::vector<Listed> listedCities(const std::string& bulletin) {
-  std::vector<Listed> cities;
-  std::istringstream in(bulletin);
-  std::string line;
-  bool inRows = false;
-  int boxLines = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.rfind("+-", 0) == 0) {
-      ++boxLines;
-      inRows = boxLines == 3;  // after the lines above and below the headings
-      if (boxLines == 4)
-        break;
-      continue;
-    }
-    if (!inRows)
-      continue;
-    // Cells are separated by bars; the count comes before the first two blanks.
-    std::size_t pos = 1;
-    while (pos < line.size()) {
-      std::size_t bar = line.find('|', pos);
-      std::string cell = line.substr(pos, bar - pos);
-      pos = bar + 1;
-      std::size_t start = cell.find_first_not_of(' ');
-      if (start == std::string::npos)
-        continue;
-      std::size_t gap = cell.find("  ", start);
-      std::string label = cell.substr(gap + 2);
-      label.erase(label.find_last_not_of(' ') + 1);
-      cities.push_back({label, std::stoll(cell.substr(start, gap - start))});
-    }
-  }
-  return cities;
-}
 
 TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   TempDir dir;
@@ -63,7 +19,8 @@ TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   for (int k = 0; k < 5000; ++k) {
     // Letters only: digits at the end of a city are stripped from its label.
     std::string city = "PLACE";
-    for (int n = k; n > 0 || city.size() == 5; n /= 26) city += static_cast<char>('A' + n % 26);
+    for (int n = k; n > 0 || city.size() == 5; n /= 26)
+      city += static_cast<char>('A' + n % 26);
     city += ", VT";
     for (int u = 0; u <= k % 5; ++u) {
       users += userRecord(city, "", 10);
@@ -76,16 +33,16 @@ TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   ASSERT_EQ(outcome.status, 0) << outcome.console;
   EXPECT_NE(outcome.console.find("5000 cities found."), std::string::npos);
 
-  std::vector<Listed> listed = listedCities(readFile(dir / "BLT"));
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
   ASSERT_EQ(listed.size(), expected.size());
   std::map<std::string, long long> got;
-  for (const Listed& city : listed)
+  for (const ListedCity& city : listed)
     got[city.label] = city.count;
   EXPECT_EQ(got, expected);
   // Count descending, then label order.
   for (std::size_t i = 1; i < listed.size(); ++i) {
-    const Listed& a = listed[i - 1];
-    const Listed& b = listed[i];
+    const ListedCity& a = listed[i - 1];
+    const ListedCity& b = listed[i];
     EXPECT_TRUE(a.count > b.count || (a.count == b.count && a.label < b.label))
         << a.label << " before " << b.label;
   }
@@ -102,7 +59,7 @@ TEST(TallyEndToEnd, ACityOfFortyThousandUsers) {
   writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "0", "0", "Big", "MA"}));
   RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
   ASSERT_EQ(outcome.status, 0) << outcome.console;
-  std::vector<Listed> listed = listedCities(readFile(dir / "BLT"));
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].label, "WORCESTER, MA");
   EXPECT_EQ(listed[0].count, 40000);
