@@ -20,6 +20,13 @@
 // state decides). A few big cities take a large share of the callers and a
 // long tail of small towns the rest.
 //
+// The mess that turns one city into several labels (lower case, a leading
+// blank, a state shortening the label rules do not know) is typed only by the
+// callers of the big cities and of the most popular small towns. Everyone
+// else writes their town in one of the forms that still label as TOWN, ST, so
+// a board of N small towns shows about N + 1500 cities, and a test can ask
+// for thousands of cities without running past what a tally can hold apart.
+//
 // The bytes depend only on the options: the generator draws from its own
 // splitmix64 with integer arithmetic, never from the standard library's
 // distributions or from floating point, so one seed gives one file on every
@@ -66,6 +73,9 @@ static_assert(SecurityOffset + 1 == ZeroFrom && ZeroFrom < RecordSize);
 // The longest town name, so that "TOWN, ST" still fits the city field.
 constexpr std::size_t MaxTownLength = CityWidth - 4;
 constexpr std::uint64_t MaxDistinct = 100000;
+// The pool's first towns, the ones skewed draws favour, spelled as messily as
+// the big cities.
+constexpr std::size_t MessyTowns = 100;
 
 // The city every --big-city-users caller lives in, written exactly so. No
 // other caller is put there, so its count is exactly the number asked for.
@@ -102,31 +112,35 @@ struct Region {
   std::string_view areaCodes;     // three digits each, blank separated
   std::string_view zipPrefix;     // empty outside the United States
   unsigned weight;                // share of the small towns
+  // Whether name and shortName label as the abbreviation (MASSACHUSETTS and
+  // MASS give MA; FLA and ONTARIO give FLA and ONT).
+  bool nameFolds;
+  bool shortFolds;
 };
 
 // A board in central Massachusetts: most callers are local, the rest come
 // from all over. Some shortenings (FLA, R.I, VERM) are what callers write even
 // though they are not the tidy form.
 constexpr std::array<Region, 19> Regions = {{
-    {"MA", "MASSACHUSETTS", "MASS", "508 617 413", "01", 26},
-    {"NH", "NEW HAMPSHIRE", "N.H", "603", "03", 8},
-    {"CT", "CONNECTICUT", "CONN", "203", "06", 7},
-    {"RI", "RHODE ISLAND", "R.I", "401", "028", 5},
-    {"NY", "NEW YORK", "N.Y", "212 718 516 914 518 607 716 315", "1", 9},
-    {"VT", "VERMONT", "VERM", "802", "05", 3},
-    {"ME", "MAINE", "MAINE", "207", "04", 3},
-    {"NJ", "NEW JERSEY", "N.J", "201 609", "07", 4},
-    {"PA", "PENNSYLVANIA", "PENN", "215 412 717 814", "1", 4},
-    {"OH", "OHIO", "OHIO", "216 419 513 614", "4", 3},
-    {"IL", "ILLINOIS", "ILL", "312 618 309 217 815", "6", 3},
-    {"TX", "TEXAS", "TEX", "214 713 512 806 409 915 817", "7", 4},
-    {"CA", "CALIFORNIA", "CALIF", "408 415 213 714 619 818 916 805 707 209", "9", 6},
-    {"FL", "FLORIDA", "FLA", "305 904 813", "3", 4},
-    {"GA", "GEORGIA", "GEORGIA", "404 912", "3", 2},
-    {"WA", "WASHINGTON", "WASH", "206 509", "98", 2},
-    {"ON", "ONTARIO", "ONT", "416 613 519 705 807", "", 4},
-    {"PQ", "QUEBEC", "QUE", "514 418 819", "", 2},
-    {"BC", "BRITISH COLUMBIA", "B.C", "604", "", 1},
+    {"MA", "MASSACHUSETTS", "MASS", "508 617 413", "01", 26, true, true},
+    {"NH", "NEW HAMPSHIRE", "N.H", "603", "03", 8, true, true},
+    {"CT", "CONNECTICUT", "CONN", "203", "06", 7, true, true},
+    {"RI", "RHODE ISLAND", "R.I", "401", "028", 5, true, false},
+    {"NY", "NEW YORK", "N.Y", "212 718 516 914 518 607 716 315", "1", 9, true, true},
+    {"VT", "VERMONT", "VERM", "802", "05", 3, true, true},
+    {"ME", "MAINE", "MAINE", "207", "04", 3, true, true},
+    {"NJ", "NEW JERSEY", "N.J", "201 609", "07", 4, true, true},
+    {"PA", "PENNSYLVANIA", "PENN", "215 412 717 814", "1", 4, true, true},
+    {"OH", "OHIO", "OHIO", "216 419 513 614", "4", 3, true, true},
+    {"IL", "ILLINOIS", "ILL", "312 618 309 217 815", "6", 3, true, true},
+    {"TX", "TEXAS", "TEX", "214 713 512 806 409 915 817", "7", 4, true, true},
+    {"CA", "CALIFORNIA", "CALIF", "408 415 213 714 619 818 916 805 707 209", "9", 6, true, true},
+    {"FL", "FLORIDA", "FLA", "305 904 813", "3", 4, true, false},
+    {"GA", "GEORGIA", "GEORGIA", "404 912", "3", 2, true, true},
+    {"WA", "WASHINGTON", "WASH", "206 509", "98", 2, true, true},
+    {"ON", "ONTARIO", "ONT", "416 613 519 705 807", "", 4, false, false},
+    {"PQ", "QUEBEC", "QUE", "514 418 819", "", 2, false, false},
+    {"BC", "BRITISH COLUMBIA", "B.C", "604", "", 1, true, true},
 }};
 
 struct BigCity {
@@ -285,46 +299,81 @@ std::string_view pickAreaCode(const Region& region, SplitMix64& rng) {
   return region.areaCodes.substr(4 * rng.below(codes), 3);
 }
 
-std::string cityField(std::string_view town, const Region& region, SplitMix64& rng) {
-  std::string t(town);
-  std::string abbr(region.abbreviation);
+std::string cityField(std::string_view town, const Region& region, bool messy, SplitMix64& rng) {
+  const std::string t(town);
+  const std::string abbr(region.abbreviation);
+  const std::string name(region.name);
+  const std::string shortName(region.shortName);
   std::string zip;
   if (!region.zipPrefix.empty()) {
     zip = std::string(region.zipPrefix) + digits(rng, 5 - region.zipPrefix.size());
   }
-  std::uint64_t form = rng.below(100);
-  if (form < 38)
-    return t + ", " + abbr;
-  if (form < 46)
-    return t + " " + abbr;
-  if (form < 52)
-    return t + ", " + std::string(region.name);
-  if (form < 57)
-    return t + ", " + std::string(region.shortName);
-  if (form < 61) {
-    return zip.empty() ? t + ", " + abbr : t + ", " + std::string(region.shortName) + " " + zip;
+  const std::string tidy = t + ", " + abbr;
+  const std::uint64_t form = rng.below(100);
+  if (messy) {
+    // Anything goes, and a form too long for the field is cut as PCBoard
+    // would cut it.
+    if (form < 38)
+      return tidy;
+    if (form < 46)
+      return t + " " + abbr;
+    if (form < 52)
+      return t + ", " + name;
+    if (form < 57)
+      return t + ", " + shortName;
+    if (form < 61)
+      return zip.empty() ? tidy : t + ", " + shortName + " " + zip;
+    if (form < 64)
+      return zip.empty() ? t + " " + name : tidy + " " + zip;
+    if (form < 70)
+      return lowerCase(tidy);
+    if (form < 75)
+      return titleCase(t) + ", " + titleCase(shortName);
+    if (form < 79)
+      return std::string(1 + rng.below(3), ' ') + tidy;
+    if (form < 88)
+      return t;
+    if (form < 90)
+      return t + "," + abbr;
+    if (form < 92)
+      return t + " " + name;
+    if (form < 93)
+      return "";
+    if (form < 95)
+      return lowerCase(t);
+    if (form < 97)
+      return tidy + (zip.empty() ? ", CANADA" : ", USA");
+    return t + " , " + abbr;
   }
-  if (form < 64)
-    return zip.empty() ? t + " " + std::string(region.name) : t + ", " + abbr + " " + zip;
-  if (form < 70)
-    return lowerCase(t + ", " + abbr);
-  if (form < 75)
-    return titleCase(t) + ", " + titleCase(region.shortName);
-  if (form < 79)
-    return std::string(1 + rng.below(3), ' ') + t + ", " + abbr;
-  if (form < 88)
-    return t;
-  if (form < 90)
-    return t + "," + abbr;
-  if (form < 92)
-    return t + " " + std::string(region.name);
-  if (form < 93)
-    return "";
-  if (form < 95)
-    return lowerCase(t);
-  if (form < 97)
-    return t + ", " + abbr + (zip.empty() ? ", CANADA" : ", USA");
-  return t + " , " + abbr;
+  // Only forms that label as TOWN, ST, and never one the field would cut.
+  std::string field = tidy;
+  if (form < 45) {
+    field = tidy;
+  } else if (form < 60) {
+    field = t + " " + abbr;
+  } else if (form < 67) {
+    if (region.nameFolds)
+      field = t + ", " + name;
+  } else if (form < 75) {
+    if (region.shortFolds)
+      field = t + ", " + shortName;
+  } else if (form < 80) {
+    if (region.shortFolds && !zip.empty())
+      field = t + ", " + shortName + " " + zip;
+  } else if (form < 86) {
+    if (!zip.empty())
+      field = tidy + " " + zip;
+  } else if (form < 90) {
+    field = t + "," + abbr;
+  } else if (form < 93) {
+    field = t + " , " + abbr;
+  } else if (form < 95) {
+    if (region.nameFolds && name.find(' ') == std::string::npos)
+      field = t + " " + name;
+  } else if (form < 96) {
+    field = "";
+  }
+  return field.size() <= CityWidth ? field : tidy;
 }
 
 std::string phoneField(const Region& region, SplitMix64& rng) {
@@ -395,8 +444,9 @@ void printUsage(std::FILE* to) {
       "\n"
       "  --records N         records to write (default 2000)\n"
       "  --seed S            seed; the same seed gives the same bytes (default 1)\n"
-      "  --distinct N        about how many distinct small towns (default a quarter\n"
-      "                      of the records, 20 to 20000; at most 100000)\n"
+      "  --distinct N        how many small towns (default a quarter of the records,\n"
+      "                      20 to 20000; at most 100000); a large board of N towns\n"
+      "                      shows about N + 1500 city labels\n"
       "  --big-city-users N  put N of the callers in METROPOLIS, NY, written exactly\n"
       "                      so, each with security level 20 or more\n"
       "  --output PATH       write to PATH instead of standard output\n",
@@ -521,11 +571,11 @@ void writeUsers(const Options& options, Output& out) {
       if (rng.chance(25)) {
         const BigCity& big = pickBigCity(rng);
         region = regionIndex(big.region);
-        city = cityField(big.name, Regions[region], rng);
+        city = cityField(big.name, Regions[region], true, rng);
       } else {
-        const Town& town = towns[pickTown(towns.size(), rng)];
-        region = town.region;
-        city = cityField(town.name, Regions[region], rng);
+        std::size_t index = pickTown(towns.size(), rng);
+        region = towns[index].region;
+        city = cityField(towns[index].name, Regions[region], index < MessyTowns, rng);
       }
       level = rng.chance(8) ? static_cast<unsigned char>(rng.below(256)) : rng.pick(CommonLevels);
     }
