@@ -31,6 +31,10 @@ bash scripts/run-sample.sh build/sample build/default /G
 # The bulletins are code page 437; show the plain one in this terminal's
 # character set when iconv can convert it.
 bulletin=build/sample/CITIES
+if [ ! -f "$bulletin" ]; then
+  echo "demo: quarlen wrote no bulletin at $bulletin" >&2
+  exit 1
+fi
 echo
 echo "---- $bulletin ----"
 if command -v iconv >/dev/null 2>&1 && iconv -f CP437 -t UTF-8 "$bulletin" 2>/dev/null; then
