@@ -14,9 +14,12 @@ constexpr unsigned char kBlank = ' ';
 constexpr std::size_t kTokenLimit = 32;
 
 int hexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -24,7 +27,8 @@ int hexDigit(unsigned char c) {
 // token runs to the next character of code 32 or less. Empty at the end.
 FixedText<kTokenLimit> readToken(TextReader& in) {
   FixedText<kTokenLimit> token;
-  while (in.peek() != TextReader::EndOfText && in.peek() <= kBlank) in.get();
+  while (in.peek() != TextReader::EndOfText && in.peek() <= kBlank)
+    in.get();
   while (in.peek() != TextReader::EndOfText && in.peek() > kBlank) {
     token.push_back(static_cast<unsigned char>(in.get()));
   }
@@ -45,13 +49,16 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
     base = 16;
     ++i;
   }
-  if (i == text.size()) return std::nullopt;
+  if (i == text.size())
+    return std::nullopt;
   // The magnitude must fit in 31 bits.
   constexpr std::uint32_t kLimit = 0x7FFFFFFF;
   std::uint32_t value = 0;
   for (; i < text.size(); ++i) {
-    int digit = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (digit < 0) return std::nullopt;
+    int digit =
+        base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0)
+      return std::nullopt;
     if (value > (kLimit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
       return std::nullopt;
     }
@@ -63,7 +70,8 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
 
 bool readConfig(const std::string& path, Config& config) {
   TextReader in(kStage);
-  if (in.open(path) < 0) return false;
+  if (in.open(path) < 0)
+    return false;
 
   config = Config{};
   in.readLine(config.usersPath);
@@ -77,13 +85,15 @@ bool readConfig(const std::string& path, Config& config) {
     config.thresholdMode = true;
     rest.remove_prefix(1);
   }
-  while (!rest.empty() && rest.front() == kBlank) rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == kBlank)
+    rest.remove_prefix(1);
   config.listSize = parseInteger(rest).value_or(0);
 
   FixedText<kTokenLimit> token = readToken(in);
   if (!token.empty()) {
     std::optional<std::int16_t> level = parseInteger(token.bytes());
-    if (!level) throw RuntimeError{runtime_code::InvalidNumericFormat, kStage};
+    if (!level)
+      throw RuntimeError{runtime_code::InvalidNumericFormat, kStage};
     config.minSecurity = *level;
     in.skipLine();
   }

@@ -1,1 +1,189 @@
-// Tests.
+#include "driver/config.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+std::optional<std::int16_t> parse(std::string_view text) {
+  return parseInteger(asBytes(text));
+}
+
+TEST(ConfigInteger, Syntax) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int16_t> value;
+  };
+  const Case cases[] = {
+      {"10", 10},
+      {"+7", 7},
+      {"-5", -5},
+      {"$1A", 26},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"0", 0},
+      {"40000", -25536},  // low 16 bits read as signed
+      {"65536", 0},
+      {"2147483647", -1},
+      {"$7FFFFFFF", -1},
+      {"2147483648", std::nullopt},  // more than 31 bits
+      {"99999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"$", std::nullopt},
+      {"10 ", std::nullopt},
+      {" 10", std::nullopt},
+      {"20x", std::nullopt},
+      {"1$0", std::nullopt},
+      {"$G", std::nullopt},
+      {"\t5", std::nullopt},
+      {"--5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.text), c.value) << "text: [" << c.text << "]";
+  }
+}
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+
+  Config read(const std::string& bytes) {
+    fake::addFile("q.cnf", bytes);
+    Config config;
+    EXPECT_TRUE(readConfig("q.cnf", config));
+    return config;
+  }
+};
+
+TEST_F(ConfigFile, SevenLines) {
+  Config c =
+      read("C:\\PCB\\USERS\r\nC:\\PCB\\BLT1\r\nNUL\r\n10\r\n20\r\nThe Board\r\nMA\r\nextra\r\n");
+  EXPECT_EQ(c.usersPath, "C:\\PCB\\USERS");
+  EXPECT_EQ(c.bulletinPath, "C:\\PCB\\BLT1");
+  EXPECT_EQ(c.footerPath, "NUL");
+  EXPECT_EQ(c.listSize, 10);
+  EXPECT_FALSE(c.thresholdMode);
+  EXPECT_EQ(c.minSecurity, 20);
+  EXPECT_EQ(c.boardTitle, "The Board");
+  EXPECT_EQ(c.defaultState, "MA");
+}
+
+TEST_F(ConfigFile, ListSizeLine) {
+  struct Case {
+    std::string line;
+    std::int32_t listSize;
+    bool threshold;
+  };
+  const Case cases[] = {
+      {"10", 10, false}, {">3", 3, true},   {"> 25", 25, true},       {">25", 25, true},
+      {"10 ", 0, false}, {" >3", 0, false}, {"  12", 12, false},      {"$1A", 26, false},
+      {"", 0, false},    {">", 0, true},    {"ten", 0, false},        {"-3", -3, false},
+      {"\t5", 0, false}, {">>3", 0, true},  {"40000", -25536, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line 4: [" + c.line + "]");
+    Config config = read("u\r\nb\r\nf\r\n" + c.line + "\r\n0\r\nt\r\ns\r\n");
+    EXPECT_EQ(config.listSize, c.listSize);
+    EXPECT_EQ(config.thresholdMode, c.threshold);
+    EXPECT_EQ(config.boardTitle, "t");
+  }
+}
+
+TEST_F(ConfigFile, SecurityTokenSkipsTheRestOfItsLine) {
+  Config c = read("u\r\nb\r\nf\r\n0\r\n20 users\r\nTitle\r\nNH\r\n");
+  EXPECT_EQ(c.minSecurity, 20);
+  EXPECT_EQ(c.boardTitle, "Title");
+  EXPECT_EQ(c.defaultState, "NH");
+}
+
+TEST_F(ConfigFile, BlankSecurityLineTakesTheNextToken) {
+  Config c = read("u\r\nb\r\nf\r\n0\r\n\r\n30\r\nTitle\r\nNH\r\n");
+  EXPECT_EQ(c.minSecurity, 30);
+  EXPECT_EQ(c.boardTitle, "Title");
+  EXPECT_EQ(c.defaultState, "NH");
+}
+
+TEST_F(ConfigFile, BadSecurityTokenIsError106) {
+  fake::addFile("q.cnf", "u\r\nb\r\nf\r\n0\r\n20x\r\nt\r\ns\r\n");
+  Config config;
+  try {
+    readConfig("q.cnf", config);
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code, 106);
+  }
+}
+
+TEST_F(ConfigFile, OnlyTheFirst32TokenCharactersCount) {
+  // 32 zeros and then a 5: only the zeros are read.
+  Config c = read("u\r\nb\r\nf\r\n0\r\n" + std::string(32, '0') + "5\r\nt\r\ns\r\n");
+  EXPECT_EQ(c.minSecurity, 0);
+  EXPECT_EQ(c.boardTitle, "t");
+}
+
+TEST_F(ConfigFile, MissingLinesReadAsEmpty) {
+  Config c = read("USERS\r\nBLT\r\nNUL\r\n");
+  EXPECT_EQ(c.usersPath, "USERS");
+  EXPECT_EQ(c.footerPath, "NUL");
+  EXPECT_EQ(c.listSize, 0);
+  EXPECT_EQ(c.minSecurity, 0);
+  EXPECT_TRUE(c.boardTitle.empty());
+  EXPECT_TRUE(c.defaultState.empty());
+}
+
+TEST_F(ConfigFile, LineFeedsAloneMakeOneLongLine) {
+  Config c = read("USERS\nBLT\nNUL\n10\n20\nTitle\nMA\n");
+  EXPECT_EQ(c.usersPath, "USERS\nBLT\nNUL\n10\n20\nTitle\nMA\n");
+  EXPECT_TRUE(c.bulletinPath.empty());
+  EXPECT_EQ(c.minSecurity, 0);
+}
+
+TEST_F(ConfigFile, EndOfFileMarkEndsTheText) {
+  Config c = read(
+      "USERS\r\nBLT\r\nNUL\r\n5\x1a"
+      "9\r\n20\r\nTitle\r\n");
+  EXPECT_EQ(c.listSize, 5);
+  EXPECT_EQ(c.minSecurity, 0);
+  EXPECT_TRUE(c.boardTitle.empty());
+}
+
+TEST_F(ConfigFile, LongLineKeepsItsFirst255AndSkipsTheRest) {
+  std::string longLine(300, 'x');
+  longLine[254] = 'y';
+  Config c = read(longLine + "\r\nBLT\r\n");
+  EXPECT_EQ(c.usersPath.size(), 255u);
+  EXPECT_EQ(c.usersPath[254], 'y');
+  EXPECT_EQ(c.bulletinPath, "BLT");
+}
+
+TEST_F(ConfigFile, TextLinesKeepTheirBlanksAndCase) {
+  Config c = read(" users \r\nb\r\nnul\r\n0\r\n0\r\n  My Board  \r\nma \r\n");
+  EXPECT_EQ(c.usersPath, " users ");
+  EXPECT_EQ(c.footerPath, "nul");
+  EXPECT_EQ(c.boardTitle, "  My Board  ");
+  EXPECT_EQ(c.defaultState, "ma ");
+}
+
+TEST_F(ConfigFile, MissingFileIsNotFound) {
+  Config config;
+  EXPECT_FALSE(readConfig("nowhere.cnf", config));
+}
+
+TEST_F(ConfigFile, ReadFailureIsARuntimeError) {
+  fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+  fake::failReadAt("q.cnf", 0, EIO);
+  Config config;
+  try {
+    readConfig("q.cnf", config);
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code, 100);
+  }
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -63,7 +63,8 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
   adjustListSize(config, tally);
   BulletinRun bulletins{config, stamp, tally, scan.usersFile};
   writeBulletin(switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm, bulletins);
-  if (switches.graphicsSwitch) writeBulletin(BulletinStyle::Ansi, bulletins);
+  if (switches.graphicsSwitch)
+    writeBulletin(BulletinStyle::Ansi, bulletins);
 
   consoleLine();
   consoleLine("Complete");
@@ -75,7 +76,8 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
 Switches readSwitches(const std::vector<std::string>& args) {
   Switches switches;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i].size() < 2) continue;
+    if (args[i].size() < 2)
+      continue;
     switch (args[i][1]) {
       case 'A':
       case 'a':
@@ -105,8 +107,8 @@ int runQuarlen(const std::vector<std::string>& args) {
     status = ended.status;
   } catch (const RuntimeError& error) {
     // The console may be what failed; the exit status still tells.
-    std::string message = "Runtime error " + std::to_string(error.code) + " at " +
-                          std::string(error.stage) + ".\n";
+    std::string message =
+        "Runtime error " + std::to_string(error.code) + " at " + std::string(error.stage) + ".\n";
     platform::consoleWrite(message);
     status = error.code;
   } catch (const std::bad_alloc&) {

@@ -9,7 +9,8 @@ std::string zeroPad(std::int32_t value, int width, char fill) {
   std::snprintf(digits, sizeof digits, "%*d", width, static_cast<int>(value));
   std::string text(digits);
   for (char& c : text) {
-    if (c == ' ') c = fill;
+    if (c == ' ')
+      c = fill;
   }
   return text;
 }

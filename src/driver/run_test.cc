@@ -1,1 +1,131 @@
-// Tests.
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "bulletin/header.h"
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+std::string banner() {
+  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n        " +
+         std::string(consoleCredit) + "\n\n";
+}
+
+std::string userRecord(const std::string& city, int security) {
+  std::string r(400, ' ');
+  for (std::size_t i = 0; i < 24; ++i)
+    r[25 + i] = i < city.size() ? city[i] : ' ';
+  r[107] = static_cast<char>(security);
+  return r;
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+  void addConfig(const std::string& line5 = "10") {
+    fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n" + line5 + "\r\nTest Board\r\nNH\r\n");
+  }
+};
+
+TEST(Switches, OnlyTheSecondCharacterCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ascii, ibm, graphics;
+  };
+  const Case cases[] = {
+      {{"q.cnf"}, false, false, false},
+      {{"q.cnf", "/G", "/A"}, true, false, true},
+      {{"q.cnf", "-a"}, true, false, false},
+      {{"q.cnf", "xa"}, true, false, false},
+      {{"q.cnf", "/i"}, false, true, false},
+      {{"q.cnf", "a"}, false, false, false},  // one character sets nothing
+      {{"q.cnf", ""}, false, false, false},
+      {{"q.cnf", "/x", "/g", "/g"}, false, false, true},
+      {{"/a"}, false, false, false},  // the first argument is the configuration
+      {{"q.cnf", "/AG"}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    Switches s = readSwitches(c.args);
+    EXPECT_EQ(s.asciiSwitch, c.ascii);
+    EXPECT_EQ(s.ibmSwitch, c.ibm);
+    EXPECT_EQ(s.graphicsSwitch, c.graphics);
+  }
+}
+
+TEST(ConsoleCredit, Is43Characters) {
+  EXPECT_EQ(consoleCredit.size(), 43u);
+}
+
+TEST_F(Run, NoArgumentsPrintsTheUsage) {
+  EXPECT_EQ(runQuarlen({}), 0);
+  EXPECT_EQ(fake::console(), banner() +
+                                 "Usage:  quarlen quarlen.cnf /i /a /g\n"
+                                 "\n"
+                                 "  quarlen.cnf = configuration file\n"
+                                 "  /a  output using only ASCII characters\n"
+                                 "  /i  output using IBM line drawing character set\n"
+                                 "  /g  output an IBM graphics file\n"
+                                 "\n");
+}
+
+TEST_F(Run, MissingConfigurationEndsWithStatus2) {
+  EXPECT_EQ(runQuarlen({"/a"}), 2);
+  EXPECT_EQ(fake::console(), banner() + "ERROR:  Configuration file not found.\n");
+}
+
+TEST_F(Run, BadSecurityTokenIsRuntimeError106) {
+  addConfig("20x");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 106);
+  EXPECT_EQ(fake::console(), banner() + "Runtime error 106 at configuration read.\n");
+}
+
+TEST_F(Run, MissingUsersFileEndsWithStatus2) {
+  addConfig();
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_EQ(fake::console(), banner() + "ERROR:  Users file not found.\n");
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
+TEST_F(Run, NoMemoryIsRuntimeError203BeforeTheBanner) {
+  fake::failMemory();
+  EXPECT_EQ(runQuarlen({}), 203);
+  EXPECT_EQ(fake::console().rfind("Runtime error 203 at ", 0), 0u) << fake::console();
+}
+
+TEST_F(Run, BrokenConsoleEndsTheRun) {
+  fake::failConsoleAfter(1, EPIPE);
+  EXPECT_EQ(runQuarlen({}), 101);
+}
+
+TEST_F(Run, WholeRun) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", 10) + userRecord("BOSTON, MA", 10) +
+                             userRecord("WORCESTER, MA", 10) + userRecord("NASHUA NH", 5));
+  EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
+  EXPECT_EQ(fake::console(), banner() +
+                                 "Checking user\n"
+                                 "\r# 0\r# 4\n"
+                                 "2 cities found.\n"
+                                 "Sorting...\n"
+                                 "\n"
+                                 "Complete\n");
+  EXPECT_TRUE(fake::fileExists("BLT"));
+  EXPECT_TRUE(fake::fileExists("BLTg"));
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(Run, EmptyUsersFileStillWritesTheBulletin) {
+  addConfig();
+  fake::addFile("USERS", "");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
+  EXPECT_NE(fake::console().find("0 cities found.\n"), std::string::npos);
+  EXPECT_TRUE(fake::fileExists("BLT"));
+  EXPECT_FALSE(fake::fileExists("BLTg"));
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -25,11 +25,14 @@ inline constexpr std::size_t MinLabelLength = 8;
 
 CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState);
 
-// Removes characters of code 0 to 64 from the end.
+// Keeps the first 25 characters of `text`, then removes characters of code 0
+// to 64 from the end, so the result is empty or ends in a code of 65 or more.
 Text25 stripTrailing(Bytes text);
-// Removes characters of code 0 to 64 from the start.
+// Removes characters of code 0 to 64 from the start and keeps the first 25 of
+// the rest.
 Text25 stripLeadingState(Bytes text);
-// Removes characters of code 0 to 48 from the start (a leading 0 goes, 1 stays).
+// Removes characters of code 0 to 48 from the start (a leading 0 goes, 1
+// stays) and keeps the first 25 of the rest.
 Text25 stripLeadingPhone(Bytes text);
 
 }  // namespace quarlen

@@ -1,1 +1,103 @@
-// Tests.
+#include "labels/state_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quarlen {
+namespace {
+
+struct AbbreviationCase {
+  std::string_view state;
+  std::string_view abbreviation;
+};
+
+constexpr AbbreviationCase AbbreviationCases[] = {
+    {"MASSACHUSETTS", "MA"},
+    {"MASS", "MA"},
+    {"ALABAMA", "AL"},
+    // An earlier, shorter prefix wins.
+    {"MISSISSIPPI", "MS"},
+    {"MISSOURI", "MO"},
+    {"MONTANA", "MT"},
+    {"MONT", "MT"},
+    {"PEI", "PA"},
+    {"PENNSYLVANIA", "PA"},
+    {"PENN", "PA"},
+    {"P.E.I", "PEI"},
+    {"PRINCE EDWARD ISLAND", "PEI"},
+    {"PUERTO RICO", "PR"},
+    // The blank inside NEW H and its like is part of the prefix.
+    {"NEW YORK", "NY"},
+    {"NEW HAMPSHIRE", "NH"},
+    {"NEWFOUNDLAND", "NFLD"},
+    {"NORTH DAKOTA", "ND"},
+    {"WEST VIRGINIA", "WV"},
+    {"WEST  VIRGINIA", "WEST  VIRGINIA"},
+    {"N. Y", "N. Y"},
+    {"D.C", "DC"},
+    {"N.Y", "NY"},
+    {"S.D.", "SD"},
+    // Provinces.
+    {"ONTARIO", "ONT"},
+    {"ONT", "ONT"},
+    {"ON", "ONT"},
+    {"QUEBEC", "QUE"},
+    {"SASKATCHEWAN", "SASK"},
+    {"SAS", "SASK"},
+    {"SASK", "SASK"},
+    {"ALBERTA", "ALB"},
+    {"MANITOBA", "MAN"},
+    {"BRITISH COLUMBIA", "BC"},
+    {"B.C.", "BC"},
+    // No match: the text comes back unchanged, case and all.
+    {"ALASKA", "ALASKA"},
+    {"NOVA SCOTIA", "NOVA SCOTIA"},
+    {"ontario", "ontario"},
+    {"Mass", "Mass"},
+    {"MIS", "MIS"},
+    {"M", "M"},
+    {"", ""},
+    {"\xC1LAB", "\xC1LAB"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+};
+
+TEST(StateTables, AbbreviateStateTakesFirstMatchingPrefix) {
+  for (const AbbreviationCase& c : AbbreviationCases) {
+    SCOPED_TRACE(c.state);
+    EXPECT_EQ(abbreviateState(asBytes(c.state)).str(), c.abbreviation);
+  }
+}
+
+struct AreaCodeCase {
+  std::string_view code;
+  std::string_view abbreviation;  // empty for no result
+};
+
+constexpr AreaCodeCase AreaCodeCases[] = {
+    {"508", "MA"}, {"809", "PR"}, {"904", "FL"}, {"403", "ALB"}, {"306", "SASK"},
+    {"709", "NS"}, {"307", "WY"}, {"900", ""},   {"000", ""},    {"50", ""},
+    {"5", ""},     {"", ""},      {"5080", ""},  {"508 ", ""},   {" 508", ""},
+};
+
+TEST(StateTables, StateOfAreaCodeNeedsAnExactMatch) {
+  for (const AreaCodeCase& c : AreaCodeCases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(stateOfAreaCode(asBytes(c.code)), c.abbreviation);
+  }
+}
+
+TEST(StateTables, EveryAreaCodeIsFoundUnlessAnEarlierEntryHasIt) {
+  for (std::size_t i = 0; i < AreaCodeTable.size(); ++i) {
+    const AreaCodeEntry& e = AreaCodeTable[i];
+    SCOPED_TRACE(testing::Message() << "entry " << i + 1 << " " << e.areaCode);
+    // Entry 118 gives 809 to VI, but entry 103 has already given it to PR.
+    const std::string_view expected = i + 1 == 118 ? "PR" : e.abbreviation;
+    EXPECT_EQ(stateOfAreaCode(asBytes(e.areaCode)), expected);
+  }
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -9,7 +9,8 @@ namespace quarlen {
 
 void consoleText(std::string_view text) {
   int result = platform::consoleWrite(text);
-  if (result < 0) failIo(result, IoKind::Console, "console");
+  if (result < 0)
+    failIo(result, IoKind::Console, "console");
 }
 
 void consoleLine(std::string_view text) {

@@ -73,7 +73,8 @@ int runtimeFallback(IoKind kind) {
 
 const ErrorRow* findRow(int error) {
   for (const ErrorRow& row : kErrorTable) {
-    if (row.error == error) return &row;
+    if (row.error == error)
+      return &row;
   }
   return nullptr;
 }

@@ -69,9 +69,11 @@ OpenFile* handleOf(platform::Handle h) {
 
 platform::Handle openExisting(const std::string& path, bool writable) {
   Machine& m = machine();
-  if (auto fault = m.openFaults.find(path); fault != m.openFaults.end()) return -fault->second;
+  if (auto fault = m.openFaults.find(path); fault != m.openFaults.end())
+    return -fault->second;
   auto file = lookup(path);
-  if (!file) return -ENOENT;
+  if (!file)
+    return -ENOENT;
   platform::Handle h = m.nextHandle++;
   m.handles[h] = OpenFile{file, 0, writable};
   return h;
@@ -81,7 +83,9 @@ platform::Handle openExisting(const std::string& path, bool writable) {
 
 namespace fake {
 
-void reset() { machine() = Machine{}; }
+void reset() {
+  machine() = Machine{};
+}
 
 void addFile(const std::string& path, const std::string& bytes) {
   machine().files[path] = newFile(bytes);
@@ -91,21 +95,35 @@ void linkFile(const std::string& alias, const std::string& target) {
   machine().files[alias] = lookup(target);
 }
 
-void removeFile(const std::string& path) { machine().files.erase(path); }
+void removeFile(const std::string& path) {
+  machine().files.erase(path);
+}
 
-bool fileExists(const std::string& path) { return lookup(path) != nullptr; }
+bool fileExists(const std::string& path) {
+  return lookup(path) != nullptr;
+}
 
 std::string fileBytes(const std::string& path) {
   auto file = lookup(path);
   return file ? file->bytes : std::string();
 }
 
-int openHandles() { return static_cast<int>(machine().handles.size()); }
-long seekCalls() { return machine().seeks; }
-long readCalls() { return machine().reads; }
+int openHandles() {
+  return static_cast<int>(machine().handles.size());
+}
+long seekCalls() {
+  return machine().seeks;
+}
+long readCalls() {
+  return machine().reads;
+}
 
-void failOpen(const std::string& path, int error) { machine().openFaults[path] = error; }
-void failCreate(const std::string& path, int error) { machine().createFaults[path] = error; }
+void failOpen(const std::string& path, int error) {
+  machine().openFaults[path] = error;
+}
+void failCreate(const std::string& path, int error) {
+  machine().createFaults[path] = error;
+}
 
 void failReadAt(const std::string& path, std::uint64_t offset, int error) {
   auto file = lookup(path);
@@ -123,18 +141,26 @@ void diskFullAfter(const std::string& path, std::uint64_t bytes) {
   machine().capacities[path] = bytes;
 }
 
-void failClose(const std::string& path, int error) { lookup(path)->closeError = error; }
+void failClose(const std::string& path, int error) {
+  lookup(path)->closeError = error;
+}
 
 void failConsoleAfter(int writes, int error) {
   machine().consoleWritesLeft = writes;
   machine().consoleError = error;
 }
 
-void failMemory() { machine().noMemory = true; }
+void failMemory() {
+  machine().noMemory = true;
+}
 
-void setClock(const platform::DateTime& when) { machine().clock = when; }
+void setClock(const platform::DateTime& when) {
+  machine().clock = when;
+}
 
-const std::string& console() { return machine().console; }
+const std::string& console() {
+  return machine().console;
+}
 
 }  // namespace fake
 
@@ -142,20 +168,28 @@ namespace platform {
 
 int consoleWrite(std::string_view text) {
   Machine& m = machine();
-  if (m.consoleWritesLeft == 0) return -m.consoleError;
-  if (m.consoleWritesLeft > 0) --m.consoleWritesLeft;
+  if (m.consoleWritesLeft == 0)
+    return -m.consoleError;
+  if (m.consoleWritesLeft > 0)
+    --m.consoleWritesLeft;
   m.console.append(text);
   return 0;
 }
 
-Handle openShared(const std::string& path) { return openExisting(path, true); }
+Handle openShared(const std::string& path) {
+  return openExisting(path, true);
+}
 
-Handle openRead(const std::string& path) { return openExisting(path, false); }
+Handle openRead(const std::string& path) {
+  return openExisting(path, false);
+}
 
 Handle createFile(const std::string& path) {
   Machine& m = machine();
-  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end()) return -fault->second;
-  if (path.empty()) return -ENOENT;
+  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
+    return -fault->second;
+  if (path.empty())
+    return -ENOENT;
   auto file = lookup(path);
   if (file) {
     file->bytes.clear();
@@ -163,7 +197,8 @@ Handle createFile(const std::string& path) {
     file = newFile("");
     m.files[path] = file;
   }
-  if (auto cap = m.capacities.find(path); cap != m.capacities.end()) file->capacity = cap->second;
+  if (auto cap = m.capacities.find(path); cap != m.capacities.end())
+    file->capacity = cap->second;
   Handle h = m.nextHandle++;
   m.handles[h] = OpenFile{file, 0, true};
   return h;
@@ -172,7 +207,8 @@ Handle createFile(const std::string& path) {
 int seekFile(Handle h, std::uint64_t offset) {
   ++machine().seeks;
   OpenFile* open = handleOf(h);
-  if (!open) return -EBADF;
+  if (!open)
+    return -EBADF;
   FakeFile& f = *open->file;
   if (f.failSeekAt && *f.failSeekAt == offset) {
     f.failSeekAt.reset();
@@ -185,7 +221,8 @@ int seekFile(Handle h, std::uint64_t offset) {
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   ++machine().reads;
   OpenFile* open = handleOf(h);
-  if (!open) return -EBADF;
+  if (!open)
+    return -EBADF;
   FakeFile& f = *open->file;
   std::uint64_t size = f.bytes.size();
   std::uint64_t start = open->position;
@@ -194,19 +231,22 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n) {
     return -f.readError;
   }
   std::size_t got = static_cast<std::size_t>(end - start);
-  if (got > 0) std::memcpy(buffer, f.bytes.data() + start, got);
+  if (got > 0)
+    std::memcpy(buffer, f.bytes.data() + start, got);
   open->position = end;
   return static_cast<long>(got);
 }
 
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   OpenFile* open = handleOf(h);
-  if (!open || !open->writable) return -EBADF;
+  if (!open || !open->writable)
+    return -EBADF;
   FakeFile& f = *open->file;
   std::size_t fits = n;
   if (f.capacity) {
     std::uint64_t room = *f.capacity > f.bytes.size() ? *f.capacity - f.bytes.size() : 0;
-    if (room < n) fits = static_cast<std::size_t>(room);
+    if (room < n)
+      fits = static_cast<std::size_t>(room);
   }
   f.bytes.append(reinterpret_cast<const char*>(data), fits);
   open->position = f.bytes.size();
@@ -215,7 +255,8 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
 
 int closeFile(Handle h) {
   OpenFile* open = handleOf(h);
-  if (!open) return -EBADF;
+  if (!open)
+    return -EBADF;
   int error = open->file->closeError;
   machine().handles.erase(h);
   return error ? -error : 0;
@@ -231,14 +272,19 @@ FileId idOfHandle(Handle h) {
   return open ? FileId{1, open->file->inode, true} : FileId{};
 }
 
-DateTime now() { return machine().clock; }
+DateTime now() {
+  return machine().clock;
+}
 
 void* obtainMemory(std::size_t bytes) {
-  if (machine().noMemory) return nullptr;
+  if (machine().noMemory)
+    return nullptr;
   return ::operator new(bytes, std::nothrow);
 }
 
-void releaseMemory(void* block) { ::operator delete(block); }
+void releaseMemory(void* block) {
+  ::operator delete(block);
+}
 
 }  // namespace platform
 

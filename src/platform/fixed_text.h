@@ -35,22 +35,27 @@ class FixedText {
   constexpr Bytes bytes() const { return Bytes(bytes_.data(), size_); }
 
   // The text as a std::string of the same bytes, for paths and console output.
-  std::string str() const { return std::string(reinterpret_cast<const char*>(bytes_.data()), size_); }
+  std::string str() const {
+    return std::string(reinterpret_cast<const char*>(bytes_.data()), size_);
+  }
 
   constexpr void clear() { size_ = 0; }
 
   // Appending past the capacity drops the excess.
   constexpr void push_back(unsigned char c) {
-    if (size_ < Capacity) bytes_[size_++] = c;
+    if (size_ < Capacity)
+      bytes_[size_++] = c;
   }
   constexpr void append(Bytes more) {
     std::size_t n = std::min(more.size(), Capacity - size_);
-    for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = more[i];
+    for (std::size_t i = 0; i < n; ++i)
+      bytes_[size_ + i] = more[i];
     size_ += n;
   }
   constexpr void append(std::string_view more) {
     for (char c : more) {
-      if (size_ == Capacity) break;
+      if (size_ == Capacity)
+        break;
       bytes_[size_++] = static_cast<unsigned char>(c);
     }
   }
@@ -66,9 +71,11 @@ class FixedText {
     return a.bytes() == b.bytes();
   }
   friend constexpr bool operator==(const FixedText& a, std::string_view b) {
-    if (a.size_ != b.size()) return false;
+    if (a.size_ != b.size())
+      return false;
     for (std::size_t i = 0; i < a.size_; ++i) {
-      if (a.bytes_[i] != static_cast<unsigned char>(b[i])) return false;
+      if (a.bytes_[i] != static_cast<unsigned char>(b[i]))
+        return false;
     }
     return true;
   }

@@ -10,12 +10,15 @@ constexpr int LineFeed = 10;
 constexpr int EndOfFileMark = 26;
 }  // namespace
 
-TextReader::~TextReader() { close(); }
+TextReader::~TextReader() {
+  close();
+}
 
 int TextReader::open(const std::string& path) {
   close();
   platform::Handle h = platform::openRead(path);
-  if (h < 0) return h;
+  if (h < 0)
+    return h;
   handle_ = h;
   position_ = length_ = 0;
   physicalEnd_ = false;
@@ -23,42 +26,53 @@ int TextReader::open(const std::string& path) {
 }
 
 void TextReader::close() {
-  if (handle_ >= 0) platform::closeFile(handle_);
+  if (handle_ >= 0)
+    platform::closeFile(handle_);
   handle_ = -1;
 }
 
 void TextReader::fill() {
-  if (position_ < length_ || physicalEnd_ || handle_ < 0) return;
+  if (position_ < length_ || physicalEnd_ || handle_ < 0)
+    return;
   long got = platform::readFile(handle_, buffer_.data(), buffer_.size());
-  if (got < 0) failIo(got, IoKind::Read, stage_);
+  if (got < 0)
+    failIo(got, IoKind::Read, stage_);
   position_ = 0;
   length_ = static_cast<std::size_t>(got);
-  if (got == 0) physicalEnd_ = true;
+  if (got == 0)
+    physicalEnd_ = true;
 }
 
 int TextReader::peek() {
   fill();
-  if (position_ == length_) return EndOfText;
+  if (position_ == length_)
+    return EndOfText;
   int c = buffer_[position_];
   return c == EndOfFileMark ? EndOfText : c;
 }
 
-bool TextReader::atEnd() { return peek() == EndOfText; }
+bool TextReader::atEnd() {
+  return peek() == EndOfText;
+}
 
 int TextReader::get() {
   int c = peek();
-  if (c != EndOfText) ++position_;
+  if (c != EndOfText)
+    ++position_;
   return c;
 }
 
 bool TextReader::readLine(Text255& line) {
   line.clear();
-  if (atEnd()) return false;
+  if (atEnd())
+    return false;
   for (;;) {
     int c = get();
-    if (c == EndOfText) return true;
+    if (c == EndOfText)
+      return true;
     if (c == CarriageReturn) {
-      if (peek() == LineFeed) get();
+      if (peek() == LineFeed)
+        get();
       return true;
     }
     line.push_back(static_cast<unsigned char>(c));
@@ -68,9 +82,11 @@ bool TextReader::readLine(Text255& line) {
 void TextReader::skipLine() {
   for (;;) {
     int c = get();
-    if (c == EndOfText) return;
+    if (c == EndOfText)
+      return;
     if (c == CarriageReturn) {
-      if (peek() == LineFeed) get();
+      if (peek() == LineFeed)
+        get();
       return;
     }
   }

@@ -15,19 +15,22 @@ constexpr std::string_view kStageClose = "bulletin close";
 TextWriter::~TextWriter() {
   // Only reached without close() when the run is ending on an error: the file
   // is left as far as it got.
-  if (handle_ >= 0) platform::closeFile(handle_);
+  if (handle_ >= 0)
+    platform::closeFile(handle_);
 }
 
 void TextWriter::create(const std::string& path) {
   platform::Handle h = platform::createFile(path);
-  if (h < 0) failIo(h, IoKind::Open, kStageCreate);
+  if (h < 0)
+    failIo(h, IoKind::Open, kStageCreate);
   handle_ = h;
   used_ = 0;
 }
 
 void TextWriter::write(Bytes bytes) {
   while (!bytes.empty()) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == buffer_.size())
+      flush();
     std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, bytes.data(), n);
     used_ += n;
@@ -35,15 +38,21 @@ void TextWriter::write(Bytes bytes) {
   }
 }
 
-void TextWriter::write(std::string_view text) { write(asBytes(text)); }
+void TextWriter::write(std::string_view text) {
+  write(asBytes(text));
+}
 
-void TextWriter::endLine() { write(std::string_view("\r\n")); }
+void TextWriter::endLine() {
+  write(std::string_view("\r\n"));
+}
 
 void TextWriter::flush() {
-  if (used_ == 0) return;
+  if (used_ == 0)
+    return;
   int result = platform::writeFile(handle_, buffer_.data(), used_);
   used_ = 0;
-  if (result < 0) failIo(result, IoKind::Write, kStageWrite);
+  if (result < 0)
+    failIo(result, IoKind::Write, kStageWrite);
 }
 
 void TextWriter::close() {
@@ -51,7 +60,8 @@ void TextWriter::close() {
   platform::Handle h = handle_;
   handle_ = -1;
   int result = platform::closeFile(h);
-  if (result < 0) failIo(result, IoKind::Close, kStageClose);
+  if (result < 0)
+    failIo(result, IoKind::Close, kStageClose);
 }
 
 }  // namespace quarlen

@@ -1,1 +1,288 @@
-// Tests.
+#include "tally/city_tally.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+constexpr std::uint16_t kLastBucket = BucketCount - 1;
+
+// Distinct labels of a fixed shape, PLACE 000042, MA, numbered from 0.
+CityLabel numbered(int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "PLACE %06d, MA", n);
+  return CityLabel(std::string_view(text));
+}
+
+// The first `wanted` numbered labels whose bucket is `bucket`.
+std::vector<CityLabel> labelsInBucket(std::uint16_t bucket, std::size_t wanted) {
+  std::vector<CityLabel> found;
+  for (int n = 0; n < 1000000 && found.size() < wanted; ++n) {
+    if (bucketOf(numbered(n)) == bucket)
+      found.push_back(numbered(n));
+  }
+  return found;
+}
+
+// The invariants every tally keeps, whatever was counted: empty counts go with
+// empty slots, the slots in use are 1 to cityCount once each, and the counts
+// add up to the number of labels counted.
+void expectInvariants(const CityTally& tally, std::int64_t calls) {
+  std::vector<int> uses(tally.cityCount + 1, 0);
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    ASSERT_EQ(tally.counts[i] == 0, tally.slots[i] == 0) << "entry " << i;
+    if (tally.counts[i] == 0)
+      continue;
+    ASSERT_GE(tally.slots[i], 1u) << "entry " << i;
+    ASSERT_LE(tally.slots[i], tally.cityCount) << "entry " << i;
+    ++uses[tally.slots[i]];
+    sum += tally.counts[i];
+  }
+  EXPECT_EQ(sum, calls);
+  for (std::size_t slot = 1; slot <= tally.cityCount; ++slot) {
+    EXPECT_EQ(uses[slot], 1) << "slot " << slot;
+  }
+}
+
+class CityTallyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    createTally(tally);
+    clearTally(tally);
+  }
+  void TearDown() override {
+    releaseTally(tally);
+    fake::reset();
+  }
+
+  void count(const CityLabel& label, int times = 1) {
+    for (int i = 0; i < times; ++i)
+      countLabel(tally, label);
+  }
+  const CityLabel& labelOf(std::size_t entry) const { return tally.labels[tally.slots[entry]]; }
+
+  CityTally tally;
+};
+
+TEST_F(CityTallyTest, ClearedTallyIsEmpty) {
+  EXPECT_EQ(tally.cityCount, 0u);
+  expectInvariants(tally, 0);
+}
+
+TEST_F(CityTallyTest, ClearEmptiesEveryEntry) {
+  for (int n = 0; n < 500; ++n)
+    count(numbered(n));
+  clearTally(tally);
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    ASSERT_EQ(tally.counts[i], 0) << "entry " << i;
+    ASSERT_EQ(tally.slots[i], 0) << "entry " << i;
+  }
+}
+
+TEST_F(CityTallyTest, BucketIsTheLowFifteenBitsOfTheCrc) {
+  // CRC-16/ARC of the nine digits is 0xBB3D.
+  EXPECT_EQ(bucketOf(CityLabel(std::string_view("123456789"))), 0x3B3D);
+  EXPECT_EQ(bucketOf(CityLabel(std::string_view("123456789"))), 15165);
+  EXPECT_EQ(bucketOf(CityLabel()), 0);
+}
+
+TEST_F(CityTallyTest, SameLabelThreeTimes) {
+  const CityLabel worcester("WORCESTER, MA");
+  count(worcester, 3);
+  const std::uint16_t b = bucketOf(worcester);
+  EXPECT_EQ(tally.counts[b], 3);
+  EXPECT_EQ(tally.slots[b], 1);
+  EXPECT_EQ(tally.cityCount, 1u);
+  EXPECT_EQ(tally.labels[1], worcester);
+  expectInvariants(tally, 3);
+}
+
+TEST_F(CityTallyTest, LabelsSharingABucketAreCountedApart) {
+  const CityLabel worcester("WORCESTER, MA");
+  const std::uint16_t home = bucketOf(worcester);
+  ASSERT_NE(home, kLastBucket);
+  std::vector<CityLabel> partners = labelsInBucket(home, 1);
+  ASSERT_EQ(partners.size(), 1u);
+  const CityLabel other = partners[0];
+  ASSERT_NE(other, worcester);
+
+  struct Arrival {
+    CityLabel first;
+    CityLabel second;
+  };
+  for (const Arrival& arrival : {Arrival{worcester, other}, Arrival{other, worcester}}) {
+    SCOPED_TRACE("first " + arrival.first.str());
+    clearTally(tally);
+    tally.cityCount = 0;
+    count(arrival.first, 2);
+    count(arrival.second);
+    count(arrival.first);
+    count(arrival.second, 3);
+    // The first to arrive holds the home bucket, the second the next one.
+    EXPECT_EQ(tally.cityCount, 2u);
+    EXPECT_EQ(tally.counts[home], 3);
+    EXPECT_EQ(tally.slots[home], 1);
+    EXPECT_EQ(tally.labels[1], arrival.first);
+    EXPECT_EQ(tally.counts[home + 1], 4);
+    EXPECT_EQ(tally.slots[home + 1], 2);
+    EXPECT_EQ(tally.labels[2], arrival.second);
+    expectInvariants(tally, 7);
+  }
+}
+
+TEST_F(CityTallyTest, SlotsFollowFirstAppearanceNotBucketNumber) {
+  const std::uint16_t buckets[] = {30000, 200, 10, kLastBucket, 0};
+  std::vector<CityLabel> labels;
+  for (std::uint16_t b : buckets) {
+    std::vector<CityLabel> found = labelsInBucket(b, 1);
+    ASSERT_EQ(found.size(), 1u) << "bucket " << b;
+    labels.push_back(found[0]);
+  }
+  for (const CityLabel& label : labels)
+    count(label);
+  for (const CityLabel& label : labels)
+    count(label);
+  ASSERT_EQ(tally.cityCount, labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    EXPECT_EQ(tally.slots[buckets[k]], k + 1) << "bucket " << buckets[k];
+    EXPECT_EQ(tally.counts[buckets[k]], 2) << "bucket " << buckets[k];
+    EXPECT_EQ(tally.labels[k + 1], labels[k]);
+  }
+  expectInvariants(tally, 2 * static_cast<std::int64_t>(labels.size()));
+}
+
+TEST_F(CityTallyTest, LastBucketIsCountedAndGoesOnToBucketZero) {
+  std::vector<CityLabel> last = labelsInBucket(kLastBucket, 2);
+  std::vector<CityLabel> zero = labelsInBucket(0, 1);
+  ASSERT_EQ(last.size(), 2u);
+  ASSERT_EQ(zero.size(), 1u);
+
+  count(last[0], 2);
+  EXPECT_EQ(tally.counts[kLastBucket], 2);
+  EXPECT_EQ(labelOf(kLastBucket), last[0]);
+
+  count(last[1]);
+  EXPECT_EQ(tally.counts[0], 1);
+  EXPECT_EQ(labelOf(0), last[1]);
+
+  // Bucket 0 now holds a label from the last bucket, so its own label moves on.
+  count(zero[0], 5);
+  EXPECT_EQ(tally.counts[1], 5);
+  EXPECT_EQ(labelOf(1), zero[0]);
+
+  count(last[1]);
+  EXPECT_EQ(tally.counts[0], 2);
+  EXPECT_EQ(tally.cityCount, 3u);
+  expectInvariants(tally, 9);
+}
+
+TEST_F(CityTallyTest, EveryCityKeepsItsOwnCount) {
+  // 3000 cities: well past a thousand, and enough that
+  // dozens share a bucket with another.
+  constexpr int kCities = 3000;
+  std::set<std::uint16_t> buckets;
+  for (int n = 0; n < kCities; ++n)
+    buckets.insert(bucketOf(numbered(n)));
+  ASSERT_LT(buckets.size(), static_cast<std::size_t>(kCities));
+
+  std::map<std::string, std::int64_t> expected;
+  std::int64_t calls = 0;
+  for (int round = 1; round <= 4; ++round) {
+    for (int n = 0; n < kCities; n += round) {
+      count(numbered(n));
+      ++expected[numbered(n).str()];
+      ++calls;
+    }
+  }
+  ASSERT_EQ(tally.cityCount, static_cast<std::uint32_t>(kCities));
+  for (int n = 0; n < kCities; ++n)
+    EXPECT_EQ(tally.labels[n + 1], numbered(n));
+  expectInvariants(tally, calls);
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    if (tally.counts[i] == 0)
+      continue;
+    EXPECT_EQ(tally.counts[i], expected[labelOf(i).str()]) << labelOf(i).str();
+  }
+}
+
+TEST_F(CityTallyTest, CountsGoPastSixteenBits) {
+  const CityLabel big("NEW YORK, NY");
+  count(big, 70000);
+  EXPECT_EQ(tally.counts[bucketOf(big)], 70000);
+}
+
+TEST_F(CityTallyTest, FullTableCountsANewLabelInItsOwnBucket) {
+  for (int n = 0; n < static_cast<int>(BucketCount); ++n)
+    count(numbered(n));
+  ASSERT_EQ(tally.cityCount, BucketCount);
+  for (std::size_t i = 0; i < BucketCount; ++i)
+    ASSERT_EQ(tally.counts[i], 1) << "entry " << i;
+
+  const CityLabel stranger = numbered(900000);
+  const std::uint16_t home = bucketOf(stranger);
+  count(stranger);
+  EXPECT_EQ(tally.counts[home], 2);
+  EXPECT_EQ(tally.cityCount, BucketCount);
+  EXPECT_NE(labelOf(home), stranger);
+  for (std::size_t slot = 1; slot <= LabelCapacity; ++slot) {
+    ASSERT_NE(tally.labels[slot], stranger) << "slot " << slot;
+  }
+
+  // A city already in the table is still found in its own entry.
+  const CityLabel known = numbered(12345);
+  count(known);
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    if (labelOf(i) == known)
+      found = i;
+  }
+  EXPECT_EQ(labelOf(found), known);
+  EXPECT_EQ(tally.counts[found], 2);
+  expectInvariants(tally, static_cast<std::int64_t>(BucketCount) + 2);
+}
+
+TEST(CityTallyStorage, NoMemoryIsRuntimeError203) {
+  fake::reset();
+  fake::failMemory();
+  CityTally tally;
+  try {
+    createTally(tally);
+    ADD_FAILURE() << "createTally succeeded without memory";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, 203);
+  }
+  EXPECT_EQ(tally.storage, nullptr);
+  releaseTally(tally);
+  fake::reset();
+}
+
+TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {
+  fake::reset();
+  CityTally never;
+  releaseTally(never);
+  EXPECT_EQ(never.storage, nullptr);
+
+  CityTally tally;
+  createTally(tally);
+  EXPECT_NE(tally.storage, nullptr);
+  EXPECT_EQ(tally.cityCount, 0u);
+  releaseTally(tally);
+  releaseTally(tally);
+  EXPECT_EQ(tally.storage, nullptr);
+  EXPECT_EQ(tally.counts, nullptr);
+}
+
+}  // namespace
+}  // namespace quarlen

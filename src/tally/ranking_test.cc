@@ -1,1 +1,207 @@
-// Tests.
+#include "tally/ranking.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+constexpr std::uint16_t kLastBucket = BucketCount - 1;
+
+// Distinct labels of a fixed shape, PLACE 000042, MA, numbered from 0; their
+// label order is their numeric order.
+CityLabel numbered(int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "PLACE %06d, MA", n);
+  return CityLabel(std::string_view(text));
+}
+
+CityLabel labelInBucket(std::uint16_t bucket) {
+  for (int n = 0; n < 1000000; ++n) {
+    if (bucketOf(numbered(n)) == bucket)
+      return numbered(n);
+  }
+  return CityLabel();
+}
+
+struct Ordered {
+  std::string_view first;
+  std::string_view second;
+};
+
+// Pairs in label order: unsigned bytes, no case folding, prefix first.
+constexpr Ordered kLabelOrder[] = {
+    {"PORTLAND, ME", "PORTLAND, MEX"},  // a label that begins another
+    {"", "A"},
+    {"ST PAUL, MN", "ST,PAUL, MN"},      // blank before comma
+    {"ST PAUL, MN", "ST.PAUL, MN"},      // blank before full stop
+    {"ST,PAUL, MN", "ST.PAUL, MN"},      // comma before full stop
+    {"100 MILE, BC", "ABBOTSFORD, BC"},  // digits before capitals
+    {"SALEM, OR", "Salem, OR"},          // capitals before small letters
+    {"Zzrich, ZH", "Z\x81rich, ZH"},     // codes above 127 after small letters
+    {"Z\x80RICH, ZH", "Z\xFFRICH, ZH"},
+    {"ZZZZZZZZZZ, ZZ", "\x80"},
+};
+
+TEST(LabelOrder, ComparesUnsignedBytesAndPutsPrefixesFirst) {
+  for (const Ordered& pair : kLabelOrder) {
+    SCOPED_TRACE(std::string(pair.first) + " | " + std::string(pair.second));
+    EXPECT_TRUE(labelBefore(asBytes(pair.first), asBytes(pair.second)));
+    EXPECT_FALSE(labelBefore(asBytes(pair.second), asBytes(pair.first)));
+  }
+}
+
+TEST(LabelOrder, EqualLabelsComeBeforeNeither) {
+  EXPECT_FALSE(labelBefore(asBytes("SALEM, OR"), asBytes("SALEM, OR")));
+  EXPECT_FALSE(labelBefore(asBytes(""), asBytes("")));
+}
+
+class RankingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    createTally(tally);
+    clearTally(tally);
+  }
+  void TearDown() override {
+    releaseTally(tally);
+    fake::reset();
+  }
+
+  void count(const CityLabel& label, int times = 1) {
+    for (int i = 0; i < times; ++i)
+      countLabel(tally, label);
+  }
+  const CityLabel& labelAt(std::size_t position) const {
+    return tally.labels[tally.slots[position]];
+  }
+  void expectEmptyFrom(std::size_t position) const {
+    for (std::size_t i = position; i < BucketCount; ++i) {
+      ASSERT_EQ(tally.counts[i], 0) << "entry " << i;
+      ASSERT_EQ(tally.slots[i], 0) << "entry " << i;
+    }
+  }
+
+  CityTally tally;
+};
+
+TEST_F(RankingTest, EmptyTallyStaysEmpty) {
+  rankCities(tally);
+  EXPECT_EQ(tally.cityCount, 0u);
+  expectEmptyFrom(0);
+}
+
+TEST_F(RankingTest, SingleCityComesFirstWhateverItsBucket) {
+  for (std::uint16_t bucket :
+       {std::uint16_t{0}, std::uint16_t{16384}, std::uint16_t{32766}, kLastBucket}) {
+    SCOPED_TRACE("bucket " + std::to_string(bucket));
+    const CityLabel city = labelInBucket(bucket);
+    ASSERT_EQ(bucketOf(city), bucket);
+    clearTally(tally);
+    tally.cityCount = 0;
+    count(city, 3);
+    rankCities(tally);
+    EXPECT_EQ(tally.counts[0], 3);
+    EXPECT_EQ(labelAt(0), city);
+    expectEmptyFrom(1);
+  }
+}
+
+TEST_F(RankingTest, EqualCountsGoByLabelWhicheverArrivedFirst) {
+  for (const Ordered& pair : kLabelOrder) {
+    const CityLabel first(pair.first);
+    const CityLabel second(pair.second);
+    for (bool firstArrivesFirst : {true, false}) {
+      SCOPED_TRACE(std::string(pair.first) + " | " + std::string(pair.second) +
+                   (firstArrivesFirst ? " in order" : " reversed"));
+      clearTally(tally);
+      tally.cityCount = 0;
+      count(firstArrivesFirst ? first : second, 2);
+      count(firstArrivesFirst ? second : first, 2);
+      rankCities(tally);
+      EXPECT_EQ(labelAt(0), first);
+      EXPECT_EQ(labelAt(1), second);
+      EXPECT_EQ(tally.counts[0], 2);
+      EXPECT_EQ(tally.counts[1], 2);
+      expectEmptyFrom(2);
+    }
+  }
+}
+
+TEST_F(RankingTest, MoreUsersInTheLastBucketComeFirst) {
+  const CityLabel inZero = labelInBucket(0);
+  const CityLabel inLast = labelInBucket(kLastBucket);
+  count(inZero, 5);
+  count(inLast, 7);
+  rankCities(tally);
+  EXPECT_EQ(labelAt(0), inLast);
+  EXPECT_EQ(tally.counts[0], 7);
+  EXPECT_EQ(labelAt(1), inZero);
+  EXPECT_EQ(tally.counts[1], 5);
+  expectEmptyFrom(2);
+}
+
+TEST_F(RankingTest, CitiesCountedOnceComeOutInLabelOrder) {
+  constexpr int kCities = 3000;
+  // 7919 is prime to 3000, so this visits every number once, out of order.
+  for (int k = 0; k < kCities; ++k)
+    count(numbered(k * 7919 % kCities));
+  rankCities(tally);
+  for (int n = 0; n < kCities; ++n) {
+    ASSERT_EQ(labelAt(n), numbered(n)) << "position " << n;
+    ASSERT_EQ(tally.counts[n], 1) << "position " << n;
+  }
+  expectEmptyFrom(kCities);
+}
+
+TEST_F(RankingTest, FullTableRanksEveryEntry) {
+  const int cities = static_cast<int>(BucketCount);
+  for (int k = 0; k < cities; ++k)
+    count(numbered(k * 7919 % cities));
+  ASSERT_EQ(tally.cityCount, BucketCount);
+  rankCities(tally);
+  for (int n = 0; n < cities; ++n) {
+    ASSERT_EQ(labelAt(n), numbered(n)) << "position " << n;
+    ASSERT_EQ(tally.counts[n], 1) << "position " << n;
+  }
+}
+
+TEST_F(RankingTest, MixedCountsRankByCountThenLabel) {
+  std::vector<std::pair<std::int64_t, std::string>> expected;
+  for (int n = 0; n < 2000; ++n) {
+    const int users = 1 + n * 37 % 50;
+    count(numbered(n), users);
+    expected.emplace_back(users, numbered(n).str());
+  }
+  // Counts past the 16-bit range still rank by size.
+  const CityLabel big("CHICAGO, IL");
+  const CityLabel bigger("BOSTON, MA");
+  count(big, 33000);
+  count(bigger, 66000);
+  expected.emplace_back(33000, big.str());
+  expected.emplace_back(66000, bigger.str());
+  // std::string compares its chars as unsigned bytes, which is label order.
+  std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+
+  rankCities(tally);
+  ASSERT_EQ(tally.cityCount, expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(tally.counts[i], expected[i].first) << "position " << i;
+    ASSERT_EQ(labelAt(i).str(), expected[i].second) << "position " << i;
+  }
+  expectEmptyFrom(expected.size());
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -1,7 +1,59 @@
 #include "users/user_scan.h"
 
+#include <string>
+
+#include "labels/city_label.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "users/user_record.h"
+#include "users/users_file.h"
+
 namespace quarlen {
 
-ScanResult scanUsers(const Config&, CityTally&) { return ScanResult{}; }
+namespace {
+
+constexpr std::uint64_t kProgressEvery = 25;
+// Exit status when there is no USERS file to read.
+constexpr int kNotFoundStatus = 2;
+
+std::string progress(std::uint64_t recordNumber) {
+  return "\r# " + std::to_string(recordNumber);
+}
+
+}  // namespace
+
+ScanResult scanUsers(const Config& config, CityTally& tally) {
+  platform::Handle handle = openShared(config.usersPath.str(), ReadWriteAccess);
+  if (handle < 0) {
+    consoleLine("ERROR:  Users file not found.");
+    throw RunEnded{kNotFoundStatus};
+  }
+  ScanResult result;
+  result.usersFile = platform::idOfHandle(handle);
+  consoleLine("Checking user");
+
+  // The end is the first read that is not a whole record, not a size taken at
+  // the start: records the board appends while we read are counted too.
+  UserRecord record;
+  std::uint64_t recordNumber = 0;
+  for (;;) {
+    if (recordNumber % kProgressEvery == 0)
+      consoleText(progress(recordNumber));
+    seekTo(handle, recordNumber, RecordSize, FromStart);
+    long bytesRead = readBlock(handle, record.bytes.data(), RecordSize);
+    if (bytesRead != static_cast<long>(RecordSize))
+      break;
+    if (record.securityLevel() >= config.minSecurity) {
+      CityLabel label = buildCityLabel(record, config.defaultState);
+      if (label.size() >= MinLabelLength)
+        countLabel(tally, label);
+    }
+    ++recordNumber;
+  }
+  consoleLine(progress(recordNumber));
+  closeHandle(handle);
+  result.records = recordNumber;
+  return result;
+}
 
 }  // namespace quarlen

@@ -1,1 +1,171 @@
-// Tests.
+#include "users/user_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+std::string record(const std::string& city, int security, const std::string& phone = "") {
+  std::string r(RecordSize, '\0');
+  for (std::size_t i = 0; i < CityWidth; ++i)
+    r[CityOffset + i] = i < city.size() ? city[i] : ' ';
+  for (std::size_t i = 0; i < 13; ++i)
+    r[PhoneOffset + i] = i < phone.size() ? phone[i] : ' ';
+  r[SecurityOffset] = static_cast<char>(security);
+  return r;
+}
+
+// A town name for each number, in letters: digits at the end of a city are
+// stripped from its label.
+std::string townName(int i) {
+  std::string name = "TOWN";
+  do {
+    name += static_cast<char>('A' + i % 26);
+    i /= 26;
+  } while (i > 0);
+  return name;
+}
+
+// n records of distinct cities, each at security level 10.
+std::string records(int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += record(townName(i) + ", MA", 10);
+  return all;
+}
+
+class UserScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    config.usersPath = Text255(std::string_view("USERS"));
+    config.minSecurity = 10;
+    config.defaultState = Text255(std::string_view("NH"));
+    createTally(tally);
+    clearTally(tally);
+  }
+  void TearDown() override { releaseTally(tally); }
+
+  std::int64_t countOf(std::string_view label) const {
+    for (std::size_t i = 0; i < BucketCount; ++i) {
+      if (tally.counts[i] && tally.labels[tally.slots[i]] == label)
+        return tally.counts[i];
+    }
+    return 0;
+  }
+
+  Config config;
+  CityTally tally;
+};
+
+TEST_F(UserScan, MissingFileEndsTheRunWithStatus2) {
+  try {
+    scanUsers(config, tally);
+    FAIL() << "the run went on";
+  } catch (const RunEnded& e) {
+    EXPECT_EQ(e.status, 2);
+  }
+  EXPECT_EQ(fake::console(), "ERROR:  Users file not found.\n");
+}
+
+TEST_F(UserScan, ProgressCounter) {
+  struct Case {
+    std::string bytes;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"", "Checking user\n\r# 0\r# 0\n"},
+      {records(3), "Checking user\n\r# 0\r# 3\n"},
+      {records(3) + std::string(100, 'x'), "Checking user\n\r# 0\r# 3\n"},
+      {records(50), "Checking user\n\r# 0\r# 25\r# 50\r# 50\n"},
+      {records(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fake::addFile("USERS", c.bytes);
+    ScanResult result = scanUsers(config, tally);
+    EXPECT_EQ(fake::console(), c.console);
+    EXPECT_EQ(fake::openHandles(), 0);
+    EXPECT_EQ(result.records * RecordSize, c.bytes.size() / RecordSize * RecordSize);
+    TearDown();
+  }
+}
+
+TEST_F(UserScan, SecurityFilterAndLabelLength) {
+  config.minSecurity = 20;
+  fake::addFile("USERS", record("WORCESTER, MA", 20) + record("BOSTON, MA", 19) +
+                             record("AYER MA", 255) + record("RYE NY", 255) +
+                             record("WORCESTER MASS", 30));
+  scanUsers(config, tally);
+  EXPECT_EQ(countOf("WORCESTER, MA"), 2);
+  EXPECT_EQ(countOf("BOSTON, MA"), 0);  // below minSecurity
+  EXPECT_EQ(countOf("AYER, MA"), 1);    // 8 characters
+  EXPECT_EQ(countOf("RYE, NY"), 0);     // 7 characters
+  EXPECT_EQ(tally.cityCount, 2u);
+}
+
+TEST_F(UserScan, SecurityBoundsCompareAsSigned) {
+  fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
+  config.minSecurity = 256;
+  scanUsers(config, tally);
+  EXPECT_EQ(tally.cityCount, 0u);
+
+  SetUp();
+  fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
+  config.minSecurity = -1;
+  scanUsers(config, tally);
+  EXPECT_EQ(countOf("WORCESTER, MA"), 2);
+}
+
+TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
+  fake::addFile("USERS", records(60));
+  fake::failReadAt("USERS", 40 * RecordSize, EIO);
+  ScanResult result = scanUsers(config, tally);
+  EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
+  EXPECT_EQ(result.records, 40u);
+  EXPECT_EQ(tally.cityCount, 40u);
+  EXPECT_EQ(countOf(townName(39) + ", MA"), 1);
+  EXPECT_EQ(countOf(townName(40) + ", MA"), 0);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(UserScan, FailedSeekIsReportedAndTheReadDecides) {
+  fake::addFile("USERS", records(3));
+  // The seek to record 1 fails and the position stays just after record 0, so
+  // the read that follows delivers record 1 all the same.
+  fake::failSeekAt("USERS", RecordSize, EINVAL);
+  ScanResult result = scanUsers(config, tally);
+  EXPECT_EQ(fake::console(), "Checking user\n\r# 0DOS error [25]\n\r# 3\n");
+  EXPECT_EQ(result.records, 3u);
+  EXPECT_EQ(tally.cityCount, 3u);
+}
+
+TEST_F(UserScan, OneSeekAndOneReadPerRecord) {
+  fake::addFile("USERS", records(30));
+  scanUsers(config, tally);
+  EXPECT_EQ(fake::seekCalls(), 31);
+  EXPECT_EQ(fake::readCalls(), 31);
+}
+
+TEST_F(UserScan, RecordsPast65535AreRead) {
+  const int n = 70000;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(n) * RecordSize);
+  std::string plain = record("WORCESTER, MA", 10);
+  for (int i = 0; i < n - 1; ++i)
+    bytes += plain;
+  bytes += record("LAST TOWN, NH", 10);
+  fake::addFile("USERS", bytes);
+  ScanResult result = scanUsers(config, tally);
+  EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));
+  EXPECT_EQ(countOf("WORCESTER, MA"), n - 1);
+  EXPECT_EQ(countOf("LAST TOWN, NH"), 1);
+  EXPECT_NE(fake::console().find("\r# 69975\r# 70000\r# 70000\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarlen

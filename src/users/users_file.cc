@@ -1,11 +1,64 @@
 #include "users/users_file.h"
 
+#include "platform/console.h"
+#include "platform/errors.h"
+
 namespace quarlen {
 
-platform::Handle openShared(const std::string&, int) { return -1; }
-void seekTo(platform::Handle, std::uint64_t, std::uint32_t, int) {}
-long readBlock(platform::Handle, unsigned char*, std::size_t) { return 0; }
-void closeHandle(platform::Handle) {}
-void reportDosError(int) {}
+namespace {
+constexpr int kOpenAttempts = 3;
+}  // namespace
+
+platform::Handle openShared(const std::string& path, int /*access: always read and write*/) {
+  // Another process may hold the file for a moment; try again at once.
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    platform::Handle h = platform::openShared(path);
+    if (h >= 0)
+      return h;
+  }
+  return -1;
+}
+
+void seekTo(platform::Handle handle, std::uint64_t recordNumber, std::uint32_t recordSize,
+            int /*origin: always the start of the file*/) {
+  int result = platform::seekFile(handle, recordNumber * recordSize);
+  if (result < 0)
+    reportDosError(dosCodeOf(-result, IoKind::Seek));
+}
+
+long readBlock(platform::Handle handle, unsigned char* buffer, std::size_t count) {
+  long result = platform::readFile(handle, buffer, count);
+  if (result < 0) {
+    reportDosError(dosCodeOf(static_cast<int>(-result), IoKind::Read));
+    return -1;
+  }
+  return result;
+}
+
+void closeHandle(platform::Handle handle) {
+  platform::closeFile(handle);
+}
+
+void reportDosError(int dosCode) {
+  std::string text;
+  switch (dosCode) {
+    case 2:
+      text = "file not found";
+      break;
+    case 3:
+      text = "dir not found";
+      break;
+    case 4:
+      text = "too many open files";
+      break;
+    case 5:
+      text = "access denied";
+      break;
+    default:
+      text = std::to_string(dosCode);
+      break;
+  }
+  consoleLine("DOS error [" + text + "]");
+}
 
 }  // namespace quarlen

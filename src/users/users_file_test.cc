@@ -1,1 +1,105 @@
-// Tests.
+#include "users/users_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+class UsersFile : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+};
+
+TEST_F(UsersFile, OpenFailureIsMinusOneAndSilent) {
+  EXPECT_EQ(openShared("missing", ReadWriteAccess), -1);
+  fake::addFile("USERS", "x");
+  fake::failOpen("USERS", EACCES);
+  EXPECT_EQ(openShared("USERS", ReadWriteAccess), -1);
+  EXPECT_EQ(openShared("", ReadWriteAccess), -1);
+  EXPECT_EQ(fake::console(), "");
+}
+
+TEST_F(UsersFile, PathsOfAnyLengthArePassedWhole) {
+  std::string longPath = std::string(200, 'd') + "/USERS";
+  fake::addFile(longPath, std::string(400, ' '));
+  platform::Handle h = openShared(longPath, ReadWriteAccess);
+  ASSERT_GE(h, 0);
+  closeHandle(h);
+}
+
+TEST_F(UsersFile, SeekAndReadRecords) {
+  std::string bytes(1000, 'a');
+  bytes[800] = 'b';
+  fake::addFile("USERS", bytes);
+  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  unsigned char buffer[400];
+  seekTo(h, 2, 400, FromStart);
+  EXPECT_EQ(readBlock(h, buffer, 400), 200);  // the short last block
+  EXPECT_EQ(buffer[0], 'b');
+  seekTo(h, 3, 400, FromStart);
+  EXPECT_EQ(readBlock(h, buffer, 400), 0);  // past the end
+  EXPECT_EQ(fake::console(), "");
+  closeHandle(h);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(UsersFile, FailuresPrintDosErrors) {
+  struct Case {
+    int error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {ENOENT, "DOS error [file not found]\n"},
+      {ENOTDIR, "DOS error [dir not found]\n"},
+      {EMFILE, "DOS error [too many open files]\n"},
+      {EACCES, "DOS error [access denied]\n"},
+      {EIO, "DOS error [30]\n"},  // errno 5, but not access denied
+  };
+  for (const Case& c : cases) {
+    fake::reset();
+    fake::addFile("USERS", std::string(800, 'x'));
+    fake::failReadAt("USERS", 400, c.error);
+    platform::Handle h = openShared("USERS", ReadWriteAccess);
+    unsigned char buffer[400];
+    seekTo(h, 1, 400, FromStart);
+    EXPECT_EQ(readBlock(h, buffer, 400), -1);
+    EXPECT_EQ(fake::console(), c.line);
+  }
+}
+
+TEST_F(UsersFile, FailedSeekIsReportedAndTheReadDecides) {
+  fake::addFile("USERS", std::string(800, 'x'));
+  fake::failSeekAt("USERS", 400, EINVAL);
+  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  unsigned char buffer[400];
+  seekTo(h, 1, 400, FromStart);
+  EXPECT_EQ(fake::console(), "DOS error [25]\n");
+  EXPECT_EQ(readBlock(h, buffer, 400), 400);  // still at offset 0
+}
+
+TEST_F(UsersFile, OffsetsBeyond16Bits) {
+  // Record 70000 lies past what a 16-bit record number reaches.
+  std::string bytes(70001u * 400u, ' ');
+  bytes[70000u * 400u] = 'Z';
+  fake::addFile("USERS", bytes);
+  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  unsigned char buffer[400];
+  seekTo(h, 70000, 400, FromStart);
+  EXPECT_EQ(readBlock(h, buffer, 400), 400);
+  EXPECT_EQ(buffer[0], 'Z');
+}
+
+TEST_F(UsersFile, CloseFailureIsSilent) {
+  fake::addFile("USERS", "");
+  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  fake::failClose("USERS", EIO);
+  closeHandle(h);
+  EXPECT_EQ(fake::console(), "");
+}
+
+}  // namespace
+}  // namespace quarlen

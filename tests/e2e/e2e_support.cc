@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "bulletin/header.h"
 
@@ -17,7 +18,8 @@ namespace quarlen::e2e {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quarlen-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -40,21 +42,25 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
   std::vector<std::string> argvStrings{program};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& s : argvStrings) argv.push_back(s.data());
+  for (std::string& s : argvStrings)
+    argv.push_back(s.data());
   argv.push_back(nullptr);
 
   // posix_spawn has no portable way to set the working folder; go through sh.
   std::string script = "cd \"$0\" && exec \"$@\"";
   std::vector<char*> shArgv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(),
                             const_cast<char*>(cwd.c_str())};
-  for (char* a : argv) shArgv.push_back(a);
+  for (char* a : argv)
+    shArgv.push_back(a);
 
   pid_t pid;
   int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, shArgv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("posix_spawn failed");
+  if (rc != 0)
+    throw std::runtime_error("posix_spawn failed");
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) < 0) throw std::runtime_error("waitpid failed");
+  if (waitpid(pid, &wstatus, 0) < 0)
+    throw std::runtime_error("waitpid failed");
 
   RunOutcome outcome;
   outcome.console = readFile(outPath);
@@ -69,7 +75,8 @@ RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::str
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
@@ -79,12 +86,14 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 namespace {
-void putField(std::string& record, std::size_t offset, std::size_t width,
-              const std::string& text) {
-  for (std::size_t i = 0; i < width; ++i) record[offset + i] = i < text.size() ? text[i] : ' ';
+void putField(std::string& record, std::size_t offset, std::size_t width, const std::string& text) {
+  for (std::size_t i = 0; i < width; ++i)
+    record[offset + i] = i < text.size() ? text[i] : ' ';
 }
 }  // namespace
 
@@ -101,8 +110,47 @@ std::string userRecord(const std::string& city, const std::string& phone, int se
 
 std::string configLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines)
+    text += line + "\r\n";
   return text;
+}
+
+// The cities of an ASCII bulletin, in the order listed: every row holds one
+// or two cells of "|", a count, two blanks, a label and its blanks.
+std::vector<ListedCity> listedCities(const std::string& bulletin) {
+  std::vector<ListedCity> cities;
+  std::istringstream in(bulletin);
+  std::string line;
+  bool inRows = false;
+  int boxLines = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("+-", 0) == 0) {
+      ++boxLines;
+      inRows = boxLines == 3;  // after the lines above and below the headings
+      if (boxLines == 4)
+        break;
+      continue;
+    }
+    if (!inRows)
+      continue;
+    // Cells are separated by bars; the count comes before the first two blanks.
+    std::size_t pos = 1;
+    while (pos < line.size()) {
+      std::size_t bar = line.find('|', pos);
+      std::string cell = line.substr(pos, bar - pos);
+      pos = bar + 1;
+      std::size_t start = cell.find_first_not_of(' ');
+      if (start == std::string::npos)
+        continue;
+      std::size_t gap = cell.find("  ", start);
+      std::string label = cell.substr(gap + 2);
+      label.erase(label.find_last_not_of(' ') + 1);
+      cities.push_back({label, std::stoll(cell.substr(start, gap - start))});
+    }
+  }
+  return cities;
 }
 
 std::string bannerText() {

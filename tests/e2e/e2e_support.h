@@ -47,6 +47,15 @@ std::string userRecord(const std::string& city, const std::string& phone, int se
 // Seven (or any number of) configuration lines, each ended by CR LF.
 std::string configLines(const std::vector<std::string>& lines);
 
+// One city as an ASCII bulletin lists it.
+struct ListedCity {
+  std::string label;
+  long long count;
+};
+
+// The cities of an ASCII-style bulletin, in the order listed.
+std::vector<ListedCity> listedCities(const std::string& asciiBulletin);
+
 // The console text of a run up to its first line after the banner: the four
 // banner lines every run starts with.
 std::string bannerText();

@@ -1,1 +1,70 @@
-// Tests.
+// The real binary on boards with many cities and one very large city: every
+// city is listed apart with its true count.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "e2e/e2e_support.h"
+
+namespace quarlen::e2e {
+namespace {
+
+TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
+  TempDir dir;
+  // 5000 distinct cities, city k with (k % 5) + 1 users: far more labels than
+  // 15-bit buckets hold without sharing.
+  std::map<std::string, long long> expected;
+  std::string users;
+  for (int k = 0; k < 5000; ++k) {
+    // Letters only: digits at the end of a city are stripped from its label.
+    std::string city = "PLACE";
+    for (int n = k; n > 0 || city.size() == 5; n /= 26)
+      city += static_cast<char>('A' + n % 26);
+    city += ", VT";
+    for (int u = 0; u <= k % 5; ++u) {
+      users += userRecord(city, "", 10);
+      ++expected[city];
+    }
+  }
+  writeFile(dir / "USERS", users);
+  writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "0", "0", "Big", "VT"}));
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_NE(outcome.console.find("5000 cities found."), std::string::npos);
+
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
+  ASSERT_EQ(listed.size(), expected.size());
+  std::map<std::string, long long> got;
+  for (const ListedCity& city : listed)
+    got[city.label] = city.count;
+  EXPECT_EQ(got, expected);
+  // Count descending, then label order.
+  for (std::size_t i = 1; i < listed.size(); ++i) {
+    const ListedCity& a = listed[i - 1];
+    const ListedCity& b = listed[i];
+    EXPECT_TRUE(a.count > b.count || (a.count == b.count && a.label < b.label))
+        << a.label << " before " << b.label;
+  }
+}
+
+TEST(TallyEndToEnd, ACityOfFortyThousandUsers) {
+  TempDir dir;
+  std::string users;
+  std::string record = userRecord("WORCESTER, MA", "", 10);
+  for (int i = 0; i < 40000; ++i)
+    users += record;
+  users += userRecord("AYER, MA", "", 10);
+  writeFile(dir / "USERS", users);
+  writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "0", "0", "Big", "MA"}));
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].label, "WORCESTER, MA");
+  EXPECT_EQ(listed[0].count, 40000);
+  EXPECT_EQ(listed[1].count, 1);
+}
+
+}  // namespace
+}  // namespace quarlen::e2e

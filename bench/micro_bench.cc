@@ -1,0 +1,95 @@
+// Micro-benchmarks: labelling a record, counting a label, ranking a full
+// table. The whole-run comparison with dd and cat is bench/whole_run.sh.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "labels/city_label.h"
+#include "tally/city_tally.h"
+#include "tally/ranking.h"
+
+namespace quarlen {
+namespace {
+
+UserRecord recordOf(const std::string& city, const std::string& phone) {
+  UserRecord r;
+  r.bytes.fill(' ');
+  for (std::size_t i = 0; i < CityWidth && i < city.size(); ++i)
+    r.bytes[CityOffset + i] = city[i];
+  for (std::size_t i = 0; i < PhoneWidth && i < phone.size(); ++i)
+    r.bytes[PhoneOffset + i] = phone[i];
+  return r;
+}
+
+std::vector<UserRecord> sampleRecords() {
+  return {recordOf("WORCESTER, MASSACHUSETTS", ""),
+          recordOf("SPRINGFIELD, MASS 01101", ""),
+          recordOf("SAN JOSE CA", ""),
+          recordOf("WORCESTER", "508-555-01"),
+          recordOf("TORONTO ONTARIO", ""),
+          recordOf("NASHUA", "555-0100"),
+          recordOf("Worcester, Mass", ""),
+          recordOf("NEW YORK NY", "")};
+}
+
+void BM_BuildCityLabel(benchmark::State& state) {
+  std::vector<UserRecord> records = sampleRecords();
+  Text255 defaultState(std::string_view("NH"));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    CityLabel label = buildCityLabel(records[i++ % records.size()], defaultState);
+    benchmark::DoNotOptimize(label);
+  }
+}
+BENCHMARK(BM_BuildCityLabel);
+
+// Counting into a table that already holds `range(0)` cities: the common case
+// of a label seen before.
+void BM_CountLabel(benchmark::State& state) {
+  const int cities = static_cast<int>(state.range(0));
+  std::vector<CityLabel> labels;
+  for (int k = 0; k < cities; ++k) {
+    labels.emplace_back(std::string_view("TOWN " + std::to_string(k) + ", MA"));
+  }
+  CityTally tally;
+  createTally(tally);
+  clearTally(tally);
+  for (const CityLabel& label : labels)
+    countLabel(tally, label);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    countLabel(tally, labels[i]);
+    if (++i == labels.size())
+      i = 0;
+  }
+  releaseTally(tally);
+}
+BENCHMARK(BM_CountLabel)->Arg(100)->Arg(3000)->Arg(20000);
+
+// Ranking a table of `range(0)` cities with counts from a skewed spread.
+void BM_RankCities(benchmark::State& state) {
+  const int cities = static_cast<int>(state.range(0));
+  CityTally tally;
+  createTally(tally);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearTally(tally);
+    tally.cityCount = 0;
+    for (int k = 0; k < cities; ++k) {
+      CityLabel label(std::string_view("TOWN " + std::to_string(k) + ", MA"));
+      for (int u = 0; u < 1 + (k % 97 == 0 ? 50 : k % 4); ++u)
+        countLabel(tally, label);
+    }
+    state.ResumeTiming();
+    rankCities(tally);
+  }
+  releaseTally(tally);
+}
+BENCHMARK(BM_RankCities)->Arg(0)->Arg(3000)->Arg(32768)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quarlen
+
+BENCHMARK_MAIN();

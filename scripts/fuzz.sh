@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for a bounded time (default 30 s,
+# or the first argument), after replaying the kept regression inputs. Fails
+# on any finding; a crash input is left in build/fuzz/findings/TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+
+if ! command -v clang++ >/dev/null; then
+  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd apt-get update -q && $sudo_cmd apt-get install -y -q clang libclang-rt-14-dev
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+for target in config_fuzz city_label_fuzz text_lines_fuzz; do
+  name=${target%_fuzz}
+  bin=build/fuzz/fuzz/$target
+  work=build/fuzz/corpus/$name
+  findings=build/fuzz/findings/$name
+  rm -rf "$work" "$findings"
+  mkdir -p "$work" "$findings"
+  if compgen -G "fuzz/regressions/$name/*" >/dev/null; then
+    echo "== $target: replaying regression inputs"
+    "$bin" fuzz/regressions/$name/*
+  fi
+  echo "== $target: fuzzing for ${seconds}s"
+  "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" 2>&1 | tail -n 12
+done
+echo "fuzzing found nothing"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The screen a caller sees: the ANSI bulletin, played into a real terminal
+# (tmux) after mapping code page 437 to Unicode, shows the same characters as
+# the IBM bulletin line for line, and the colours the bulletin means at a few
+# key cells. Usage: ansi_screen_test.sh QUARLEN_BINARY
+set -euo pipefail
+quarlen=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed; skipping"; exit 77; }
+
+work=$(mktemp -d)
+socket="quarlen-screen-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+python3 - <<'PY'
+def record(city, count):
+    r = bytearray(b' ' * 400)
+    r[25:49] = city.encode().ljust(24)
+    r[107] = 50
+    return bytes(r) * count
+cities = [("WORCESTER, MA", 12), ("SAN JOSE CA", 9), ("TORONTO ONTARIO", 7),
+          ("NEW YORK NY", 7), ("AYER MA", 3), ("SPRINGFIELD, MASS 01101", 1),
+          ("NASHUA, NH", 1)]
+open("USERS", "wb").write(b"".join(record(c, n) for c, n in cities))
+PY
+
+# One title of even length (both styles centre it alike) and one of odd
+# length (the ANSI title stands one column further left).
+check() {
+  local title=$1 shift_expected=$2
+  printf '%s\r\n' USERS BLT NUL 0 0 "$title" MA > quarlen.cnf
+  "$quarlen" quarlen.cnf /g > /dev/null
+  iconv -f CP437 -t UTF-8 BLT > ibm.txt
+  iconv -f CP437 -t UTF-8 BLTg > ansi.txt
+
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
+    "stty -onlcr 2>/dev/null; cat ansi.txt; sleep 30"
+  sleep 1
+  tmux -L "$socket" capture-pane -p -t 0 > screen.txt
+  tmux -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
+  tmux -L "$socket" kill-server
+
+  # The IBM file, with its lines as the screen shows them.
+  tr -d '\r' < ibm.txt | sed 's/ *$//' > expected.txt
+  sed 's/ *$//' screen.txt | head -n "$(wc -l < expected.txt)" > shown.txt
+
+  if [ "$shift_expected" = no ]; then
+    diff -u expected.txt shown.txt
+  else
+    # Only the title line (line 5 of the IBM header) differs: one column left.
+    diff <(sed '5d' expected.txt) <(sed '5d' shown.txt)
+    local want got
+    want=$(sed -n 5p expected.txt | sed 's/^║ /║/; s/║$/ ║/')
+    got=$(sed -n 5p shown.txt)
+    [ "$want" = "$got" ] || { echo "title line: want [$want] got [$got]"; exit 1; }
+  fi
+
+  # Colours at key cells: the top border bold blue, the title bold yellow,
+  # the first count bold yellow, the first label bold cyan.
+  grep -q $'\e\\[1;34' screen-colours.txt || { echo "no bold blue"; exit 1; }
+  sed -n 5p screen-colours.txt | grep -q $'\e\\[1;33m *What Cities' ||
+    sed -n 5p screen-colours.txt | grep -q $'33m *What Cities' ||
+    { echo "title not yellow"; sed -n 5p screen-colours.txt | cat -v; exit 1; }
+  sed -n 9p screen-colours.txt | grep -q $'33m *12' || { echo "first count not yellow"; exit 1; }
+  sed -n 9p screen-colours.txt | grep -q $'36mWORCESTER, MA' || { echo "label not cyan"; exit 1; }
+}
+
+check "Quiet Cove" no
+check "Quiet Cove!" yes
+echo "the ANSI bulletin shows as its IBM twin"
