@@ -114,6 +114,7 @@ TEST_F(UserScan, SecurityBoundsCompareAsSigned) {
   scanUsers(config, tally);
   EXPECT_EQ(tally.cityCount, 0u);
 
+  TearDown();
   SetUp();
   fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
   config.minSecurity = -1;
