@@ -1,8 +1,179 @@
 #include "bulletin/bulletin.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "bulletin/header.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/fixed_text.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+
 namespace quarlen {
 
-void adjustListSize(Config&, const CityTally&) {}
-void writeBulletin(BulletinStyle, BulletinRun&) {}
+namespace {
+
+// A city cell: the count right-aligned in five columns (a wider count widens
+// the cell), two blanks, the label, and blanks up to 38 columns.
+constexpr std::size_t CellWidth = 38;
+constexpr std::size_t CountWidth = 5;
+constexpr std::size_t LabelField = CellWidth - CountWidth - 2;  // label and its blanks: 31
+constexpr std::size_t MaxLabelBlanks = 25;
+static_assert(LabelField == 31);
+
+// "NUL" names no footer; the comparison is exact, so "nul" is a file name.
+constexpr std::string_view NoFooter = "NUL";
+
+// Ansi colours in a row.
+constexpr std::string_view AnsiFirstCount = "\x1b[1;33m";
+constexpr std::string_view AnsiSecondCount = "\x1b[1;32m";
+constexpr std::string_view AnsiLabel = "\x1b[1;36m";
+constexpr std::string_view AnsiSideBar = "\x1b[1;34m";
+
+std::string sideBar(BulletinStyle style) {
+  switch (style) {
+    case BulletinStyle::Ascii:
+      return "|";
+    case BulletinStyle::Ibm:
+      return std::string(1, box::Vertical);
+    case BulletinStyle::Ansi:
+      break;
+  }
+  return std::string(AnsiSideBar) + box::Vertical;
+}
+
+std::string closingLine(BulletinStyle style) {
+  if (style == BulletinStyle::Ascii)
+    return boxLine('+', '-', '+', '+');
+  return boxLine(box::BottomLeft, box::Horizontal, box::BottomTee, box::BottomRight);
+}
+
+void appendCell(std::string& row, BulletinStyle style, std::string_view countColour,
+                const CityTally& tally, std::uint32_t position) {
+  if (position >= tally.cityCount) {
+    row.append(CellWidth, ' ');
+    return;
+  }
+  const CityLabel& label = tally.labels[tally.slots[position]];
+  std::string count = std::to_string(tally.counts[position]);
+  bool ansi = style == BulletinStyle::Ansi;
+  if (ansi)
+    row += countColour;
+  if (count.size() < CountWidth)
+    row.append(CountWidth - count.size(), ' ');
+  row += count;
+  row += "  ";
+  if (ansi)
+    row += AnsiLabel;
+  row += asChars(label.bytes());
+  std::size_t blanks = label.size() < LabelField ? LabelField - label.size() : 0;
+  row.append(std::min(blanks, MaxLabelBlanks), ' ');
+}
+
+// Whether a row starts at position `next`. The first row is written in any
+// case. In threshold mode a row follows while the city that would open it has
+// at least listSize users; its second cell then shows whatever city follows,
+// as the last row of a count-mode list does.
+bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next) {
+  if (next >= tally.cityCount)
+    return false;
+  if (config.thresholdMode)
+    return tally.counts[next] >= config.listSize;
+  return static_cast<std::int64_t>(next) < config.listSize;
+}
+
+// Whether `handle` is open on the file `writer` is writing to.
+bool isSameFile(platform::Handle handle, const TextWriter& writer) {
+  platform::FileId read = platform::idOfHandle(handle);
+  return read.valid && read == platform::idOfHandle(writer.handle());
+}
+
+// Opens the first footer candidate that can be read. A candidate that is the
+// bulletin being written counts as one that could not be opened: copying it
+// would read back its own growing end.
+bool openFooter(BulletinStyle style, const std::string& footerPath, const TextWriter& bulletin,
+                TextReader& footer) {
+  std::string candidates[] = {footerPath + "g", footerPath};
+  std::size_t first = style == BulletinStyle::Ansi ? 0 : 1;
+  for (std::size_t k = first; k < std::size(candidates); ++k) {
+    if (footer.open(candidates[k]) != 0)
+      continue;
+    if (!isSameFile(footer.handle(), bulletin))
+      return true;
+    footer.close();
+  }
+  return false;
+}
+
+void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
+  if (run.config.footerPath == NoFooter)
+    return;
+  TextReader footer("footer read");
+  if (!openFooter(style, run.config.footerPath.str(), out, footer)) {
+    if (!run.footerWarned) {
+      consoleLine();
+      consoleLine();
+      consoleLine("WARNING:  Footer file not found.");
+      run.footerWarned = true;
+    }
+    return;
+  }
+  Text255 line;
+  while (footer.readLine(line)) {
+    out.write(line.bytes());
+    out.endLine();
+  }
+  footer.close();
+}
+
+}  // namespace
+
+void adjustListSize(Config& config, const CityTally& tally) {
+  if (config.thresholdMode)
+    return;
+  // A negative size stays: it still lists the first row.
+  if (config.listSize == 0 ||
+      (config.listSize > 0 && static_cast<std::uint32_t>(config.listSize) > tally.cityCount)) {
+    config.listSize = static_cast<std::int32_t>(tally.cityCount);
+  }
+}
+
+std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position) {
+  std::string bar = sideBar(style);
+  std::string row = bar;
+  appendCell(row, style, AnsiFirstCount, tally, position);
+  row += bar;
+  appendCell(row, style, AnsiSecondCount, tally, position + 1);
+  row += bar;
+  return row;
+}
+
+void writeBulletin(BulletinStyle style, BulletinRun& run) {
+  std::string path = run.config.bulletinPath.str();
+  if (style == BulletinStyle::Ansi)
+    path += "g";
+  // Swapped configuration lines would otherwise truncate the board's user
+  // database; whatever the path's spelling, that file is never opened here.
+  platform::FileId target = platform::idOfPath(path);
+  if (target.valid && target == run.usersFile) {
+    throw RuntimeError{runtime_code::AccessDenied, "bulletin create"};
+  }
+
+  TextWriter out;
+  out.create(path);
+  writeHeader(style, run.config.boardTitle, run.stamp, out);
+  std::uint32_t position = 0;
+  do {
+    out.line(cityRow(style, run.tally, position));
+    position += 2;
+  } while (anotherRow(run.config, run.tally, position));
+  // No colour comes before the closing line: in Ansi it keeps the side bars'
+  // bold blue, which stays in effect to the end of the file.
+  out.line(closingLine(style));
+  copyFooter(style, run, out);
+  out.close();
+}
 
 }  // namespace quarlen

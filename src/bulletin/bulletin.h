@@ -10,6 +10,9 @@
 #ifndef QUARLEN_BULLETIN_BULLETIN_H_
 #define QUARLEN_BULLETIN_BULLETIN_H_
 
+#include <cstdint>
+#include <string>
+
 #include "driver/config.h"
 #include "driver/run_stamp.h"
 #include "platform/platform.h"
@@ -34,7 +37,18 @@ struct BulletinRun {
 // number of cities. Threshold mode: nothing changes.
 void adjustListSize(Config& config, const CityTally& tally);
 
+// Creates the style's bulletin file and writes the header, the city rows, the
+// closing line and the footer. A bulletin path that names the USERS file is
+// refused with run-time error 5 before anything is created; every other
+// failure of the bulletin file, or a read failure inside a footer, ends the
+// run with a run-time error.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
+
+// The row whose first city is at rank position `position`, without its line
+// end: the side bar, the cities at `position` and `position` + 1, the side
+// bar. A position that holds no city shows as 38 blanks. 79 columns on
+// screen, wider only when a count has more than five digits.
+std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position);
 
 }  // namespace quarlen
 

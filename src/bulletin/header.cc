@@ -1,14 +1,312 @@
 #include "bulletin/header.h"
 
+#include <array>
+#include <cstddef>
+
 namespace quarlen {
 
-const std::string_view authorCredit = "By the QUARLEN developers";
-const std::string_view boardCredit = "At Quiet Cove BBS, Node 1";
-const std::string_view consoleCredit = "By the QUARLEN developers - Quiet Cove BBS.";
+constexpr std::string_view authorCredit = "By the QUARLEN developers";
+constexpr std::string_view boardCredit = "At Quiet Cove BBS, Node 1";
+constexpr std::string_view consoleCredit = "By the QUARLEN developers - Quiet Cove BBS.";
 
-std::string titleLine(BulletinStyle, const Text255&) {
-  return {};
+namespace {
+
+constexpr std::size_t CreditWidth = 25;
+static_assert(programCredit.size() == CreditWidth);
+static_assert(authorCredit.size() == CreditWidth);
+static_assert(boardCredit.size() == CreditWidth);
+static_assert(consoleCredit.size() == 43);
+
+// The Ansi header draws the board credit in three colour runs.
+constexpr std::size_t BoardRun1 = 2;   // "At"
+constexpr std::size_t BoardRun2 = 11;  // " Quiet Cove"
+constexpr std::size_t BoardRun3 = 12;  // " BBS, Node 1"
+static_assert(BoardRun1 + BoardRun2 + BoardRun3 == CreditWidth);
+static_assert(boardCredit.substr(0, BoardRun1) == "At");
+static_assert(boardCredit.substr(BoardRun1, BoardRun2) == " Quiet Cove");
+
+// The Ansi header colours the seven letters of the program's name one by one
+// and splits them over two file lines, four and three.
+constexpr std::string_view CompiledBy = "Compiled by ";
+constexpr std::size_t ProgramNameLength = 7;
+static_assert(programCredit.starts_with(CompiledBy));
+constexpr std::string_view ProgramName = programCredit.substr(CompiledBy.size(), ProgramNameLength);
+constexpr std::string_view VersionTail =
+    programCredit.substr(CompiledBy.size() + ProgramNameLength);
+static_assert(ProgramName == "QUARLEN");
+static_assert(VersionTail == ", v1.0");
+
+template <std::size_t Rows>
+constexpr bool allRowsHaveWidth(const std::array<std::string_view, Rows>& rows, std::size_t width) {
+  for (std::string_view row : rows) {
+    if (row.size() != width)
+      return false;
+  }
+  return true;
 }
-void writeHeader(BulletinStyle, const Text255&, const RunStamp&, TextWriter&) {}
+
+template <std::size_t Rows>
+constexpr bool onlyCharsOf(const std::array<std::string_view, Rows>& rows,
+                           std::string_view allowed) {
+  for (std::string_view row : rows) {
+    if (row.find_first_not_of(allowed) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+// The Ascii banner: QUARLEN in 5 x 5 letters two blanks apart, after one
+// blank and padded so the credits beside it start in column 54.
+constexpr std::size_t AsciiArtWidth = 53;
+constexpr std::array<std::string_view, 5> AsciiArt = {
+    "  @@@   @   @   @@@   @@@@   @      @@@@@  @   @     ",
+    " @   @  @   @  @   @  @   @  @      @      @@  @     ",
+    " @ @ @  @   @  @@@@@  @@@@   @      @@@@   @ @ @     ",
+    " @  @   @   @  @   @  @  @   @      @      @  @@     ",
+    "  @@ @   @@@   @   @  @   @  @@@@@  @@@@@  @   @     ",
+};
+static_assert(allRowsHaveWidth(AsciiArt, AsciiArtWidth));
+static_assert(onlyCharsOf(AsciiArt, "@ "));
+
+// The Ibm and Ansi banner, sketched in plain characters: "=" and "|" are the
+// double lines, and each corner or tee is the digit at its place on a numeric
+// keypad.
+//
+//     7 ╔   8 ╦   9 ╗
+//     4 ╠   5 ╬   6 ╣
+//     1 ╚   2 ╩   3 ╝
+//
+// Every row starts with a blank, which the Ansi header relies on for rows 2
+// and 3.
+constexpr std::size_t BoxArtWidth = 43;
+constexpr std::size_t BoxArtRows = 3;
+constexpr std::array<std::string_view, BoxArtRows> BoxArtSketch = {
+    " 7==9   |  |  7==9  7==9  |     7===  79 | ",
+    " |  |   |  |  |==|  4=83  |     4==   |19| ",
+    " 1==2=  1==3  |  |  | 1=  1===  1===  | 13 ",
+};
+static_assert(allRowsHaveWidth(BoxArtSketch, BoxArtWidth));
+static_assert(onlyCharsOf(BoxArtSketch, " =|123456789"));
+static_assert(BoxArtSketch[1][0] == ' ' && BoxArtSketch[2][0] == ' ');
+
+constexpr char boxCharOf(char sketch) {
+  switch (sketch) {
+    case '=':
+      return box::Horizontal;
+    case '|':
+      return box::Vertical;
+    case '7':
+      return box::TopLeft;
+    case '8':
+      return box::TopTee;
+    case '9':
+      return box::TopRight;
+    case '4':
+      return box::LeftTee;
+    case '5':
+      return box::Cross;
+    case '6':
+      return box::RightTee;
+    case '1':
+      return box::BottomLeft;
+    case '2':
+      return box::BottomTee;
+    case '3':
+      return box::BottomRight;
+    default:
+      return sketch;
+  }
+}
+
+using BoxArtRow = std::array<char, BoxArtWidth>;
+
+constexpr std::array<BoxArtRow, BoxArtRows> drawBoxArt() {
+  std::array<BoxArtRow, BoxArtRows> art{};
+  for (std::size_t r = 0; r < BoxArtRows; ++r) {
+    for (std::size_t c = 0; c < BoxArtWidth; ++c)
+      art[r][c] = boxCharOf(BoxArtSketch[r][c]);
+  }
+  return art;
+}
+
+constexpr std::array<BoxArtRow, BoxArtRows> BoxArt = drawBoxArt();
+
+std::string_view boxArtRow(std::size_t r) {
+  return std::string_view(BoxArt[r].data(), BoxArtWidth);
+}
+
+// Appends an art row for the Ansi header: a run of blanks between two drawn
+// characters becomes a cursor-forward sequence of its width, which is what a
+// caller's terminal skips instead of painting; blanks before the first and
+// after the last drawn character stay blanks.
+void appendSkippingBlanks(std::string& line, std::string_view row) {
+  std::size_t first = row.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    line.append(row);
+    return;
+  }
+  std::size_t last = row.find_last_not_of(' ');
+  line.append(row.substr(0, first));
+  std::size_t i = first;
+  while (i <= last) {
+    if (row[i] != ' ') {
+      line += row[i++];
+      continue;
+    }
+    std::size_t end = row.find_first_not_of(' ', i);
+    line += "\x1b[" + std::to_string(end - i) + "C";
+    i = end;
+  }
+  line.append(row.substr(last + 1));
+}
+
+Text255 titleText(const Text255& boardTitle) {
+  Text255 text(std::string_view("What Cities "));
+  text.append(boardTitle);
+  text.append(std::string_view(" Users Live In"));
+  return text;
+}
+
+// Zero or a negative count appends nothing; the text keeps at most 255.
+void appendBlanks(Text255& text, long count) {
+  for (long k = 0; k < count; ++k)
+    text.push_back(' ');
+}
+
+long lengthOf(const Text255& text) {
+  return static_cast<long>(text.size());
+}
+
+std::string headings(std::string_view bar, std::string_view num, std::string_view name,
+                     std::string_view gap, std::string_view barColour) {
+  std::string half = std::string(bar) + "  " + std::string(num) + "Num. " + std::string(name) +
+                     "Name" + std::string(gap) + std::string(barColour);
+  return half + half + std::string(bar);
+}
+
+void writeAsciiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
+  out.line(std::string(AsciiArt[0]) + std::string(programCredit));
+  out.line(std::string(AsciiArt[1]) + std::string(authorCredit));
+  out.line(std::string(AsciiArt[2]) + std::string(boardCredit));
+  out.line(AsciiArt[3]);
+  out.line(std::string(AsciiArt[4]) + stamp.date + std::string(9, ' ') + stamp.time);
+  out.line(boxLine('+', '-', '-', '+'));
+  out.line(titleLine(BulletinStyle::Ascii, boardTitle));
+  std::string divider = boxLine('+', '-', '+', '+');
+  out.line(divider);
+  out.line(headings("|", "", "", std::string(27, ' '), ""));
+  out.line(divider);
+}
+
+void writeIbmHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
+  out.line(std::string(boxArtRow(0)) + "As of:    " + std::string(programCredit));
+  out.line(std::string(boxArtRow(1)) + stamp.date + "  " + std::string(authorCredit));
+  out.line(std::string(boxArtRow(2)) + stamp.time + "  " + std::string(boardCredit));
+  out.line(boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
+  out.line(titleLine(BulletinStyle::Ibm, boardTitle));
+  out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
+  out.line(headings(std::string(1, box::Vertical), "", "", std::string(27, ' '), ""));
+  out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
+}
+
+// Nine file lines that show as the eight lines of the Ibm header: the second
+// line moves the cursor back up to finish the first.
+void writeAnsiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
+  std::string line = "\x1b[0;1;36;40m";
+  appendSkippingBlanks(line, boxArtRow(0));
+  line += "\x1b[0;37mAs of:    \x1b[0;32m";
+  line += CompiledBy;
+  line += "\x1b[1;33m";
+  line += ProgramName.substr(0, 1);
+  line += "\x1b[35m";
+  line += ProgramName.substr(1, 1);
+  line += "\x1b[31m";
+  line += ProgramName.substr(2, 2);
+  out.line(line);
+
+  // Up one line and on to column 70, right after the fourth letter.
+  line = "\x1b[A\x1b[69C\x1b[36m";
+  line += ProgramName.substr(4, 1);
+  line += "\x1b[32m";
+  line += ProgramName.substr(5, 1);
+  line += "\x1b[34m";
+  line += ProgramName.substr(6, 1);
+  line += "\x1b[0;32m";
+  line += VersionTail;
+  out.line(line);
+
+  line = " \x1b[1;36m";
+  appendSkippingBlanks(line, boxArtRow(1).substr(1));
+  line += "\x1b[0;37m" + stamp.date + "  \x1b[0;36m";
+  line += authorCredit;
+  out.line(line);
+
+  line = " \x1b[1m";
+  appendSkippingBlanks(line, boxArtRow(2).substr(1));
+  line += "\x1b[0;37m" + stamp.time + "  \x1b[0;35m";
+  line += boardCredit.substr(0, BoardRun1);
+  line += "\x1b[33m";
+  line += boardCredit.substr(BoardRun1, BoardRun2);
+  line += "\x1b[32m";
+  line += boardCredit.substr(BoardRun1 + BoardRun2, BoardRun3);
+  out.line(line);
+
+  out.line("\x1b[0;1;34;40m" +
+           boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
+  out.line(titleLine(BulletinStyle::Ansi, boardTitle));
+  out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
+  out.line(headings(std::string(1, box::Vertical), "\x1b[35m", "\x1b[32m", "\x1b[27C", "\x1b[34m"));
+  out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
+}
+
+}  // namespace
+
+std::string boxLine(char left, char fill, char middle, char right) {
+  std::string half(38, fill);
+  return left + half + middle + half + right;
+}
+
+std::string titleLine(BulletinStyle style, const Text255& boardTitle) {
+  Text255 title = titleText(boardTitle);
+  long length = lengthOf(title);
+  Text255 line;
+  if (style == BulletinStyle::Ansi) {
+    // Centred in 76 columns rather than 77, so an odd-length title stands one
+    // column further left than in the other styles.
+    Text255 text;
+    appendBlanks(text, (76 - length) / 2);
+    text.append(title);
+    appendBlanks(text, 77 - lengthOf(text));
+    text.append(std::string_view("\x1b[34m"));
+    text.push_back(static_cast<unsigned char>(box::Vertical));
+    line.push_back(static_cast<unsigned char>(box::Vertical));
+    line.append(std::string_view("\x1b[33m"));
+    line.append(text);
+    return line.str();
+  }
+  unsigned char bar =
+      static_cast<unsigned char>(style == BulletinStyle::Ascii ? '|' : box::Vertical);
+  line.push_back(bar);
+  appendBlanks(line, (77 - length) / 2);
+  line.append(title);
+  appendBlanks(line, 78 - lengthOf(line));
+  line.push_back(bar);
+  return line.str();
+}
+
+void writeHeader(BulletinStyle style, const Text255& boardTitle, const RunStamp& stamp,
+                 TextWriter& out) {
+  switch (style) {
+    case BulletinStyle::Ascii:
+      writeAsciiHeader(boardTitle, stamp, out);
+      break;
+    case BulletinStyle::Ibm:
+      writeIbmHeader(boardTitle, stamp, out);
+      break;
+    case BulletinStyle::Ansi:
+      writeAnsiHeader(boardTitle, stamp, out);
+      break;
+  }
+}
 
 }  // namespace quarlen

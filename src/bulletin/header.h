@@ -20,6 +20,26 @@ extern const std::string_view boardCredit;
 // The console's credit line after its eight blanks.
 extern const std::string_view consoleCredit;
 
+// The code page 437 double-line box characters the Ibm and Ansi styles draw
+// with.
+namespace box {
+inline constexpr char Horizontal = static_cast<char>(0xCD);   // ═
+inline constexpr char Vertical = static_cast<char>(0xBA);     // ║
+inline constexpr char TopLeft = static_cast<char>(0xC9);      // ╔
+inline constexpr char TopRight = static_cast<char>(0xBB);     // ╗
+inline constexpr char BottomLeft = static_cast<char>(0xC8);   // ╚
+inline constexpr char BottomRight = static_cast<char>(0xBC);  // ╝
+inline constexpr char LeftTee = static_cast<char>(0xCC);      // ╠
+inline constexpr char RightTee = static_cast<char>(0xB9);     // ╣
+inline constexpr char TopTee = static_cast<char>(0xCB);       // ╦
+inline constexpr char BottomTee = static_cast<char>(0xCA);    // ╩
+inline constexpr char Cross = static_cast<char>(0xCE);        // ╬
+}  // namespace box
+
+// A 79-column box line: `left`, 38 times `fill`, `middle`, 38 times `fill`,
+// `right`.
+std::string boxLine(char left, char fill, char middle, char right);
+
 // The title line of a style, with its bars (and, for Ansi, its colours).
 std::string titleLine(BulletinStyle style, const Text255& boardTitle);
 

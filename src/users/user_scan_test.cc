@@ -85,13 +85,13 @@ TEST_F(UserScan, ProgressCounter) {
       {records(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"},
   };
   for (const Case& c : cases) {
+    TearDown();  // each case starts from a fresh machine and tally
     SetUp();
     fake::addFile("USERS", c.bytes);
     ScanResult result = scanUsers(config, tally);
     EXPECT_EQ(fake::console(), c.console);
     EXPECT_EQ(fake::openHandles(), 0);
     EXPECT_EQ(result.records * RecordSize, c.bytes.size() / RecordSize * RecordSize);
-    TearDown();
   }
 }
 
@@ -114,6 +114,7 @@ TEST_F(UserScan, SecurityBoundsCompareAsSigned) {
   scanUsers(config, tally);
   EXPECT_EQ(tally.cityCount, 0u);
 
+  TearDown();
   SetUp();
   fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
   config.minSecurity = -1;

@@ -58,9 +58,11 @@ check() {
 
   # Colours at key cells: the top border bold blue, the title bold yellow,
   # the first count bold yellow, the first label bold cyan.
-  grep -q $'\e\\[1;34' screen-colours.txt || { echo "no bold blue"; exit 1; }
-  sed -n 5p screen-colours.txt | grep -q $'\e\\[1;33m *What Cities' ||
-    sed -n 5p screen-colours.txt | grep -q $'33m *What Cities' ||
+  # (tmux reports bold and each colour as separate sequences; the bold set on
+  # the border line stays in effect below it.)
+  sed -n 4p screen-colours.txt | grep -q $'^\e\\[1m\e\\[34m\e\\[40m' ||
+    { echo "top border not bold blue on black"; exit 1; }
+  sed -n 5p screen-colours.txt | grep -q $'33m *What Cities' ||
     { echo "title not yellow"; sed -n 5p screen-colours.txt | cat -v; exit 1; }
   sed -n 9p screen-colours.txt | grep -q $'33m *12' || { echo "first count not yellow"; exit 1; }
   sed -n 9p screen-colours.txt | grep -q $'36mWORCESTER, MA' || { echo "label not cyan"; exit 1; }
