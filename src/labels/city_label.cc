@@ -1,6 +1,7 @@
 #include "labels/city_label.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "labels/state_tables.h"
@@ -28,10 +29,13 @@ Text25 stripLeading(Bytes text, unsigned char last) {
 
 // The split position: the first comma, or else the last blank, or else none.
 std::size_t splitPosition(Bytes full) {
-  std::size_t p = full.find(Comma);
-  if (p == Bytes::npos)
-    p = full.rfind(Blank);
-  return p;
+  if (const void* comma = std::memchr(full.data(), Comma, full.size()))
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(comma) - full.data());
+  for (std::size_t i = full.size(); i > 0; --i) {
+    if (full[i - 1] == Blank)
+      return i - 1;
+  }
+  return Bytes::npos;
 }
 
 constexpr std::string_view Separator = ", ";
@@ -56,32 +60,49 @@ Text25 stripLeadingPhone(Bytes text) {
 }
 
 CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) {
-  const Text25 full = stripTrailing(record.city());
+  // Worked on in place in the record: this runs once per user of the board.
+  const Bytes field = record.city();
+  std::size_t end = field.size();
+  while (end > 0 && field[end - 1] <= LastNonName)
+    --end;
+  const Bytes full = field.substr(0, end);
   CityLabel label;
   if (full.empty()) {
     label.append(Separator);
     return label;
   }
 
-  const std::size_t p = splitPosition(full.bytes());
+  const std::size_t p = splitPosition(full);
   if (p != Bytes::npos) {
-    const Text25 city = stripTrailing(full.bytes().substr(0, p));
-    const Text25 state = stripLeadingState(full.bytes().substr(p + 1));
+    std::size_t cityEnd = p;
+    while (cityEnd > 0 && full[cityEnd - 1] <= LastNonName)
+      --cityEnd;
+    std::size_t stateStart = p + 1;
+    while (stateStart < full.size() && full[stateStart] <= LastNonName)
+      ++stateStart;
+    const Bytes state = full.substr(stateStart);
+    label.append(full.substr(0, cityEnd));
+    label.append(Separator);
     // A two-character state is taken as already abbreviated, so ON stays ON
     // although the table turns ONT and ONTARIO into ONT.
-    const Text25 abbreviation = state.size() == 2 ? state : abbreviateState(state.bytes());
-    label.append(city);
-    label.append(Separator);
-    label.append(abbreviation);
+    if (state.size() == 2) {
+      label.append(state);
+    } else {
+      label.append(abbreviateState(state));
+    }
     return label;
   }
 
   // One word and no state: try the area code, whose second digit is always 0
   // or 1, and fall back on the board's own state for a local number.
   label.append(full);
-  const Text25 phone = stripLeadingPhone(record.phone());
+  const Bytes phoneField = record.phone();
+  std::size_t phoneStart = 0;
+  while (phoneStart < phoneField.size() && phoneField[phoneStart] <= LastNonAreaCode)
+    ++phoneStart;
+  const Bytes phone = phoneField.substr(phoneStart);
   if (phone.size() >= 2 && (phone[1] == '0' || phone[1] == '1')) {
-    const std::string_view state = stateOfAreaCode(phone.bytes().substr(0, 3));
+    const std::string_view state = stateOfAreaCode(phone.substr(0, 3));
     // An unknown area code leaves the bare city: the default state would
     // likely be wrong for a long-distance number.
     if (!state.empty()) {

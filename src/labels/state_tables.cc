@@ -1,6 +1,7 @@
 #include "labels/state_tables.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace quarlen {
 
@@ -147,9 +148,13 @@ static_assert(entry(AreaCodeTable, 127).areaCode == "307");
 static_assert(entry(AreaCodeTable, 127).abbreviation == "WY");
 
 Text25 abbreviateState(Bytes state) {
+  if (state.empty())
+    return Text25(state);
   for (const StateNameEntry& e : StateNameTable) {
-    Bytes prefix = asBytes(e.prefix);
-    if (state.substr(0, prefix.size()) == prefix)
+    // Byte for byte: no case folding, no skipping of blanks or full stops.
+    // Most entries already differ in their first letter.
+    if (static_cast<unsigned char>(e.prefix[0]) == state[0] && e.prefix.size() <= state.size() &&
+        std::memcmp(e.prefix.data(), state.data(), e.prefix.size()) == 0)
       return Text25(e.abbreviation);
   }
   return Text25(state);

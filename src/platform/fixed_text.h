@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace quarlen {
 
@@ -48,16 +50,14 @@ class FixedText {
   }
   constexpr void append(Bytes more) {
     std::size_t n = std::min(more.size(), Capacity - size_);
-    for (std::size_t i = 0; i < n; ++i)
-      bytes_[size_ + i] = more[i];
-    size_ += n;
+    std::copy_n(more.data(), n, bytes_.data() + size_);
+    size_ = static_cast<Size>(size_ + n);
   }
   constexpr void append(std::string_view more) {
-    for (char c : more) {
-      if (size_ == Capacity)
-        break;
-      bytes_[size_++] = static_cast<unsigned char>(c);
-    }
+    std::size_t n = std::min(more.size(), Capacity - size_);
+    std::transform(more.data(), more.data() + n, bytes_.data() + size_,
+                   [](char c) { return static_cast<unsigned char>(c); });
+    size_ = static_cast<Size>(size_ + n);
   }
   template <std::size_t Other>
   constexpr void append(const FixedText<Other>& more) {
@@ -65,24 +65,28 @@ class FixedText {
   }
 
   // Keeps the first n bytes (n larger than the size changes nothing).
-  constexpr void truncate(std::size_t n) { size_ = std::min(size_, n); }
+  constexpr void truncate(std::size_t n) {
+    if (n < size_)
+      size_ = static_cast<Size>(n);
+  }
 
   friend constexpr bool operator==(const FixedText& a, const FixedText& b) {
-    return a.bytes() == b.bytes();
+    return a.size_ == b.size_ &&
+           std::equal(a.bytes_.data(), a.bytes_.data() + a.size_, b.bytes_.data());
   }
   friend constexpr bool operator==(const FixedText& a, std::string_view b) {
-    if (a.size_ != b.size())
-      return false;
-    for (std::size_t i = 0; i < a.size_; ++i) {
-      if (a.bytes_[i] != static_cast<unsigned char>(b[i]))
-        return false;
-    }
-    return true;
+    return a.size_ == b.size() &&
+           std::equal(a.bytes_.data(), a.bytes_.data() + a.size_, b.data(),
+                      [](unsigned char x, char y) { return x == static_cast<unsigned char>(y); });
   }
 
  private:
+  // The smallest width that holds the capacity keeps tables of texts (the
+  // tally's labels) dense.
+  using Size = std::conditional_t<(Capacity < 256), std::uint8_t, std::size_t>;
+
   std::array<unsigned char, Capacity> bytes_{};
-  std::size_t size_ = 0;
+  Size size_ = 0;
 };
 
 // Capacity of configuration values, footer lines and working lines.
