@@ -11,28 +11,12 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "tally/tally_test_support.h"
 
 namespace quarlen {
 namespace {
 
-constexpr std::uint16_t kLastBucket = BucketCount - 1;
-
-// Distinct labels of a fixed shape, PLACE 000042, MA, numbered from 0.
-CityLabel numbered(int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "PLACE %06d, MA", n);
-  return CityLabel(std::string_view(text));
-}
-
-// The first `wanted` numbered labels whose bucket is `bucket`.
-std::vector<CityLabel> labelsInBucket(std::uint16_t bucket, std::size_t wanted) {
-  std::vector<CityLabel> found;
-  for (int n = 0; n < 1000000 && found.size() < wanted; ++n) {
-    if (bucketOf(numbered(n)) == bucket)
-      found.push_back(numbered(n));
-  }
-  return found;
-}
+using namespace tally_test;
 
 // The invariants every tally keeps, whatever was counted: empty counts go with
 // empty slots, the slots in use are 1 to cityCount once each, and the counts
@@ -55,26 +39,7 @@ void expectInvariants(const CityTally& tally, std::int64_t calls) {
   }
 }
 
-class CityTallyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    createTally(tally);
-    clearTally(tally);
-  }
-  void TearDown() override {
-    releaseTally(tally);
-    fake::reset();
-  }
-
-  void count(const CityLabel& label, int times = 1) {
-    for (int i = 0; i < times; ++i)
-      countLabel(tally, label);
-  }
-  const CityLabel& labelOf(std::size_t entry) const { return tally.labels[tally.slots[entry]]; }
-
-  CityTally tally;
-};
+class CityTallyTest : public TallyFixture {};
 
 TEST_F(CityTallyTest, ClearedTallyIsEmpty) {
   EXPECT_EQ(tally.cityCount, 0u);
@@ -171,16 +136,16 @@ TEST_F(CityTallyTest, LastBucketIsCountedAndGoesOnToBucketZero) {
 
   count(last[0], 2);
   EXPECT_EQ(tally.counts[kLastBucket], 2);
-  EXPECT_EQ(labelOf(kLastBucket), last[0]);
+  EXPECT_EQ(labelAt(kLastBucket), last[0]);
 
   count(last[1]);
   EXPECT_EQ(tally.counts[0], 1);
-  EXPECT_EQ(labelOf(0), last[1]);
+  EXPECT_EQ(labelAt(0), last[1]);
 
   // Bucket 0 now holds a label from the last bucket, so its own label moves on.
   count(zero[0], 5);
   EXPECT_EQ(tally.counts[1], 5);
-  EXPECT_EQ(labelOf(1), zero[0]);
+  EXPECT_EQ(labelAt(1), zero[0]);
 
   count(last[1]);
   EXPECT_EQ(tally.counts[0], 2);
@@ -213,7 +178,7 @@ TEST_F(CityTallyTest, EveryCityKeepsItsOwnCount) {
   for (std::size_t i = 0; i < BucketCount; ++i) {
     if (tally.counts[i] == 0)
       continue;
-    EXPECT_EQ(tally.counts[i], expected[labelOf(i).str()]) << labelOf(i).str();
+    EXPECT_EQ(tally.counts[i], expected[labelAt(i).str()]) << labelAt(i).str();
   }
 }
 
@@ -235,7 +200,7 @@ TEST_F(CityTallyTest, FullTableCountsANewLabelInItsOwnBucket) {
   count(stranger);
   EXPECT_EQ(tally.counts[home], 2);
   EXPECT_EQ(tally.cityCount, BucketCount);
-  EXPECT_NE(labelOf(home), stranger);
+  EXPECT_NE(labelAt(home), stranger);
   for (std::size_t slot = 1; slot <= LabelCapacity; ++slot) {
     ASSERT_NE(tally.labels[slot], stranger) << "slot " << slot;
   }
@@ -245,10 +210,10 @@ TEST_F(CityTallyTest, FullTableCountsANewLabelInItsOwnBucket) {
   count(known);
   std::size_t found = 0;
   for (std::size_t i = 0; i < BucketCount; ++i) {
-    if (labelOf(i) == known)
+    if (labelAt(i) == known)
       found = i;
   }
-  EXPECT_EQ(labelOf(found), known);
+  EXPECT_EQ(labelAt(found), known);
   EXPECT_EQ(tally.counts[found], 2);
   expectInvariants(tally, static_cast<std::int64_t>(BucketCount) + 2);
 }

@@ -11,26 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake.h"
+#include "tally/tally_test_support.h"
 
 namespace quarlen {
 namespace {
 
-constexpr std::uint16_t kLastBucket = BucketCount - 1;
-
-// Distinct labels of a fixed shape, PLACE 000042, MA, numbered from 0; their
-// label order is their numeric order.
-CityLabel numbered(int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "PLACE %06d, MA", n);
-  return CityLabel(std::string_view(text));
-}
+using namespace tally_test;
 
 CityLabel labelInBucket(std::uint16_t bucket) {
-  for (int n = 0; n < 1000000; ++n) {
-    if (bucketOf(numbered(n)) == bucket)
-      return numbered(n);
-  }
-  return CityLabel();
+  return labelsInBucket(bucket, 1).at(0);
 }
 
 struct Ordered {
@@ -65,33 +54,14 @@ TEST(LabelOrder, EqualLabelsComeBeforeNeither) {
   EXPECT_FALSE(labelBefore(asBytes(""), asBytes("")));
 }
 
-class RankingTest : public ::testing::Test {
+class RankingTest : public TallyFixture {
  protected:
-  void SetUp() override {
-    fake::reset();
-    createTally(tally);
-    clearTally(tally);
-  }
-  void TearDown() override {
-    releaseTally(tally);
-    fake::reset();
-  }
-
-  void count(const CityLabel& label, int times = 1) {
-    for (int i = 0; i < times; ++i)
-      countLabel(tally, label);
-  }
-  const CityLabel& labelAt(std::size_t position) const {
-    return tally.labels[tally.slots[position]];
-  }
   void expectEmptyFrom(std::size_t position) const {
     for (std::size_t i = position; i < BucketCount; ++i) {
       ASSERT_EQ(tally.counts[i], 0) << "entry " << i;
       ASSERT_EQ(tally.slots[i], 0) << "entry " << i;
     }
   }
-
-  CityTally tally;
 };
 
 TEST_F(RankingTest, EmptyTallyStaysEmpty) {
