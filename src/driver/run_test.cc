@@ -127,5 +127,72 @@ TEST_F(Run, EmptyUsersFileStillWritesTheBulletin) {
   EXPECT_FALSE(fake::fileExists("BLTg"));
 }
 
+// Faults in the middle of a whole run, through the in-memory platform.
+class RunFaults : public Run {
+ protected:
+  void SetUp() override {
+    Run::SetUp();
+    addConfig();
+    std::string users;
+    for (const char* city : {"WORCESTER, MA", "NASHUA, NH", "SAN JOSE CA", "TORONTO ONTARIO",
+                             "SPRINGFIELD, MASS 01101", "ST. LOUIS, MISSOURI"}) {
+      for (int i = 0; i < 30; ++i)
+        users += userRecord(city, 10);
+    }
+    fake::addFile("USERS", users);
+  }
+  static std::string lastLine() {
+    std::string text = fake::console().substr(0, fake::console().size() - 1);
+    return text.substr(text.rfind('\n') + 1);
+  }
+};
+
+TEST_F(RunFaults, DiskFullInThePlainBulletin) {
+  fake::diskFullAfter("BLT", 700);
+  EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
+  EXPECT_EQ(lastLine(), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(fake::fileBytes("BLT").size(), 700u);
+  EXPECT_FALSE(fake::fileExists("BLTg"));  // the ANSI bulletin is not begun
+}
+
+TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWhole) {
+  ASSERT_EQ(runQuarlen({"q.cnf"}), 0);
+  const std::string whole = fake::fileBytes("BLT");
+  fake::diskFullAfter("BLTg", 900);
+  EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
+  EXPECT_EQ(lastLine(), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(fake::fileBytes("BLT"), whole);
+  EXPECT_EQ(fake::fileBytes("BLTg").size(), 900u);
+}
+
+TEST_F(RunFaults, ReadFailureInTheUsersFileStillWritesTheBulletins) {
+  fake::failReadAt("USERS", 40 * 400 + 17, EIO);
+  EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
+  EXPECT_NE(fake::console().find("\r# 25DOS error [30]\n\r# 40\n2 cities found.\n"),
+            std::string::npos)
+      << fake::console();
+  EXPECT_NE(fake::fileBytes("BLT").find("   30  WORCESTER, MA"), std::string::npos);
+  EXPECT_NE(fake::fileBytes("BLT").find("   10  NASHUA, NH"), std::string::npos);
+  EXPECT_TRUE(fake::fileExists("BLTg"));
+}
+
+TEST_F(RunFaults, FailedSeekInTheUsersFileIsReportedAndTheScanGoesOn) {
+  fake::failSeekAt("USERS", 100 * 400, EINVAL);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
+  EXPECT_NE(fake::console().find("\r# 100DOS error [25]\n"), std::string::npos);
+  EXPECT_NE(fake::console().find("\r# 175\r# 180\n6 cities found.\n"), std::string::npos)
+      << fake::console();
+}
+
+TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
+  fake::reset();
+  fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::addFile("FOOT", std::string(5000, 'f'));
+  fake::failReadAt("FOOT", 4200, EIO);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 100);
+  EXPECT_EQ(lastLine(), "Runtime error 100 at footer read.");
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -65,6 +65,10 @@ struct Board {
   std::size_t minimumCities;
 };
 
+void PrintTo(const Board& board, std::ostream* out) {
+  *out << board.name;
+}
+
 class LargeBoard : public ::testing::TestWithParam<Board> {};
 
 TEST_P(LargeBoard, EveryCityListedWithItsTrueCountInRankOrder) {
