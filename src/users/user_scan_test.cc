@@ -34,7 +34,8 @@ std::string townName(int i) {
 // n records of distinct cities, each at security level 10.
 std::string records(int n) {
   std::string all;
-  for (int i = 0; i < n; ++i) all += record(townName(i) + ", MA", 10);
+  for (int i = 0; i < n; ++i)
+    all += record(townName(i) + ", MA", 10);
   return all;
 }
 
