@@ -86,7 +86,8 @@ constexpr std::array<std::string_view, BoxArtRows> BoxArtSketch = {
     " 1==2=  1==3  |  |  | 1=  1===  1===  | 13 ",
 };
 static_assert(allRowsHaveWidth(BoxArtSketch, BoxArtWidth));
-static_assert(onlyCharsOf(BoxArtSketch, " =|123456789"));
+// The banner uses only the corners, the left tee and the tees up and down.
+static_assert(onlyCharsOf(BoxArtSketch, " =|1234789"));
 static_assert(BoxArtSketch[1][0] == ' ' && BoxArtSketch[2][0] == ' ');
 
 constexpr char boxCharOf(char sketch) {
