@@ -36,10 +36,10 @@ check() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
     "stty -onlcr 2>/dev/null; cat ansi.txt; sleep 30"
-  # Wait until the whole bulletin has reached the screen (its closing corner).
+  # Wait until the whole bulletin has reached the screen (its closing line).
   for _ in $(seq 100); do
     tmux -L "$socket" capture-pane -p -t 0 > screen.txt
-    grep -q '╝' screen.txt && break
+    grep -q '^╚═*╩═*╝' screen.txt && break
     sleep 0.1
   done
   tmux -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
