@@ -39,7 +39,7 @@ check() {
   # Wait until the whole bulletin has reached the screen (its closing line).
   for _ in $(seq 100); do
     tmux -L "$socket" capture-pane -p -t 0 > screen.txt
-    grep -q '^╚═*╩═*╝' screen.txt && break
+    grep -q '^╚═' screen.txt && break
     sleep 0.1
   done
   tmux -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
