@@ -9,7 +9,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed; skipping"; exit 77;
 
 work=$(mktemp -d)
 socket="quarlen-screen-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'tmux -u -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 python3 - <<'PY'
@@ -33,17 +33,17 @@ check() {
   iconv -f CP437 -t UTF-8 BLT > ibm.txt
   iconv -f CP437 -t UTF-8 BLTg > ansi.txt
 
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
+  tmux -u -L "$socket" kill-server 2>/dev/null || true
+  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
     "stty -onlcr 2>/dev/null; cat ansi.txt; sleep 30"
   # Wait until the whole bulletin has reached the screen (its closing line).
   for _ in $(seq 100); do
-    tmux -L "$socket" capture-pane -p -t 0 > screen.txt
+    tmux -u -L "$socket" capture-pane -p -t 0 > screen.txt
     grep -q '^╚═' screen.txt && break
     sleep 0.1
   done
-  tmux -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
-  tmux -L "$socket" kill-server
+  tmux -u -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
+  tmux -u -L "$socket" kill-server
 
   # The IBM file, with its lines as the screen shows them.
   tr -d '\r' < ibm.txt | sed 's/ *$//' > expected.txt
