@@ -13,6 +13,7 @@
 #include "bulletin/header.h"
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "platform/test_support.h"
 
 namespace quarlen {
 namespace {
@@ -514,13 +515,11 @@ TEST_F(BulletinTest, AReadErrorInsideTheFooterEndsTheRun) {
   fake::addFile("FOOTER", "one\r\ntwo\r\n");
   fake::failReadAt("FOOTER", 0, EIO);
   BulletinRun run = runOf(cities);
-  try {
-    writeBulletin(BulletinStyle::Ascii, run);
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, runtime_code::DiskReadError);
-    EXPECT_EQ(error.stage, "footer read");
-  }
+  std::optional<RuntimeError> error =
+      runtimeErrorOf([&] { writeBulletin(BulletinStyle::Ascii, run); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, runtime_code::DiskReadError);
+  EXPECT_EQ(error->stage, "footer read");
 }
 
 // Copying a bulletin into itself would never end.
@@ -551,12 +550,9 @@ TEST_F(BulletinTest, AnAnsiFooterThatIsItselfFallsBackToThePlainFooter) {
 }
 
 void expectRuntimeError(BulletinStyle style, BulletinRun& run, int code) {
-  try {
-    writeBulletin(style, run);
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, code) << error.stage;
-  }
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { writeBulletin(style, run); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, code) << error->stage;
 }
 
 TEST_F(BulletinTest, ABulletinThatCannotBeCreatedEndsTheRun) {

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "platform/test_support.h"
 
 namespace quarlen {
 namespace {
@@ -110,12 +111,9 @@ TEST_F(ConfigFile, BlankSecurityLineTakesTheNextToken) {
 TEST_F(ConfigFile, BadSecurityTokenIsError106) {
   fake::addFile("q.cnf", "u\r\nb\r\nf\r\n0\r\n20x\r\nt\r\ns\r\n");
   Config config;
-  try {
-    readConfig("q.cnf", config);
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.code, 106);
-  }
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { readConfig("q.cnf", config); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 106);
 }
 
 TEST_F(ConfigFile, OnlyTheFirst32TokenCharactersCount) {
@@ -177,12 +175,9 @@ TEST_F(ConfigFile, ReadFailureIsARuntimeError) {
   fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
   fake::failReadAt("q.cnf", 0, EIO);
   Config config;
-  try {
-    readConfig("q.cnf", config);
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.code, 100);
-  }
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { readConfig("q.cnf", config); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "platform/test_support.h"
 
 namespace quarlen {
 namespace {
@@ -79,14 +80,13 @@ TEST(TextReader, ReadFailureIsARuntimeErrorOfItsStage) {
   TextReader in("footer read");
   ASSERT_EQ(in.open("t"), 0);
   Text255 line;
-  try {
+  std::optional<RuntimeError> error = runtimeErrorOf([&] {
     while (in.readLine(line)) {
     }
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.code, 100);
-    EXPECT_EQ(e.stage, "footer read");
-  }
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 100);
+  EXPECT_EQ(error->stage, "footer read");
 }
 
 TEST(TextReader, OpenFailureGivesTheErrorAndCloseReleasesTheHandle) {

@@ -6,17 +6,16 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "platform/test_support.h"
 
 namespace quarlen {
 namespace {
 
-int runtimeCodeOfCall(void (*call)()) {
-  try {
-    call();
-  } catch (const RuntimeError& e) {
-    return e.code;
-  }
-  return 0;
+// The code of the run-time error a call ends with, or 0.
+template <typename Call>
+int runtimeCodeOfCall(Call&& call) {
+  std::optional<RuntimeError> error = runtimeErrorOf(std::forward<Call>(call));
+  return error ? error->code : 0;
 }
 
 TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
@@ -90,13 +89,10 @@ TEST(TextWriter, FailedCloseIsARuntimeError) {
   out.create("b");
   out.line("x");
   fake::failClose("b", EIO);
-  try {
-    out.close();
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.code, 101);
-    EXPECT_EQ(e.stage, "bulletin close");
-  }
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { out.close(); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 101);
+  EXPECT_EQ(error->stage, "bulletin close");
 }
 
 }  // namespace

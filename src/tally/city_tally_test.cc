@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
+#include "platform/test_support.h"
 #include "tally/tally_test_support.h"
 
 namespace quarlen {
@@ -222,11 +223,10 @@ TEST(CityTallyStorage, NoMemoryIsRuntimeError203) {
   fake::reset();
   fake::failMemory();
   CityTally tally;
-  try {
-    createTally(tally);
-    ADD_FAILURE() << "createTally succeeded without memory";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code, 203);
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { createTally(tally); });
+  EXPECT_TRUE(error) << "createTally succeeded without memory";
+  if (error) {
+    EXPECT_EQ(error->code, 203);
   }
   EXPECT_EQ(tally.storage, nullptr);
   releaseTally(tally);
