@@ -37,7 +37,6 @@ constexpr ErrorRow kErrorTable[] = {
     {ENOSPC, 39, runtime_code::DiskWriteError},
     {EDQUOT, 39, runtime_code::DiskWriteError},
     {EFBIG, 39, runtime_code::DiskWriteError},
-    {EIO, 0, 0},
 };
 
 // DOS numbers for failures that have no row: 25 seek error, 30 read fault,
