@@ -6,17 +6,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_error.h"
 #include "driver/config.h"
-#include "platform/errors.h"
 #include "platform/fake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarlen;
   fake::reset();
   fake::addFile("q.cnf", std::string(reinterpret_cast<const char*>(data), size));
-  Config config;
   try {
-    if (!readConfig("q.cnf", config))
+    if (!readConfig("q.cnf"))
       std::abort();
   } catch (const RuntimeError& e) {
     if (e.code != runtime_code::InvalidNumericFormat)

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/fixed_text.h"
+#include "base/run_error.h"
 #include "bulletin/header.h"
 #include "platform/console.h"
-#include "platform/errors.h"
-#include "platform/fixed_text.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
 

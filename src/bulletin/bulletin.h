@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/config.h"
-#include "driver/run_stamp.h"
+#include "base/settings.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_error.h"
 #include "bulletin/header.h"
-#include "platform/errors.h"
 #include "platform/fake.h"
 #include "platform/test_support.h"
 

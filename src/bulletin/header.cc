@@ -7,7 +7,6 @@ namespace quarlen {
 
 constexpr std::string_view authorCredit = "By the QUARLEN developers";
 constexpr std::string_view boardCredit = "At Quiet Cove BBS, Node 1";
-constexpr std::string_view consoleCredit = "By the QUARLEN developers - Quiet Cove BBS.";
 
 namespace {
 
@@ -15,7 +14,6 @@ constexpr std::size_t CreditWidth = 25;
 static_assert(programCredit.size() == CreditWidth);
 static_assert(authorCredit.size() == CreditWidth);
 static_assert(boardCredit.size() == CreditWidth);
-static_assert(consoleCredit.size() == 43);
 
 // The Ansi header draws the board credit in three colour runs.
 constexpr std::size_t BoardRun1 = 2;   // "At"

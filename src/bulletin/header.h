@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "bulletin/bulletin.h"
-#include "platform/fixed_text.h"
 #include "platform/text_writer.h"
 
 namespace quarlen {
@@ -17,8 +17,6 @@ namespace quarlen {
 inline constexpr std::string_view programCredit = "Compiled by QUARLEN, v1.0";
 extern const std::string_view authorCredit;
 extern const std::string_view boardCredit;
-// The console's credit line after its eight blanks.
-extern const std::string_view consoleCredit;
 
 // The code page 437 double-line box characters the Ibm and Ansi styles draw
 // with.

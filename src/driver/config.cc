@@ -1,6 +1,6 @@
 #include "driver/config.h"
 
-#include "platform/errors.h"
+#include "base/run_error.h"
 #include "platform/text_reader.h"
 
 namespace quarlen {
@@ -68,12 +68,12 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-bool readConfig(const std::string& path, Config& config) {
+std::optional<Config> readConfig(const std::string& path) {
   TextReader in(kStage);
   if (in.open(path) < 0)
-    return false;
+    return std::nullopt;
 
-  config = Config{};
+  Config config;
   in.readLine(config.usersPath);
   in.readLine(config.bulletinPath);
   in.readLine(config.footerPath);
@@ -101,7 +101,7 @@ bool readConfig(const std::string& path, Config& config) {
   in.readLine(config.boardTitle);
   in.readLine(config.defaultState);
   in.close();
-  return true;
+  return config;
 }
 
 }  // namespace quarlen

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "base/run_error.h"
 #include "platform/fake.h"
 #include "platform/test_support.h"
 
@@ -54,9 +54,9 @@ class ConfigFile : public ::testing::Test {
 
   Config read(const std::string& bytes) {
     fake::addFile("q.cnf", bytes);
-    Config config;
-    EXPECT_TRUE(readConfig("q.cnf", config));
-    return config;
+    std::optional<Config> config = readConfig("q.cnf");
+    EXPECT_TRUE(config);
+    return config.value_or(Config{});
   }
 };
 
@@ -110,8 +110,7 @@ TEST_F(ConfigFile, BlankSecurityLineTakesTheNextToken) {
 
 TEST_F(ConfigFile, BadSecurityTokenIsError106) {
   fake::addFile("q.cnf", "u\r\nb\r\nf\r\n0\r\n20x\r\nt\r\ns\r\n");
-  Config config;
-  std::optional<RuntimeError> error = runtimeErrorOf([&] { readConfig("q.cnf", config); });
+  std::optional<RuntimeError> error = runtimeErrorOf([] { readConfig("q.cnf"); });
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, 106);
 }
@@ -167,15 +166,13 @@ TEST_F(ConfigFile, TextLinesKeepTheirBlanksAndCase) {
 }
 
 TEST_F(ConfigFile, MissingFileIsNotFound) {
-  Config config;
-  EXPECT_FALSE(readConfig("nowhere.cnf", config));
+  EXPECT_FALSE(readConfig("nowhere.cnf"));
 }
 
 TEST_F(ConfigFile, ReadFailureIsARuntimeError) {
   fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
   fake::failReadAt("q.cnf", 0, EIO);
-  Config config;
-  std::optional<RuntimeError> error = runtimeErrorOf([&] { readConfig("q.cnf", config); });
+  std::optional<RuntimeError> error = runtimeErrorOf([] { readConfig("q.cnf"); });
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, 100);
 }

@@ -1,13 +1,15 @@
 #include "driver/run.h"
 
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "base/run_error.h"
 #include "bulletin/bulletin.h"
-#include "bulletin/header.h"
 #include "driver/config.h"
 #include "driver/run_stamp.h"
 #include "platform/console.h"
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
@@ -19,12 +21,16 @@ namespace {
 
 // Exit status of a run that found no configuration or no USERS file, so that
 // a batch job can tell nothing was written.
-constexpr int kNotFoundStatus = 2;
+constexpr int NotFoundStatus = 2;
+
+// The console's credit line after its eight blanks.
+constexpr std::string_view ConsoleCredit = "By the QUARLEN developers - Quiet Cove BBS.";
+static_assert(ConsoleCredit.size() == 43);
 
 void printBanner() {
   consoleLine();
   consoleLine("QUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator");
-  consoleLine("        " + std::string(consoleCredit));
+  consoleLine("        " + std::string(ConsoleCredit));
   consoleLine();
 }
 
@@ -38,6 +44,14 @@ void printUsage() {
   consoleLine();
 }
 
+// Prints the run's last line; the console may be what failed, so its own
+// failure is ignored and the exit status still tells.
+int reportRuntimeError(const RuntimeError& error) {
+  platform::consoleWrite("Runtime error " + std::to_string(error.code) + " at " +
+                         std::string(error.stage) + ".\n");
+  return error.code;
+}
+
 int run(const std::vector<std::string>& args, CityTally& tally) {
   createTally(tally);
   printBanner();
@@ -48,20 +62,24 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
   Switches switches = readSwitches(args);
   RunStamp stamp = makeRunStamp(platform::now());
 
-  Config config;
-  if (!readConfig(args[0], config)) {
+  std::optional<Config> config = readConfig(args[0]);
+  if (!config) {
     consoleLine("ERROR:  Configuration file not found.");
-    return kNotFoundStatus;
+    return NotFoundStatus;
   }
   clearTally(tally);
-  ScanResult scan = scanUsers(config, tally);
+  std::optional<ScanResult> scan = scanUsers(*config, tally);
+  if (!scan) {
+    consoleLine("ERROR:  Users file not found.");
+    return NotFoundStatus;
+  }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");
   consoleLine("Sorting...");
   rankCities(tally);
 
-  adjustListSize(config, tally);
-  BulletinRun bulletins{config, stamp, tally, scan.usersFile};
+  adjustListSize(*config, tally);
+  BulletinRun bulletins{*config, stamp, tally, scan->usersFile};
   writeBulletin(switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm, bulletins);
   if (switches.graphicsSwitch)
     writeBulletin(BulletinStyle::Ansi, bulletins);
@@ -103,17 +121,10 @@ int runQuarlen(const std::vector<std::string>& args) {
   int status;
   try {
     status = run(args, tally);
-  } catch (const RunEnded& ended) {
-    status = ended.status;
   } catch (const RuntimeError& error) {
-    // The console may be what failed; the exit status still tells.
-    std::string message =
-        "Runtime error " + std::to_string(error.code) + " at " + std::string(error.stage) + ".\n";
-    platform::consoleWrite(message);
-    status = error.code;
+    status = reportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    platform::consoleWrite("Runtime error 203 at memory.\n");
-    status = runtime_code::OutOfMemory;
+    status = reportRuntimeError(RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage});
   }
   releaseTally(tally);
   return status;

@@ -1,6 +1,5 @@
-// The date and time of the run, taken once at start and printed in every
-// bulletin header: MM/DD/ and the year minus 1900 (2004 gives 01/09/104), and
-// HH:MM:SS.
+// The run stamp, made from the clock once at start, and the number formatter
+// it is built with.
 
 #ifndef QUARLEN_DRIVER_RUN_STAMP_H_
 #define QUARLEN_DRIVER_RUN_STAMP_H_
@@ -8,14 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/settings.h"
 #include "platform/platform.h"
 
 namespace quarlen {
-
-struct RunStamp {
-  std::string date;
-  std::string time;
-};
 
 RunStamp makeRunStamp(const platform::DateTime& when);
 

@@ -4,15 +4,14 @@
 
 #include <cerrno>
 
-#include "bulletin/header.h"
 #include "platform/fake.h"
 
 namespace quarlen {
 namespace {
 
 std::string banner() {
-  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n        " +
-         std::string(consoleCredit) + "\n\n";
+  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n"
+         "        By the QUARLEN developers - Quiet Cove BBS.\n\n";
 }
 
 std::string userRecord(const std::string& city, int security) {
@@ -54,10 +53,6 @@ TEST(Switches, OnlyTheSecondCharacterCounts) {
     EXPECT_EQ(s.ibmSwitch, c.ibm);
     EXPECT_EQ(s.graphicsSwitch, c.graphics);
   }
-}
-
-TEST(ConsoleCredit, Is43Characters) {
-  EXPECT_EQ(consoleCredit.size(), 43u);
 }
 
 TEST_F(Run, NoArgumentsPrintsTheUsage) {

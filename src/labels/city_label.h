@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "platform/fixed_text.h"
+#include "base/fixed_text.h"
 #include "users/user_record.h"
 
 namespace quarlen {

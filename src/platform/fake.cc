@@ -176,7 +176,7 @@ int consoleWrite(std::string_view text) {
   return 0;
 }
 
-Handle openShared(const std::string& path) {
+Handle openReadWrite(const std::string& path) {
   return openExisting(path, true);
 }
 

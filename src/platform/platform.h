@@ -30,7 +30,7 @@ using Handle = int;
 
 // Opens an existing file for reading and writing, never creating or truncating
 // it, and takes no lock: other processes keep full use of the file.
-Handle openShared(const std::string& path);
+Handle openReadWrite(const std::string& path);
 // Opens an existing file for reading only (configuration, footers).
 Handle openRead(const std::string& path);
 // Creates a file for writing, or truncates an existing one.

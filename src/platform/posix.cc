@@ -57,7 +57,7 @@ int consoleWrite(std::string_view text) {
   return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-Handle openShared(const std::string& path) {
+Handle openReadWrite(const std::string& path) {
   return openWith(path, O_RDWR);
 }
 

@@ -17,19 +17,19 @@ using e2e::TempDir;
 
 TEST(Posix, OpenSharedNeverCreates) {
   TempDir dir;
-  EXPECT_EQ(platform::openShared(dir / "USERS"), -ENOENT);
+  EXPECT_EQ(platform::openReadWrite(dir / "USERS"), -ENOENT);
   EXPECT_FALSE(e2e::fileExists(dir / "USERS"));
-  EXPECT_EQ(platform::openShared(dir / "no/USERS"), -ENOENT);
-  EXPECT_EQ(platform::openShared(""), -ENOENT);
-  EXPECT_EQ(platform::openShared(dir.path()), -EISDIR);
+  EXPECT_EQ(platform::openReadWrite(dir / "no/USERS"), -ENOENT);
+  EXPECT_EQ(platform::openReadWrite(""), -ENOENT);
+  EXPECT_EQ(platform::openReadWrite(dir.path()), -EISDIR);
   e2e::writeFile(dir / "file", "x");
-  EXPECT_EQ(platform::openShared(dir / "file/USERS"), -ENOTDIR);
+  EXPECT_EQ(platform::openReadWrite(dir / "file/USERS"), -ENOTDIR);
 }
 
 TEST(Posix, SeekReadAndShortBlocks) {
   TempDir dir;
   e2e::writeFile(dir / "USERS", std::string(500, 'u'));
-  platform::Handle h = platform::openShared(dir / "USERS");
+  platform::Handle h = platform::openReadWrite(dir / "USERS");
   ASSERT_GE(h, 0);
   unsigned char buffer[400];
   ASSERT_EQ(platform::seekFile(h, 400), 0);
@@ -47,7 +47,7 @@ TEST(Posix, OpensAFileAnotherProcessHoldsForWriting) {
   e2e::writeFile(dir / "USERS", std::string(400, 'u'));
   int other = ::open((dir / "USERS").c_str(), O_RDWR);
   ASSERT_GE(other, 0);
-  platform::Handle h = platform::openShared(dir / "USERS");
+  platform::Handle h = platform::openReadWrite(dir / "USERS");
   EXPECT_GE(h, 0);
   platform::closeFile(h);
   ::close(other);

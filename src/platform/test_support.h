@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/errors.h"
+#include "base/run_error.h"
 
 namespace quarlen {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fixed_text.h"
+#include "base/fixed_text.h"
 #include "platform/platform.h"
 
 namespace quarlen {

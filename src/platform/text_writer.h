@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fixed_text.h"
+#include "base/fixed_text.h"
 #include "platform/platform.h"
 
 namespace quarlen {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/errors.h"
+#include "base/run_error.h"
 #include "platform/platform.h"
 #include "tally/crc16.h"
 
@@ -40,7 +40,7 @@ unsigned char* at(void* block, std::size_t offset) {
 void createTally(CityTally& tally) {
   void* block = platform::obtainMemory(kStorageBytes);
   if (block == nullptr)
-    throw RuntimeError{runtime_code::OutOfMemory, "tally storage"};
+    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
   tally.storage = block;
   tally.counts = reinterpret_cast<std::int64_t*>(at(block, kCountsOffset));
   tally.labels = reinterpret_cast<CityLabel*>(at(block, kLabelsOffset));

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "base/run_error.h"
 #include "platform/fake.h"
 #include "platform/test_support.h"
 #include "tally/tally_test_support.h"

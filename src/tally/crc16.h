@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace quarlen {
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace quarlen {
 

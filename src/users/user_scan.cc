@@ -4,7 +4,6 @@
 
 #include "labels/city_label.h"
 #include "platform/console.h"
-#include "platform/errors.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
@@ -13,8 +12,6 @@ namespace quarlen {
 namespace {
 
 constexpr std::uint64_t kProgressEvery = 25;
-// Exit status when there is no USERS file to read.
-constexpr int kNotFoundStatus = 2;
 
 std::string progress(std::uint64_t recordNumber) {
   return "\r# " + std::to_string(recordNumber);
@@ -22,12 +19,10 @@ std::string progress(std::uint64_t recordNumber) {
 
 }  // namespace
 
-ScanResult scanUsers(const Config& config, CityTally& tally) {
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   platform::Handle handle = openShared(config.usersPath.str(), ReadWriteAccess);
-  if (handle < 0) {
-    consoleLine("ERROR:  Users file not found.");
-    throw RunEnded{kNotFoundStatus};
-  }
+  if (handle < 0)
+    return std::nullopt;
   ScanResult result;
   result.usersFile = platform::idOfHandle(handle);
   consoleLine("Checking user");

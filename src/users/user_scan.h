@@ -10,8 +10,9 @@
 #define QUARLEN_USERS_USER_SCAN_H_
 
 #include <cstdint>
+#include <optional>
 
-#include "driver/config.h"
+#include "base/settings.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 
@@ -22,9 +23,9 @@ struct ScanResult {
   platform::FileId usersFile;  // the file that was scanned
 };
 
-// Prints "ERROR:  Users file not found." and ends the run with status 2 when
-// the file cannot be opened.
-ScanResult scanUsers(const Config& config, CityTally& tally);
+// No value, with nothing printed and nothing counted, when the USERS file
+// cannot be opened.
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally);
 
 }  // namespace quarlen
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/errors.h"
 #include "platform/fake.h"
 
 namespace quarlen {
@@ -63,14 +62,10 @@ class UserScan : public ::testing::Test {
   CityTally tally;
 };
 
-TEST_F(UserScan, MissingFileEndsTheRunWithStatus2) {
-  try {
-    scanUsers(config, tally);
-    FAIL() << "the run went on";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.status, 2);
-  }
-  EXPECT_EQ(fake::console(), "ERROR:  Users file not found.\n");
+TEST_F(UserScan, MissingFileIsNotFoundAndPrintsNothing) {
+  EXPECT_FALSE(scanUsers(config, tally));
+  EXPECT_EQ(fake::console(), "");
+  EXPECT_EQ(tally.cityCount, 0u);
 }
 
 TEST_F(UserScan, ProgressCounter) {
@@ -89,7 +84,7 @@ TEST_F(UserScan, ProgressCounter) {
     TearDown();  // each case starts from a fresh machine and tally
     SetUp();
     fake::addFile("USERS", c.bytes);
-    ScanResult result = scanUsers(config, tally);
+    ScanResult result = scanUsers(config, tally).value();
     EXPECT_EQ(fake::console(), c.console);
     EXPECT_EQ(fake::openHandles(), 0);
     EXPECT_EQ(result.records * RecordSize, c.bytes.size() / RecordSize * RecordSize);
@@ -126,7 +121,7 @@ TEST_F(UserScan, SecurityBoundsCompareAsSigned) {
 TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   fake::addFile("USERS", records(60));
   fake::failReadAt("USERS", 40 * RecordSize, EIO);
-  ScanResult result = scanUsers(config, tally);
+  ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
   EXPECT_EQ(result.records, 40u);
   EXPECT_EQ(tally.cityCount, 40u);
@@ -140,7 +135,7 @@ TEST_F(UserScan, FailedSeekIsReportedAndTheReadDecides) {
   // The seek to record 1 fails and the position stays just after record 0, so
   // the read that follows delivers record 1 all the same.
   fake::failSeekAt("USERS", RecordSize, EINVAL);
-  ScanResult result = scanUsers(config, tally);
+  ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0DOS error [25]\n\r# 3\n");
   EXPECT_EQ(result.records, 3u);
   EXPECT_EQ(tally.cityCount, 3u);
@@ -162,7 +157,7 @@ TEST_F(UserScan, RecordsPast65535AreRead) {
     bytes += plain;
   bytes += record("LAST TOWN, NH", 10);
   fake::addFile("USERS", bytes);
-  ScanResult result = scanUsers(config, tally);
+  ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));
   EXPECT_EQ(countOf("WORCESTER, MA"), n - 1);
   EXPECT_EQ(countOf("LAST TOWN, NH"), 1);

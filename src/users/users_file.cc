@@ -12,7 +12,7 @@ constexpr int kOpenAttempts = 3;
 platform::Handle openShared(const std::string& path, int /*access: always read and write*/) {
   // Another process may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    platform::Handle h = platform::openShared(path);
+    platform::Handle h = platform::openReadWrite(path);
     if (h >= 0)
       return h;
   }

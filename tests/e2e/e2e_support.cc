@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "bulletin/header.h"
-
 namespace quarlen::e2e {
 
 TempDir::TempDir() {
@@ -154,8 +152,8 @@ std::vector<ListedCity> listedCities(const std::string& bulletin) {
 }
 
 std::string bannerText() {
-  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n        " +
-         std::string(consoleCredit) + "\n\n";
+  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n"
+         "        By the QUARLEN developers - Quiet Cove BBS.\n\n";
 }
 
 }  // namespace quarlen::e2e

@@ -5,8 +5,8 @@
 // capacity. Storing more than the capacity keeps the first bytes and drops the
 // rest, silently. Bytes compare as unsigned codes; nothing is case-folded.
 
-#ifndef QUARLEN_PLATFORM_FIXED_TEXT_H_
-#define QUARLEN_PLATFORM_FIXED_TEXT_H_
+#ifndef QUARLEN_BASE_FIXED_TEXT_H_
+#define QUARLEN_BASE_FIXED_TEXT_H_
 
 #include <algorithm>
 #include <array>
@@ -102,4 +102,4 @@ inline std::string_view asChars(Bytes b) {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_FIXED_TEXT_H_
+#endif  // QUARLEN_BASE_FIXED_TEXT_H_

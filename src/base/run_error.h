@@ -1,0 +1,41 @@
+// The errors that end a run.
+//
+// A failure the run cannot go on from is thrown as a RuntimeError carrying the
+// code a sysop sees and the stage that failed; only the run function catches
+// it, prints "Runtime error CODE at STAGE." and exits with CODE. The codes are
+// the classic DOS run-time error numbers a sysop would look up:
+//
+//     2  file not found          5  access denied        101  disk write error
+//     3  path not found          6  invalid handle       106  invalid numeric format
+//     4  too many open files   100  disk read error      203  out of memory
+
+#ifndef QUARLEN_BASE_RUN_ERROR_H_
+#define QUARLEN_BASE_RUN_ERROR_H_
+
+#include <string_view>
+
+namespace quarlen {
+
+namespace runtime_code {
+inline constexpr int FileNotFound = 2;
+inline constexpr int PathNotFound = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int InvalidHandle = 6;
+inline constexpr int DiskReadError = 100;
+inline constexpr int DiskWriteError = 101;
+inline constexpr int InvalidNumericFormat = 106;
+inline constexpr int OutOfMemory = 203;
+}  // namespace runtime_code
+
+// Where a run that ran out of memory says it stopped, wherever that was.
+inline constexpr std::string_view OutOfMemoryStage = "memory";
+
+struct RuntimeError {
+  int code;
+  std::string_view stage;  // a string literal naming what failed
+};
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_BASE_RUN_ERROR_H_
