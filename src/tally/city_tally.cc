@@ -1,7 +1,8 @@
 #include "tally/city_tally.h"
 
 #include <algorithm>
-#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "base/run_error.h"
 #include "platform/platform.h"
@@ -11,44 +12,35 @@ namespace quarlen {
 
 namespace {
 
-constexpr std::size_t kBucketMask = BucketCount - 1;
-static_assert((BucketCount & kBucketMask) == 0, "bucket numbers wrap by masking");
-static_assert(kBucketMask == 0x7FFF, "a bucket is the low 15 bits of the CRC");
+constexpr std::size_t BucketMask = BucketCount - 1;
+static_assert((BucketCount & BucketMask) == 0, "bucket numbers wrap by masking");
+static_assert(BucketMask == 0x7FFF, "a bucket is the low 15 bits of the CRC");
 // Slots run from 1 to LabelCapacity.
 static_assert(LabelCapacity <= 0xFFFF);
 
-constexpr std::size_t alignUp(std::size_t offset, std::size_t alignment) {
-  return (offset + alignment - 1) / alignment * alignment;
-}
-
-// The one block: counts, then labels, then slots, each on its own alignment.
-constexpr std::size_t kCountsOffset = 0;
-constexpr std::size_t kLabelsOffset =
-    alignUp(kCountsOffset + BucketCount * sizeof(std::int64_t), alignof(CityLabel));
-constexpr std::size_t kSlotsOffset =
-    alignUp(kLabelsOffset + (LabelCapacity + 1) * sizeof(CityLabel), alignof(std::uint16_t));
-constexpr std::size_t kStorageBytes = kSlotsOffset + BucketCount * sizeof(std::uint16_t);
-static_assert(alignof(std::int64_t) <= alignof(std::max_align_t));
-static_assert(alignof(CityLabel) <= alignof(std::max_align_t));
-
-unsigned char* at(void* block, std::size_t offset) {
-  return static_cast<unsigned char*>(block) + offset;
-}
+// The block holds nothing that needs its destructor run, and the platform's
+// memory is aligned for anything.
+static_assert(std::is_trivially_destructible_v<TallyTables>);
+static_assert(alignof(TallyTables) <= alignof(std::max_align_t));
 
 }  // namespace
 
+CityTally::~CityTally() {
+  releaseTally(*this);
+}
+
 void createTally(CityTally& tally) {
-  void* block = platform::obtainMemory(kStorageBytes);
+  releaseTally(tally);
+  void* block = platform::obtainMemory(sizeof(TallyTables));
   if (block == nullptr)
     throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
-  tally.storage = block;
-  tally.counts = reinterpret_cast<std::int64_t*>(at(block, kCountsOffset));
-  tally.labels = reinterpret_cast<CityLabel*>(at(block, kLabelsOffset));
-  tally.slots = reinterpret_cast<std::uint16_t*>(at(block, kSlotsOffset));
-  // Begins the lifetime of the entries; only the labels get a value here.
-  std::uninitialized_default_construct_n(tally.counts, BucketCount);
-  std::uninitialized_default_construct_n(tally.labels, LabelCapacity + 1);
-  std::uninitialized_default_construct_n(tally.slots, BucketCount);
+  // Default-initialised: the labels are made empty, counts and slots are left
+  // for clearTally.
+  TallyTables* tables = new (block) TallyTables;
+  tally.tables = tables;
+  tally.counts = tables->counts.data();
+  tally.slots = tables->slots.data();
+  tally.labels = tables->labels.data();
   tally.cityCount = 0;
 }
 
@@ -58,7 +50,7 @@ void clearTally(CityTally& tally) {
 }
 
 std::uint16_t bucketOf(const CityLabel& label) {
-  return static_cast<std::uint16_t>(crc16(label.bytes()) & kBucketMask);
+  return static_cast<std::uint16_t>(crc16(label.bytes()) & BucketMask);
 }
 
 void countLabel(CityTally& tally, const CityLabel& label) {
@@ -78,16 +70,20 @@ void countLabel(CityTally& tally, const CityLabel& label) {
       ++tally.counts[b];
       return;
     }
-    b = (b + 1) & kBucketMask;
+    b = (b + 1) & BucketMask;
   } while (b != home);
   // Every bucket holds another city: the label is counted under its home's.
   ++tally.counts[home];
 }
 
 void releaseTally(CityTally& tally) {
-  if (tally.storage != nullptr)
-    platform::releaseMemory(tally.storage);
-  tally = CityTally{};
+  if (tally.tables != nullptr)
+    platform::releaseMemory(tally.tables);
+  tally.tables = nullptr;
+  tally.counts = nullptr;
+  tally.slots = nullptr;
+  tally.labels = nullptr;
+  tally.cityCount = 0;
 }
 
 }  // namespace quarlen

@@ -8,11 +8,13 @@
 // Entry i is the pair (counts[i], slots[i]); the two always move together.
 // Until rankCities runs, entry i is bucket i; afterwards it is rank position i.
 //
-// All storage is obtained once, by createTally; nothing is allocated per label.
+// All storage is obtained once, by createTally, as one TallyTables; nothing is
+// allocated per label.
 
 #ifndef QUARLEN_TALLY_CITY_TALLY_H_
 #define QUARLEN_TALLY_CITY_TALLY_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +27,24 @@ inline constexpr std::size_t BucketCount = 32768;
 // One label per bucket; labels are numbered from 1, entry 0 is never used.
 inline constexpr std::size_t LabelCapacity = BucketCount;
 
+// The tally's storage, obtained in one piece.
+struct TallyTables {
+  std::array<std::int64_t, BucketCount> counts;
+  std::array<std::uint16_t, BucketCount> slots;
+  std::array<CityLabel, LabelCapacity + 1> labels;
+};
+
+// Owns its tables: it cannot be copied or moved, and gives the tables back when
+// it ends if releaseTally has not.
 struct CityTally {
+  CityTally() = default;
+  CityTally(const CityTally&) = delete;
+  CityTally& operator=(const CityTally&) = delete;
+  ~CityTally();
+
+  // These three point into `tables` (a test may point them at tables of its
+  // own to hand a ranked tally to the bulletin writer).
+  //
   // Users counted into the entry; 0 means empty. Wide enough for any file.
   std::int64_t* counts = nullptr;
   // Number of the entry's label in `labels`, 1 to cityCount; 0 while empty.
@@ -34,7 +53,8 @@ struct CityTally {
   CityLabel* labels = nullptr;
   // Number of non-empty entries, which is the number of labels stored.
   std::uint32_t cityCount = 0;
-  void* storage = nullptr;
+  // The block createTally obtained; nullptr before it and after releaseTally.
+  TallyTables* tables = nullptr;
 };
 
 // Obtains the storage; no memory ends the run with run-time error 203.
@@ -44,6 +64,7 @@ void clearTally(CityTally& tally);
 void countLabel(CityTally& tally, const CityLabel& label);
 // 0 to 32767: the low 15 bits of the CRC-16 of the label's bytes.
 std::uint16_t bucketOf(const CityLabel& label);
+// Gives the storage back; safe on a tally never created and to call twice.
 void releaseTally(CityTally& tally);
 
 }  // namespace quarlen

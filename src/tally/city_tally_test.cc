@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(CityTallyTest, SameLabelThreeTimes) {
 TEST_F(CityTallyTest, LabelsSharingABucketAreCountedApart) {
   const CityLabel worcester("WORCESTER, MA");
   const std::uint16_t home = bucketOf(worcester);
-  ASSERT_NE(home, kLastBucket);
+  ASSERT_NE(home, LastBucket);
   std::vector<CityLabel> partners = labelsInBucket(home, 1);
   ASSERT_EQ(partners.size(), 1u);
   const CityLabel other = partners[0];
@@ -109,7 +110,7 @@ TEST_F(CityTallyTest, LabelsSharingABucketAreCountedApart) {
 }
 
 TEST_F(CityTallyTest, SlotsFollowFirstAppearanceNotBucketNumber) {
-  const std::uint16_t buckets[] = {30000, 200, 10, kLastBucket, 0};
+  const std::uint16_t buckets[] = {30000, 200, 10, LastBucket, 0};
   std::vector<CityLabel> labels;
   for (std::uint16_t b : buckets) {
     std::vector<CityLabel> found = labelsInBucket(b, 1);
@@ -130,14 +131,14 @@ TEST_F(CityTallyTest, SlotsFollowFirstAppearanceNotBucketNumber) {
 }
 
 TEST_F(CityTallyTest, LastBucketIsCountedAndGoesOnToBucketZero) {
-  std::vector<CityLabel> last = labelsInBucket(kLastBucket, 2);
+  std::vector<CityLabel> last = labelsInBucket(LastBucket, 2);
   std::vector<CityLabel> zero = labelsInBucket(0, 1);
   ASSERT_EQ(last.size(), 2u);
   ASSERT_EQ(zero.size(), 1u);
 
   count(last[0], 2);
-  EXPECT_EQ(tally.counts[kLastBucket], 2);
-  EXPECT_EQ(labelAt(kLastBucket), last[0]);
+  EXPECT_EQ(tally.counts[LastBucket], 2);
+  EXPECT_EQ(labelAt(LastBucket), last[0]);
 
   count(last[1]);
   EXPECT_EQ(tally.counts[0], 1);
@@ -157,23 +158,23 @@ TEST_F(CityTallyTest, LastBucketIsCountedAndGoesOnToBucketZero) {
 TEST_F(CityTallyTest, EveryCityKeepsItsOwnCount) {
   // 3000 cities: well past a thousand, and enough that
   // dozens share a bucket with another.
-  constexpr int kCities = 3000;
+  constexpr int Cities = 3000;
   std::set<std::uint16_t> buckets;
-  for (int n = 0; n < kCities; ++n)
+  for (int n = 0; n < Cities; ++n)
     buckets.insert(bucketOf(numbered(n)));
-  ASSERT_LT(buckets.size(), static_cast<std::size_t>(kCities));
+  ASSERT_LT(buckets.size(), static_cast<std::size_t>(Cities));
 
   std::map<std::string, std::int64_t> expected;
   std::int64_t calls = 0;
   for (int round = 1; round <= 4; ++round) {
-    for (int n = 0; n < kCities; n += round) {
+    for (int n = 0; n < Cities; n += round) {
       count(numbered(n));
       ++expected[numbered(n).str()];
       ++calls;
     }
   }
-  ASSERT_EQ(tally.cityCount, static_cast<std::uint32_t>(kCities));
-  for (int n = 0; n < kCities; ++n)
+  ASSERT_EQ(tally.cityCount, static_cast<std::uint32_t>(Cities));
+  for (int n = 0; n < Cities; ++n)
     EXPECT_EQ(tally.labels[n + 1], numbered(n));
   expectInvariants(tally, calls);
   for (std::size_t i = 0; i < BucketCount; ++i) {
@@ -228,7 +229,7 @@ TEST(CityTallyStorage, NoMemoryIsRuntimeError203) {
   if (error) {
     EXPECT_EQ(error->code, 203);
   }
-  EXPECT_EQ(tally.storage, nullptr);
+  EXPECT_EQ(tally.tables, nullptr);
   releaseTally(tally);
   fake::reset();
 }
@@ -237,16 +238,47 @@ TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {
   fake::reset();
   CityTally never;
   releaseTally(never);
-  EXPECT_EQ(never.storage, nullptr);
+  EXPECT_EQ(never.tables, nullptr);
 
   CityTally tally;
   createTally(tally);
-  EXPECT_NE(tally.storage, nullptr);
+  EXPECT_NE(tally.tables, nullptr);
   EXPECT_EQ(tally.cityCount, 0u);
   releaseTally(tally);
   releaseTally(tally);
-  EXPECT_EQ(tally.storage, nullptr);
+  EXPECT_EQ(tally.tables, nullptr);
   EXPECT_EQ(tally.counts, nullptr);
+}
+
+// A copy would release the block a second time; a tally stays where it was made.
+static_assert(!std::is_copy_constructible_v<CityTally>);
+static_assert(!std::is_copy_assignable_v<CityTally>);
+static_assert(!std::is_move_constructible_v<CityTally>);
+static_assert(!std::is_move_assignable_v<CityTally>);
+
+TEST(CityTallyStorage, TablesLieInTheOneBlock) {
+  fake::reset();
+  CityTally tally;
+  createTally(tally);
+  ASSERT_NE(tally.tables, nullptr);
+  EXPECT_EQ(tally.counts, tally.tables->counts.data());
+  EXPECT_EQ(tally.slots, tally.tables->slots.data());
+  EXPECT_EQ(tally.labels, tally.tables->labels.data());
+  EXPECT_EQ(tally.labels[0], CityLabel());
+  EXPECT_EQ(tally.labels[LabelCapacity], CityLabel());
+  releaseTally(tally);
+}
+
+TEST(CityTallyStorage, ATallyThatEndsGivesItsBlockBack) {
+  fake::reset();
+  // Created twice and never released: the leak check of the sanitizer build
+  // fails the run if either block is kept.
+  CityTally tally;
+  createTally(tally);
+  clearTally(tally);
+  countLabel(tally, CityLabel(std::string_view("WORCESTER, MA")));
+  createTally(tally);
+  EXPECT_EQ(tally.cityCount, 0u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace quarlen {
 
 namespace {
 
-constexpr std::uint16_t kReflectedPoly = 0xA001;
+constexpr std::uint16_t ReflectedPoly = 0xA001;
 
 // Entry k is the register after the eight bits of k have been shifted out.
 constexpr std::array<std::uint16_t, 256> makeCrc16Table() {
@@ -15,7 +15,7 @@ constexpr std::array<std::uint16_t, 256> makeCrc16Table() {
   for (std::size_t k = 0; k < table.size(); ++k) {
     auto crc = static_cast<std::uint16_t>(k);
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ kReflectedPoly)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ ReflectedPoly)
                       : static_cast<std::uint16_t>(crc >> 1);
     }
     table[k] = crc;

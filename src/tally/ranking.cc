@@ -10,8 +10,8 @@ namespace quarlen {
 namespace {
 
 // Half the largest power of two that does not exceed the number of entries.
-constexpr std::size_t kFirstGap = std::bit_floor(BucketCount) / 2;
-static_assert(kFirstGap == 16384);
+constexpr std::size_t FirstGap = std::bit_floor(BucketCount) / 2;
+static_assert(FirstGap == 16384);
 
 // True when entry a ranks before entry b: more users, or as many and a label
 // that comes first. Empty entries are all alike and need no label.
@@ -44,7 +44,7 @@ bool labelBefore(Bytes a, Bytes b) {
 }
 
 void rankCities(CityTally& tally) {
-  for (std::size_t gap = kFirstGap; gap >= 1; gap /= 2) {
+  for (std::size_t gap = FirstGap; gap >= 1; gap /= 2) {
     for (std::size_t i = 0; i + gap < BucketCount; ++i) {
       // Walks entry i + gap back in steps of gap while it ranks before the
       // entry in front of it.

@@ -28,7 +28,7 @@ struct Ordered {
 };
 
 // Pairs in label order: unsigned bytes, no case folding, prefix first.
-constexpr Ordered kLabelOrder[] = {
+constexpr Ordered LabelOrder[] = {
     {"PORTLAND, ME", "PORTLAND, MEX"},  // a label that begins another
     {"", "A"},
     {"ST PAUL, MN", "ST,PAUL, MN"},      // blank before comma
@@ -42,7 +42,7 @@ constexpr Ordered kLabelOrder[] = {
 };
 
 TEST(LabelOrder, ComparesUnsignedBytesAndPutsPrefixesFirst) {
-  for (const Ordered& pair : kLabelOrder) {
+  for (const Ordered& pair : LabelOrder) {
     SCOPED_TRACE(std::string(pair.first) + " | " + std::string(pair.second));
     EXPECT_TRUE(labelBefore(asBytes(pair.first), asBytes(pair.second)));
     EXPECT_FALSE(labelBefore(asBytes(pair.second), asBytes(pair.first)));
@@ -72,7 +72,7 @@ TEST_F(RankingTest, EmptyTallyStaysEmpty) {
 
 TEST_F(RankingTest, SingleCityComesFirstWhateverItsBucket) {
   for (std::uint16_t bucket :
-       {std::uint16_t{0}, std::uint16_t{16384}, std::uint16_t{32766}, kLastBucket}) {
+       {std::uint16_t{0}, std::uint16_t{16384}, std::uint16_t{32766}, LastBucket}) {
     SCOPED_TRACE("bucket " + std::to_string(bucket));
     const CityLabel city = labelInBucket(bucket);
     ASSERT_EQ(bucketOf(city), bucket);
@@ -87,7 +87,7 @@ TEST_F(RankingTest, SingleCityComesFirstWhateverItsBucket) {
 }
 
 TEST_F(RankingTest, EqualCountsGoByLabelWhicheverArrivedFirst) {
-  for (const Ordered& pair : kLabelOrder) {
+  for (const Ordered& pair : LabelOrder) {
     const CityLabel first(pair.first);
     const CityLabel second(pair.second);
     for (bool firstArrivesFirst : {true, false}) {
@@ -109,7 +109,7 @@ TEST_F(RankingTest, EqualCountsGoByLabelWhicheverArrivedFirst) {
 
 TEST_F(RankingTest, MoreUsersInTheLastBucketComeFirst) {
   const CityLabel inZero = labelInBucket(0);
-  const CityLabel inLast = labelInBucket(kLastBucket);
+  const CityLabel inLast = labelInBucket(LastBucket);
   count(inZero, 5);
   count(inLast, 7);
   rankCities(tally);
@@ -121,16 +121,16 @@ TEST_F(RankingTest, MoreUsersInTheLastBucketComeFirst) {
 }
 
 TEST_F(RankingTest, CitiesCountedOnceComeOutInLabelOrder) {
-  constexpr int kCities = 3000;
+  constexpr int Cities = 3000;
   // 7919 is prime to 3000, so this visits every number once, out of order.
-  for (int k = 0; k < kCities; ++k)
-    count(numbered(k * 7919 % kCities));
+  for (int k = 0; k < Cities; ++k)
+    count(numbered(k * 7919 % Cities));
   rankCities(tally);
-  for (int n = 0; n < kCities; ++n) {
+  for (int n = 0; n < Cities; ++n) {
     ASSERT_EQ(labelAt(n), numbered(n)) << "position " << n;
     ASSERT_EQ(tally.counts[n], 1) << "position " << n;
   }
-  expectEmptyFrom(kCities);
+  expectEmptyFrom(Cities);
 }
 
 TEST_F(RankingTest, FullTableRanksEveryEntry) {

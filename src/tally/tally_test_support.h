@@ -16,7 +16,7 @@
 
 namespace quarlen::tally_test {
 
-inline constexpr std::uint16_t kLastBucket = BucketCount - 1;
+inline constexpr std::uint16_t LastBucket = BucketCount - 1;
 
 // Distinct labels of a fixed shape, PLACE 000042, MA, numbered from 0; their
 // label order is their numeric order.
