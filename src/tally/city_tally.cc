@@ -18,10 +18,36 @@ static_assert(BucketMask == 0x7FFF, "a bucket is the low 15 bits of the CRC");
 // Slots run from 1 to LabelCapacity.
 static_assert(LabelCapacity <= 0xFFFF);
 
+// An index position is the high 16 bits of the second hash, the tag its low 16.
+constexpr std::size_t IndexMask = IndexSize - 1;
+static_assert(IndexSize == 0x10000, "an index position is 16 bits of the hash");
+// Marks an unused index entry: no bucket has this number.
+constexpr std::uint16_t NoBucket = 0xFFFF;
+static_assert(NoBucket >= BucketCount);
+
 // The block holds nothing that needs its destructor run, and the platform's
 // memory is aligned for anything.
 static_assert(std::is_trivially_destructible_v<TallyTables>);
 static_assert(alignof(TallyTables) <= alignof(std::max_align_t));
+
+// FNV-1a over the label's bytes: unrelated to the CRC, so labels that share a
+// home bucket scatter over the index.
+std::uint32_t secondHash(const CityLabel& label) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : label.bytes()) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// Stores a label not seen before in entry b.
+void storeAt(CityTally& tally, std::size_t b, const CityLabel& label) {
+  tally.counts[b] = 1;
+  ++tally.cityCount;
+  tally.slots[b] = static_cast<std::uint16_t>(tally.cityCount);
+  tally.labels[tally.cityCount] = label;
+}
 
 }  // namespace
 
@@ -34,46 +60,65 @@ void createTally(CityTally& tally) {
   void* block = platform::obtainMemory(sizeof(TallyTables));
   if (block == nullptr)
     throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
-  // Default-initialised: the labels are made empty, counts and slots are left
-  // for clearTally.
+  // Default-initialised: the labels are made empty, counts, slots and index
+  // are left for clearTally.
   TallyTables* tables = new (block) TallyTables;
   tally.tables = tables;
   tally.counts = tables->counts.data();
   tally.slots = tables->slots.data();
   tally.labels = tables->labels.data();
   tally.cityCount = 0;
+  tally.uncounted = 0;
 }
 
 void clearTally(CityTally& tally) {
   std::fill_n(tally.counts, BucketCount, 0);
   std::fill_n(tally.slots, BucketCount, 0);
+  tally.tables->index.fill(IndexEntry{NoBucket, 0});
+  tally.uncounted = 0;
 }
 
 std::uint16_t bucketOf(const CityLabel& label) {
   return static_cast<std::uint16_t>(crc16(label.bytes()) & BucketMask);
 }
 
+// A label sits in the first bucket from its home on that was empty when it
+// first came. Most labels sit at home and are found there; the others are in
+// the index, which is searched only when the home bucket holds another label.
 void countLabel(CityTally& tally, const CityLabel& label) {
   const std::size_t home = bucketOf(label);
-  std::size_t b = home;
-  // A label sits in the first bucket from its home on that is empty or already
-  // holds it; with no empty bucket left, the search ends back at home.
-  do {
-    if (tally.counts[b] == 0) {
-      tally.counts[b] = 1;
-      ++tally.cityCount;
-      tally.slots[b] = static_cast<std::uint16_t>(tally.cityCount);
-      tally.labels[tally.cityCount] = label;
+  if (tally.counts[home] == 0) {
+    storeAt(tally, home, label);
+    return;
+  }
+  if (tally.labels[tally.slots[home]] == label) {
+    ++tally.counts[home];
+    return;
+  }
+
+  const std::uint32_t hash = secondHash(label);
+  const auto tag = static_cast<std::uint16_t>(hash);
+  std::array<IndexEntry, IndexSize>& index = tally.tables->index;
+  std::size_t at = hash >> 16;
+  for (; index[at].bucket != NoBucket; at = (at + 1) & IndexMask) {
+    const IndexEntry& entry = index[at];
+    if (entry.tag == tag && tally.labels[tally.slots[entry.bucket]] == label) {
+      ++tally.counts[entry.bucket];
       return;
     }
-    if (tally.labels[tally.slots[b]] == label) {
-      ++tally.counts[b];
-      return;
-    }
+  }
+
+  // A city not seen before. With every bucket taken it has no entry of its own,
+  // and counting it under another city would show that city wrong.
+  if (tally.cityCount == LabelCapacity) {
+    ++tally.uncounted;
+    return;
+  }
+  std::size_t b = (home + 1) & BucketMask;
+  while (tally.counts[b] != 0)
     b = (b + 1) & BucketMask;
-  } while (b != home);
-  // Every bucket holds another city: the label is counted under its home's.
-  ++tally.counts[home];
+  storeAt(tally, b, label);
+  index[at] = IndexEntry{static_cast<std::uint16_t>(b), tag};
 }
 
 void releaseTally(CityTally& tally) {
@@ -84,6 +129,7 @@ void releaseTally(CityTally& tally) {
   tally.slots = nullptr;
   tally.labels = nullptr;
   tally.cityCount = 0;
+  tally.uncounted = 0;
 }
 
 }  // namespace quarlen

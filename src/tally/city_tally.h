@@ -8,6 +8,12 @@
 // Entry i is the pair (counts[i], slots[i]); the two always move together.
 // Until rankCities runs, entry i is bucket i; afterwards it is rank position i.
 //
+// A label that did not get its own bucket is listed in a small index keyed by
+// a second hash of its bytes, so that finding it never walks the buckets: a
+// user costs about the same whether the table is empty or full. Once every
+// bucket holds a city, the users of any further city are counted under none
+// of them, only in `uncounted`.
+//
 // All storage is obtained once, by createTally, as one TallyTables; nothing is
 // allocated per label.
 
@@ -26,12 +32,23 @@ namespace quarlen {
 inline constexpr std::size_t BucketCount = 32768;
 // One label per bucket; labels are numbered from 1, entry 0 is never used.
 inline constexpr std::size_t LabelCapacity = BucketCount;
+// Room for every label twice over, so the index is never more than half full
+// and a search ends after a probe or two.
+inline constexpr std::size_t IndexSize = 2 * LabelCapacity;
+
+// One label kept away from its home bucket: where it is, and bits of its
+// second hash that rule out most other labels without reading them.
+struct IndexEntry {
+  std::uint16_t bucket;
+  std::uint16_t tag;
+};
 
 // The tally's storage, obtained in one piece.
 struct TallyTables {
   std::array<std::int64_t, BucketCount> counts;
   std::array<std::uint16_t, BucketCount> slots;
   std::array<CityLabel, LabelCapacity + 1> labels;
+  std::array<IndexEntry, IndexSize> index;
 };
 
 // Owns its tables: it cannot be copied or moved, and gives the tables back when
@@ -53,13 +70,16 @@ struct CityTally {
   CityLabel* labels = nullptr;
   // Number of non-empty entries, which is the number of labels stored.
   std::uint32_t cityCount = 0;
+  // Users whose city found every bucket taken by others: counted nowhere else.
+  std::uint64_t uncounted = 0;
   // The block createTally obtained; nullptr before it and after releaseTally.
   TallyTables* tables = nullptr;
 };
 
 // Obtains the storage; no memory ends the run with run-time error 203.
 void createTally(CityTally& tally);
-// Empties every entry; labels and cityCount stay as they are.
+// Empties every entry and the index, and sets `uncounted` to 0; labels and
+// cityCount stay as they are.
 void clearTally(CityTally& tally);
 void countLabel(CityTally& tally, const CityLabel& label);
 // 0 to 32767: the low 15 bits of the CRC-16 of the label's bytes.

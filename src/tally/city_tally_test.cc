@@ -22,8 +22,8 @@ using namespace tally_test;
 
 // The invariants every tally keeps, whatever was counted: empty counts go with
 // empty slots, the slots in use are 1 to cityCount once each, and the counts
-// add up to the number of labels counted.
-void expectInvariants(const CityTally& tally, std::int64_t calls) {
+// add up to the number of labels counted but for the `uncounted` ones.
+void expectInvariants(const CityTally& tally, std::int64_t calls, std::uint64_t uncounted = 0) {
   std::vector<int> uses(tally.cityCount + 1, 0);
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < BucketCount; ++i) {
@@ -35,7 +35,8 @@ void expectInvariants(const CityTally& tally, std::int64_t calls) {
     ++uses[tally.slots[i]];
     sum += tally.counts[i];
   }
-  EXPECT_EQ(sum, calls);
+  EXPECT_EQ(tally.uncounted, uncounted);
+  EXPECT_EQ(sum, calls - static_cast<std::int64_t>(uncounted));
   for (std::size_t slot = 1; slot <= tally.cityCount; ++slot) {
     EXPECT_EQ(uses[slot], 1) << "slot " << slot;
   }
@@ -190,7 +191,7 @@ TEST_F(CityTallyTest, CountsGoPastSixteenBits) {
   EXPECT_EQ(tally.counts[bucketOf(big)], 70000);
 }
 
-TEST_F(CityTallyTest, FullTableCountsANewLabelInItsOwnBucket) {
+TEST_F(CityTallyTest, FullTableCountsANewCityUnderNoOther) {
   for (int n = 0; n < static_cast<int>(BucketCount); ++n)
     count(numbered(n));
   ASSERT_EQ(tally.cityCount, BucketCount);
@@ -198,26 +199,90 @@ TEST_F(CityTallyTest, FullTableCountsANewLabelInItsOwnBucket) {
     ASSERT_EQ(tally.counts[i], 1) << "entry " << i;
 
   const CityLabel stranger = numbered(900000);
-  const std::uint16_t home = bucketOf(stranger);
-  count(stranger);
-  EXPECT_EQ(tally.counts[home], 2);
+  count(stranger, 3);
+  EXPECT_EQ(tally.uncounted, 3u);
   EXPECT_EQ(tally.cityCount, BucketCount);
-  EXPECT_NE(labelAt(home), stranger);
+  for (std::size_t i = 0; i < BucketCount; ++i)
+    ASSERT_EQ(tally.counts[i], 1) << "entry " << i;
   for (std::size_t slot = 1; slot <= LabelCapacity; ++slot) {
     ASSERT_NE(tally.labels[slot], stranger) << "slot " << slot;
   }
 
-  // A city already in the table is still found in its own entry.
-  const CityLabel known = numbered(12345);
-  count(known);
-  std::size_t found = 0;
+  // Cities already in the table are still found in their own entries, those
+  // at home and those moved on alike.
+  std::size_t atHome = BucketCount;
+  std::size_t movedOn = BucketCount;
   for (std::size_t i = 0; i < BucketCount; ++i) {
-    if (labelAt(i) == known)
-      found = i;
+    (bucketOf(labelAt(i)) == i ? atHome : movedOn) = i;
   }
-  EXPECT_EQ(labelAt(found), known);
-  EXPECT_EQ(tally.counts[found], 2);
-  expectInvariants(tally, static_cast<std::int64_t>(BucketCount) + 2);
+  ASSERT_LT(atHome, BucketCount);
+  ASSERT_LT(movedOn, BucketCount);
+  count(labelAt(atHome), 2);
+  count(labelAt(movedOn), 4);
+  EXPECT_EQ(tally.counts[atHome], 3);
+  EXPECT_EQ(tally.counts[movedOn], 5);
+  expectInvariants(tally, static_cast<std::int64_t>(BucketCount) + 9, 3);
+}
+
+// More cities than buckets, arriving in rounds so that stored cities keep
+// being counted after the table is full. The model: the first BucketCount
+// distinct labels to arrive are kept, with every user of theirs; the users of
+// every later label are the uncounted ones.
+TEST_F(CityTallyTest, PastCapacityEveryStoredCityKeepsItsTrueCount) {
+  constexpr int Cities = 40000;
+  std::map<std::string, std::int64_t> kept;
+  std::uint64_t dropped = 0;
+  std::int64_t calls = 0;
+  auto arrive = [&](int n) {
+    const CityLabel label = numbered(n);
+    count(label);
+    ++calls;
+    auto it = kept.find(label.str());
+    if (it != kept.end())
+      ++it->second;
+    else if (kept.size() < BucketCount)
+      kept.emplace(label.str(), 1);
+    else
+      ++dropped;
+  };
+  // 7919 is prime to 40000: each round visits the cities in a scattered order.
+  for (int round = 1; round <= 3; ++round) {
+    for (int k = 0; k < Cities; ++k) {
+      const int n = k * 7919 % Cities;
+      if (n % round == 0)
+        arrive(n);
+    }
+  }
+  ASSERT_EQ(kept.size(), BucketCount);
+  ASSERT_GT(dropped, 0u);
+
+  EXPECT_EQ(tally.cityCount, BucketCount);
+  expectInvariants(tally, calls, dropped);
+  std::set<std::string> listed;
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    const std::string label = labelAt(i).str();
+    ASSERT_EQ(kept.count(label), 1u) << label << " was never among the first";
+    EXPECT_EQ(tally.counts[i], kept[label]) << label;
+    listed.insert(label);
+  }
+  EXPECT_EQ(listed.size(), BucketCount);
+
+  // Cleared, the tally starts over: nothing left over from the full table.
+  clearTally(tally);
+  tally.cityCount = 0;
+  EXPECT_EQ(tally.uncounted, 0u);
+  std::map<std::string, std::int64_t> again;
+  for (int n = Cities - 1; n >= 0; n -= 7) {
+    count(numbered(n), 1 + n % 3);
+    again[numbered(n).str()] += 1 + n % 3;
+  }
+  ASSERT_EQ(tally.cityCount, again.size());
+  EXPECT_EQ(tally.uncounted, 0u);
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    if (tally.counts[i] != 0) {
+      EXPECT_EQ(tally.counts[i], again[labelAt(i).str()]) << labelAt(i).str();
+    }
+  }
 }
 
 TEST(CityTallyStorage, NoMemoryIsRuntimeError203) {
