@@ -75,6 +75,10 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
   }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");
+  if (tally.uncounted > 0) {
+    consoleLine("WARNING:  " + std::to_string(tally.uncounted) +
+                " callers of further cities were not counted.");
+  }
   consoleLine("Sorting...");
   rankCities(tally);
 

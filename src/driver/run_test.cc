@@ -189,5 +189,43 @@ TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
   EXPECT_EQ(lastLine(), "Runtime error 100 at footer read.");
 }
 
+// Boards with more distinct cities than the tally holds. City k has 1 + k % 3
+// callers, who come in three rounds, so the first BucketCount cities are the
+// ones kept and the callers of every later city are the ones reported.
+TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
+  auto cityName = [](int k) {
+    // Letters only: digits at the end of a city are stripped from its label.
+    std::string city = "PLACE";
+    for (int n = k; n > 0 || city.size() == 5; n /= 26)
+      city += static_cast<char>('A' + n % 26);
+    return city + ", VT";
+  };
+  for (int cities : {32768, 32769, 34000}) {
+    SCOPED_TRACE(std::to_string(cities) + " cities");
+    fake::reset();
+    addConfig();
+    std::string users;
+    long long notCounted = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (int k = 0; k < cities; ++k) {
+        if (k % 3 < round)
+          continue;
+        users += userRecord(cityName(k), 10);
+        if (k >= 32768)
+          ++notCounted;
+      }
+    }
+    fake::addFile("USERS", users);
+    EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
+    const std::string expected =
+        notCounted == 0 ? "\n32768 cities found.\nSorting...\n"
+                        : "\n32768 cities found.\nWARNING:  " + std::to_string(notCounted) +
+                              " callers of further cities were not counted.\nSorting...\n";
+    EXPECT_NE(fake::console().find(expected), std::string::npos) << expected;
+    EXPECT_EQ(fake::console().find("WARNING"), fake::console().rfind("WARNING"));
+    EXPECT_EQ(fake::fileBytes("USERS"), users);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen

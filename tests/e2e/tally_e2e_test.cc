@@ -10,6 +10,15 @@
 namespace quarlen::e2e {
 namespace {
 
+// PLACEA, VT, PLACEB, VT, ...: distinct for every k, and letters only, since
+// digits at the end of a city are stripped from its label.
+std::string placeName(int k) {
+  std::string city = "PLACE";
+  for (int n = k; n > 0 || city.size() == 5; n /= 26)
+    city += static_cast<char>('A' + n % 26);
+  return city + ", VT";
+}
+
 TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   TempDir dir;
   // 5000 distinct cities, city k with (k % 5) + 1 users: far more labels than
@@ -17,11 +26,7 @@ TEST(TallyEndToEnd, ThousandsOfCitiesEachWithItsTrueCount) {
   std::map<std::string, long long> expected;
   std::string users;
   for (int k = 0; k < 5000; ++k) {
-    // Letters only: digits at the end of a city are stripped from its label.
-    std::string city = "PLACE";
-    for (int n = k; n > 0 || city.size() == 5; n /= 26)
-      city += static_cast<char>('A' + n % 26);
-    city += ", VT";
+    const std::string city = placeName(k);
     for (int u = 0; u <= k % 5; ++u) {
       users += userRecord(city, "", 10);
       ++expected[city];
@@ -64,6 +69,47 @@ TEST(TallyEndToEnd, ACityOfFortyThousandUsers) {
   EXPECT_EQ(listed[0].label, "WORCESTER, MA");
   EXPECT_EQ(listed[0].count, 40000);
   EXPECT_EQ(listed[1].count, 1);
+}
+
+// More distinct cities than the tally holds: 34,000 cities, city k with
+// 1 + k % 3 users who come in three rounds, so the first 32,768 cities are
+// listed with all their users and the users of the rest are reported.
+TEST(TallyEndToEnd, CitiesBeyondTheTallyAreReportedAndNoListedCountIsRaised) {
+  TempDir dir;
+  constexpr int Cities = 34000;
+  constexpr int Kept = 32768;
+  std::map<std::string, long long> expected;
+  long long notCounted = 0;
+  std::string users;
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < Cities; ++k) {
+      if (k % 3 < round)
+        continue;
+      users += userRecord(placeName(k), "", 10);
+      if (k < Kept)
+        ++expected[placeName(k)];
+      else
+        ++notCounted;
+    }
+  }
+  const std::string config = configLines({"USERS", "BLT", "NUL", "0", "0", "Big", "VT"});
+  writeFile(dir / "USERS", users);
+  writeFile(dir / "quarlen.cnf", config);
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  const std::string report = "\n32768 cities found.\nWARNING:  " + std::to_string(notCounted) +
+                             " callers of further cities were not counted.\nSorting...\n";
+  EXPECT_NE(outcome.console.find(report), std::string::npos) << outcome.console;
+  EXPECT_EQ(outcome.console.find("WARNING"), outcome.console.rfind("WARNING"));
+
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
+  std::map<std::string, long long> got;
+  for (const ListedCity& city : listed)
+    got[city.label] = city.count;
+  EXPECT_EQ(listed.size(), got.size()) << "a city listed twice";
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(readFile(dir / "USERS"), users);
+  EXPECT_EQ(readFile(dir / "quarlen.cnf"), config);
 }
 
 }  // namespace
