@@ -6,20 +6,27 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 namespace quarlen {
 
 namespace {
 
+using platform::FileKind;
+
 struct FakeFile {
+  FileKind kind = FileKind::Regular;
+  bool fifo = false;  // of kind Other: a FIFO rather than a device
   std::string bytes;
   std::uint64_t inode = 0;
+  unsigned mode = 0644;
   std::optional<std::uint64_t> failReadAt;
   int readError = 0;
   std::optional<std::uint64_t> failSeekAt;
   int seekError = 0;
   std::optional<std::uint64_t> capacity;
   int closeError = 0;
+  int syncError = 0;
 };
 
 struct OpenFile {
@@ -28,20 +35,37 @@ struct OpenFile {
   bool writable = false;
 };
 
+struct Replacement {
+  std::shared_ptr<FakeFile> file;  // the file being read
+  std::string path;
+  std::uint64_t offset = 0;
+  std::string replacement;
+};
+
 struct Machine {
   std::map<std::string, std::shared_ptr<FakeFile>> files;
+  std::map<std::string, std::string> symlinks;
   std::map<std::string, int> openFaults;
   std::map<std::string, int> createFaults;
   std::map<std::string, std::uint64_t> capacities;
+  std::map<std::string, int> closeFaults;
+  std::map<std::string, int> syncFaults;
+  std::map<std::string, int> replaceFaults;
   std::map<platform::Handle, OpenFile> handles;
+  std::optional<Replacement> replacement;
   platform::Handle nextHandle = 5;
   std::uint64_t nextInode = 1;
   std::string console;
   int consoleWritesLeft = -1;
   int consoleError = 0;
   bool noMemory = false;
+  int guardError = 0;
+  bool guarded = false;
+  bool openedBeforeGuard = false;
   long seeks = 0;
   long reads = 0;
+  long specialReads = 0;
+  long waitingOpens = 0;
   platform::DateTime clock{2004, 1, 9, 7, 5, 3};
 };
 
@@ -50,15 +74,31 @@ Machine& machine() {
   return m;
 }
 
-std::shared_ptr<FakeFile> newFile(std::string bytes) {
+std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind = FileKind::Regular) {
   auto f = std::make_shared<FakeFile>();
+  f->kind = kind;
   f->bytes = std::move(bytes);
   f->inode = machine().nextInode++;
   return f;
 }
 
+// The name `path` leads to through its symbolic links; empty for a loop.
+std::string follow(const std::string& path, bool* device = nullptr) {
+  constexpr int MaxLinks = 40;
+  std::string current = path;
+  for (int links = 0; links <= MaxLinks; ++links) {
+    if (device && (current.starts_with("/dev/") || current.starts_with("/proc/")))
+      *device = true;
+    auto it = machine().symlinks.find(current);
+    if (it == machine().symlinks.end())
+      return current;
+    current = it->second;
+  }
+  return std::string();
+}
+
 std::shared_ptr<FakeFile> lookup(const std::string& path) {
-  auto it = machine().files.find(path);
+  auto it = machine().files.find(follow(path));
   return it == machine().files.end() ? nullptr : it->second;
 }
 
@@ -67,16 +107,59 @@ OpenFile* handleOf(platform::Handle h) {
   return it == machine().handles.end() ? nullptr : &it->second;
 }
 
-platform::Handle openExisting(const std::string& path, bool writable) {
+void noteOpen() {
+  if (!machine().guarded)
+    machine().openedBeforeGuard = true;
+}
+
+platform::Handle openExisting(const std::string& path, bool writable, bool waits) {
   Machine& m = machine();
+  noteOpen();
   if (auto fault = m.openFaults.find(path); fault != m.openFaults.end())
     return -fault->second;
   auto file = lookup(path);
   if (!file)
     return -ENOENT;
+  if (writable && file->kind == FileKind::Directory)
+    return -EISDIR;
+  if (waits && file->fifo)
+    ++m.waitingOpens;
   platform::Handle h = m.nextHandle++;
   m.handles[h] = OpenFile{file, 0, writable};
   return h;
+}
+
+// The faults a test set for a name apply to whatever file is created there.
+void applyNamedFaults(const std::string& path, FakeFile& file) {
+  Machine& m = machine();
+  if (auto cap = m.capacities.find(path); cap != m.capacities.end())
+    file.capacity = cap->second;
+  if (auto fault = m.closeFaults.find(path); fault != m.closeFaults.end())
+    file.closeError = fault->second;
+  if (auto fault = m.syncFaults.find(path); fault != m.syncFaults.end())
+    file.syncError = fault->second;
+}
+
+platform::Handle openForWriting(const std::string& path, std::shared_ptr<FakeFile> file) {
+  applyNamedFaults(path, *file);
+  platform::Handle h = machine().nextHandle++;
+  machine().handles[h] = OpenFile{std::move(file), 0, true};
+  return h;
+}
+
+int rename(const std::string& from, const std::string& to) {
+  Machine& m = machine();
+  auto it = m.files.find(from);
+  if (it == m.files.end())
+    return -ENOENT;
+  if (auto there = m.files.find(to);
+      there != m.files.end() && there->second->kind == FileKind::Directory)
+    return -EISDIR;
+  auto file = it->second;
+  m.files.erase(it);
+  m.symlinks.erase(to);
+  m.files[to] = file;
+  return 0;
 }
 
 }  // namespace
@@ -88,15 +171,40 @@ void reset() {
 }
 
 void addFile(const std::string& path, const std::string& bytes) {
+  machine().symlinks.erase(path);
   machine().files[path] = newFile(bytes);
+}
+
+void addFolder(const std::string& path) {
+  machine().files[path] = newFile("", FileKind::Directory);
+}
+
+void addFifo(const std::string& path) {
+  auto f = newFile("", FileKind::Other);
+  f->fifo = true;
+  machine().files[path] = f;
+}
+
+void addDevice(const std::string& path) {
+  machine().files[path] = newFile("", FileKind::Other);
 }
 
 void linkFile(const std::string& alias, const std::string& target) {
   machine().files[alias] = lookup(target);
 }
 
+void addSymlink(const std::string& link, const std::string& target) {
+  machine().files.erase(link);
+  machine().symlinks[link] = target;
+}
+
+bool isSymlink(const std::string& path) {
+  return machine().symlinks.count(path) != 0;
+}
+
 void removeFile(const std::string& path) {
   machine().files.erase(path);
+  machine().symlinks.erase(path);
 }
 
 bool fileExists(const std::string& path) {
@@ -108,6 +216,27 @@ std::string fileBytes(const std::string& path) {
   return file ? file->bytes : std::string();
 }
 
+void setMode(const std::string& path, unsigned mode) {
+  lookup(path)->mode = mode;
+}
+
+unsigned modeOf(const std::string& path) {
+  auto file = lookup(path);
+  return file ? file->mode : 0;
+}
+
+std::vector<std::string> fileNames() {
+  std::map<std::string, bool> names;
+  for (const auto& entry : machine().files)
+    names[entry.first] = true;
+  for (const auto& entry : machine().symlinks)
+    names[entry.first] = true;
+  std::vector<std::string> all;
+  for (const auto& entry : names)
+    all.push_back(entry.first);
+  return all;
+}
+
 int openHandles() {
   return static_cast<int>(machine().handles.size());
 }
@@ -116,6 +245,20 @@ long seekCalls() {
 }
 long readCalls() {
   return machine().reads;
+}
+long specialReads() {
+  return machine().specialReads;
+}
+long waitingOpens() {
+  return machine().waitingOpens;
+}
+bool streamsGuardedFirst() {
+  return machine().guarded && !machine().openedBeforeGuard;
+}
+
+void replaceDuringRead(const std::string& path, std::uint64_t offset,
+                       const std::string& replacement) {
+  machine().replacement = Replacement{lookup(path), path, offset, replacement};
 }
 
 void failOpen(const std::string& path, int error) {
@@ -142,7 +285,23 @@ void diskFullAfter(const std::string& path, std::uint64_t bytes) {
 }
 
 void failClose(const std::string& path, int error) {
-  lookup(path)->closeError = error;
+  machine().closeFaults[path] = error;
+  if (auto file = lookup(path))
+    file->closeError = error;
+}
+
+void failSync(const std::string& path, int error) {
+  machine().syncFaults[path] = error;
+  if (auto file = lookup(path))
+    file->syncError = error;
+}
+
+void failReplace(const std::string& to, int error) {
+  machine().replaceFaults[to] = error;
+}
+
+void failStandardStreams(int error) {
+  machine().guardError = error;
 }
 
 void failConsoleAfter(int writes, int error) {
@@ -166,6 +325,11 @@ const std::string& console() {
 
 namespace platform {
 
+int guardStandardStreams() {
+  machine().guarded = true;
+  return machine().guardError ? -machine().guardError : 0;
+}
+
 int consoleWrite(std::string_view text) {
   Machine& m = machine();
   if (m.consoleWritesLeft == 0)
@@ -177,31 +341,56 @@ int consoleWrite(std::string_view text) {
 }
 
 Handle openReadWrite(const std::string& path) {
-  return openExisting(path, true);
+  return openExisting(path, true, false);
 }
 
 Handle openRead(const std::string& path) {
-  return openExisting(path, false);
+  return openExisting(path, false, true);
+}
+
+Handle openReadNoWait(const std::string& path) {
+  return openExisting(path, false, false);
 }
 
 Handle createFile(const std::string& path) {
   Machine& m = machine();
+  noteOpen();
   if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
     return -fault->second;
   if (path.empty())
     return -ENOENT;
   auto file = lookup(path);
+  if (file && file->kind == FileKind::Directory)
+    return -EISDIR;
   if (file) {
     file->bytes.clear();
   } else {
     file = newFile("");
-    m.files[path] = file;
+    std::string name = follow(path);
+    if (name.empty())
+      return -ELOOP;
+    m.files[name] = file;
   }
-  if (auto cap = m.capacities.find(path); cap != m.capacities.end())
-    file->capacity = cap->second;
-  Handle h = m.nextHandle++;
-  m.handles[h] = OpenFile{file, 0, true};
-  return h;
+  return openForWriting(path, file);
+}
+
+Handle createTemporary(const std::string& path, const std::string& model) {
+  Machine& m = machine();
+  noteOpen();
+  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
+    return -fault->second;
+  if (path.empty())
+    return -ENOENT;
+  if (auto there = m.files.find(path);
+      there != m.files.end() && there->second->kind == FileKind::Directory)
+    return -EISDIR;
+  m.files.erase(path);
+  m.symlinks.erase(path);
+  auto file = newFile("");
+  if (auto original = lookup(model); original && original->kind == FileKind::Regular)
+    file->mode = original->mode;
+  m.files[path] = file;
+  return openForWriting(path, file);
 }
 
 int seekFile(Handle h, std::uint64_t offset) {
@@ -219,16 +408,29 @@ int seekFile(Handle h, std::uint64_t offset) {
 }
 
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
-  ++machine().reads;
+  Machine& m = machine();
+  ++m.reads;
   OpenFile* open = handleOf(h);
   if (!open)
     return -EBADF;
   FakeFile& f = *open->file;
+  if (f.kind == FileKind::Directory)
+    return -EISDIR;
+  if (f.kind == FileKind::Other) {
+    ++m.specialReads;
+    return -EIO;
+  }
   std::uint64_t size = f.bytes.size();
   std::uint64_t start = open->position;
   std::uint64_t end = start >= size ? start : std::min<std::uint64_t>(size, start + n);
   if (f.failReadAt && (*f.failReadAt < end || *f.failReadAt <= start)) {
     return -f.readError;
+  }
+  if (m.replacement && m.replacement->file.get() == &f &&
+      (m.replacement->offset < end || m.replacement->offset <= start)) {
+    Replacement r = *m.replacement;
+    m.replacement.reset();
+    rename(r.replacement, r.path);
   }
   std::size_t got = static_cast<std::size_t>(end - start);
   if (got > 0)
@@ -253,6 +455,13 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   return fits < n ? -ENOSPC : 0;
 }
 
+int syncFile(Handle h) {
+  OpenFile* open = handleOf(h);
+  if (!open)
+    return -EBADF;
+  return open->file->syncError ? -open->file->syncError : 0;
+}
+
 int closeFile(Handle h) {
   OpenFile* open = handleOf(h);
   if (!open)
@@ -260,6 +469,45 @@ int closeFile(Handle h) {
   int error = open->file->closeError;
   machine().handles.erase(h);
   return error ? -error : 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+  if (auto fault = machine().replaceFaults.find(to); fault != machine().replaceFaults.end())
+    return -fault->second;
+  return rename(from, to);
+}
+
+int removeFile(const std::string& path) {
+  Machine& m = machine();
+  if (m.symlinks.erase(path) != 0)
+    return 0;
+  auto it = m.files.find(path);
+  if (it == m.files.end())
+    return -ENOENT;
+  if (it->second->kind == FileKind::Directory)
+    return -EISDIR;
+  m.files.erase(it);
+  return 0;
+}
+
+FileKind kindOfPath(const std::string& path) {
+  auto file = lookup(path);
+  return file ? file->kind : FileKind::Missing;
+}
+
+FileKind kindOfHandle(Handle h) {
+  OpenFile* open = handleOf(h);
+  return open ? open->file->kind : FileKind::Missing;
+}
+
+std::string resolvedPath(const std::string& path) {
+  return path.empty() ? std::string() : follow(path);
+}
+
+bool isDevicePath(const std::string& path) {
+  bool device = false;
+  follow(path, &device);
+  return device;
 }
 
 FileId idOfPath(const std::string& path) {

@@ -2,16 +2,23 @@
 //
 // Linked in place of posix.cc, it keeps files in memory and records the
 // console, and lets a test put a fault exactly where it wants one: a read or
-// seek that fails at an offset, a disk that fills after n bytes, a close or an
-// open that fails, a console that breaks, no memory, and a fixed clock.
-// reset() puts everything back to an empty, faultless machine at 9 January
-// 2004, 07:05:03.
+// seek that fails at an offset, a disk that fills after n bytes, a close, a
+// sync, a rename or an open that fails, a console that breaks, no memory, and
+// a fixed clock. Besides regular files it knows folders, FIFOs and devices,
+// hard and symbolic links, and a board that replaces a file by a rename in the
+// middle of a read. reset() puts everything back to an empty, faultless
+// machine at 9 January 2004, 07:05:03.
+//
+// Paths are plain names: "." and ".." mean nothing special and there are no
+// folders to pass through, so a path resolves to the name its symbolic links
+// lead to. Names under /dev/ and /proc/ are device paths, as on POSIX.
 
 #ifndef QUARLEN_PLATFORM_FAKE_H_
 #define QUARLEN_PLATFORM_FAKE_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,20 +27,50 @@ namespace quarlen::fake {
 void reset();
 
 // Files. A path names a file as long as it was added or created; files added
-// under different paths are different files unless linked.
+// under different paths are different files unless linked. Symbolic links are
+// followed wherever a real system follows them.
 void addFile(const std::string& path, const std::string& bytes);
+// A folder, a FIFO, a device. Reading a FIFO or a device, which on a real
+// system would wait for a writer or never end, fails with EIO here and is
+// counted; a FIFO's open through openRead, which would wait, is counted too.
+// What is written to a FIFO or a device is kept as its bytes.
+void addFolder(const std::string& path);
+void addFifo(const std::string& path);
+void addDevice(const std::string& path);
+// A second name for the same file (a hard link).
 void linkFile(const std::string& alias, const std::string& target);
+// A symbolic link; the target need not exist.
+void addSymlink(const std::string& link, const std::string& target);
+bool isSymlink(const std::string& path);
 void removeFile(const std::string& path);
 bool fileExists(const std::string& path);
 std::string fileBytes(const std::string& path);
+// Permission bits (a new file has 0644).
+void setMode(const std::string& path, unsigned mode);
+unsigned modeOf(const std::string& path);
+// Every name there is, files and symbolic links, in order.
+std::vector<std::string> fileNames();
 // Number of handles currently open.
 int openHandles();
 // Number of seekFile and readFile calls made so far, on any handle.
 long seekCalls();
 long readCalls();
+// Reads of FIFOs and devices, and openRead calls on a FIFO, so far.
+long specialReads();
+long waitingOpens();
+// Whether guardStandardStreams was called before any file was opened.
+bool streamsGuardedFirst();
+
+// The board replaces `path` while it is read: the first read from the file now
+// at `path` that reaches byte `offset` renames `replacement` over `path`
+// before it returns. The read itself, and every later read through a handle
+// already open, still comes from the file that was open.
+void replaceDuringRead(const std::string& path, std::uint64_t offset,
+                       const std::string& replacement);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
 void failOpen(const std::string& path, int error);
+// The creation of a file under `path` (createFile or createTemporary) fails.
 void failCreate(const std::string& path, int error);
 // The first read that would deliver the byte at `offset` (or that starts at or
 // past it) fails instead.
@@ -43,7 +80,14 @@ void failSeekAt(const std::string& path, std::uint64_t offset, int error);
 // Writes to files created under `path` fail with ENOSPC once `bytes` bytes
 // have been written to them; the bytes up to the limit are kept.
 void diskFullAfter(const std::string& path, std::uint64_t bytes);
+// Closing or syncing the file at `path`, or one created under `path` later,
+// fails.
 void failClose(const std::string& path, int error);
+void failSync(const std::string& path, int error);
+// A rename onto `to` fails.
+void failReplace(const std::string& to, int error);
+// guardStandardStreams fails.
+void failStandardStreams(int error);
 // Every console write after the first `writes` fails with `error`.
 void failConsoleAfter(int writes, int error);
 void failMemory();

@@ -1,10 +1,11 @@
 // The operating system, as the rest of the program sees it.
 //
-// Console output, byte-level file access by handle, the clock and the one
-// block of memory the tally needs. Nothing outside src/platform touches the OS;
-// everything goes through these calls. Two implementations exist and are
-// chosen at link time: posix.cc for the program and fake.cc (with fake.h) for
-// tests, which can fill the disk, fail a read at an offset or fix the clock.
+// Console output, byte-level file access by handle, the names and kinds of
+// files, the clock and the one block of memory the tally needs. Nothing
+// outside src/platform touches the OS; everything goes through these calls.
+// The implementations are chosen at link time: posix.cc for the program and
+// fake.cc (with fake.h) for tests, which can fill the disk, fail a read at an
+// offset or fix the clock.
 //
 // Failures come back as negative values holding minus the errno-style error
 // number (ENOENT, ENOSPC, ...); errors.h turns those numbers into the codes a
@@ -20,6 +21,13 @@
 
 namespace quarlen::platform {
 
+// Makes sure standard input, output and error are open: each of the three
+// that is closed is opened on the null device, so that no file the run opens
+// later takes its number and receives what is meant for the console (or for a
+// library's fatal message). Called first, before anything else is opened.
+// Result: 0, or minus an error number.
+int guardStandardStreams();
+
 // Console. `text` is written as it stands and shown at once; the console line
 // end is the platform's own ("\n"). Result: 0, or minus an error number.
 int consoleWrite(std::string_view text);
@@ -29,12 +37,25 @@ int consoleWrite(std::string_view text);
 using Handle = int;
 
 // Opens an existing file for reading and writing, never creating or truncating
-// it, and takes no lock: other processes keep full use of the file.
+// it, and takes no lock: other processes keep full use of the file. Never
+// waits: a FIFO or a device that would hold the open up opens at once (and
+// kindOfHandle then tells what it is).
 Handle openReadWrite(const std::string& path);
-// Opens an existing file for reading only (configuration, footers).
+// Opens an existing file for reading only, waiting as the OS does: the open of
+// a FIFO waits for its writer, so the configuration may come from a pipe.
 Handle openRead(const std::string& path);
-// Creates a file for writing, or truncates an existing one.
+// Opens an existing file for reading only and never waits, like openReadWrite
+// (footers).
+Handle openReadNoWait(const std::string& path);
+// Creates a file for writing, or truncates an existing one, at `path` itself:
+// a symbolic link there is followed, a device is opened as it is.
 Handle createFile(const std::string& path);
+// Creates `path` anew for writing: whatever file stands at that name (one left
+// by an earlier run, a symbolic link) is removed first, and the new file is
+// never reached through a link; a folder there is an error. It gets the
+// permission bits of the file at `model` when there is one (and the file
+// system keeps such bits), otherwise those createFile gives a new file.
+Handle createTemporary(const std::string& path, const std::string& model);
 
 // Moves to an absolute byte offset. Result: 0, or minus an error number.
 int seekFile(Handle h, std::uint64_t offset);
@@ -43,8 +64,40 @@ int seekFile(Handle h, std::uint64_t offset);
 long readFile(Handle h, unsigned char* buffer, std::size_t n);
 // Writes all n bytes, or fails. Result: 0, or minus an error number.
 int writeFile(Handle h, const unsigned char* data, std::size_t n);
+// Waits until everything written to the file is on the disk. Result: 0, or
+// minus an error number.
+int syncFile(Handle h);
 // Result: 0, or minus an error number.
 int closeFile(Handle h);
+
+// Gives the file at `from` the name `to` in one step, replacing the file that
+// had that name: a reader of `to` finds the old file or the new one, never a
+// mix of the two. `from` and `to` are in the same folder; a symbolic link at
+// `to` is itself replaced. Result: 0, or minus an error number.
+int replaceFile(const std::string& from, const std::string& to);
+// Removes the name `path` (a file, or a symbolic link itself; never a folder).
+// Result: 0, or minus an error number (-ENOENT when there is no such name).
+int removeFile(const std::string& path);
+
+// What a path leads to, symbolic links followed, or what a handle is open on.
+// Missing: nothing there, or nothing the run may look at. Other: FIFOs,
+// sockets, character and block devices.
+enum class FileKind { Missing, Regular, Directory, Other };
+FileKind kindOfPath(const std::string& path);
+FileKind kindOfHandle(Handle h);
+
+// Where a path leads: the absolute path with every symbolic link followed (one
+// at the last part too, even when it points at nothing yet) and ".", ".." and
+// doubled separators gone. The last part need not exist; two paths that lead
+// to the same place give the same text (on a system whose names ignore letter
+// case, in one case). Empty when the path cannot be followed (a missing
+// folder on the way, a loop of links, too long).
+std::string resolvedPath(const std::string& path);
+// Whether the path, or a link on the way to its file, lies among the system's
+// devices and process files (/dev and /proc on POSIX; on Windows device names
+// such as NUL, CON and COM1, and \\.\ paths). Such a path is written in
+// place, never replaced: /dev/stdout must reach whatever standard output is.
+bool isDevicePath(const std::string& path);
 
 // Which file a path or a handle stands for, whatever the path's spelling.
 struct FileId {

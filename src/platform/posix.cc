@@ -1,6 +1,7 @@
 // The platform calls on a POSIX system.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -36,15 +38,122 @@ int writeAll(int fd, const unsigned char* data, std::size_t n) {
   return 0;
 }
 
-Handle openWith(const std::string& path, int flags) {
-  // A path with a NUL byte in it cannot be passed to the OS whole.
-  if (path.find('\0') != std::string::npos)
+// A path with a NUL byte in it cannot be passed to the OS whole.
+bool passable(const std::string& path) {
+  return path.find('\0') == std::string::npos;
+}
+
+// No file the run opens becomes its controlling terminal, even a terminal
+// named as a bulletin.
+Handle openWith(const std::string& path, int flags, mode_t mode = 0644) {
+  if (!passable(path))
     return -ENOENT;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   return fd < 0 ? static_cast<Handle>(failure()) : fd;
+}
+
+// Opens without waiting for a FIFO's other end or a device's readiness, then
+// lets reads wait as usual: what the handle is open on is for the caller to
+// check.
+Handle openNoWait(const std::string& path, int flags) {
+  Handle fd = openWith(path, flags | O_NONBLOCK);
+  if (fd < 0)
+    return fd;
+  int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    Handle error = static_cast<Handle>(failure());
+    ::close(fd);
+    return error;
+  }
+  return fd;
+}
+
+FileKind kindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode))
+    return FileKind::Regular;
+  if (S_ISDIR(st.st_mode))
+    return FileKind::Directory;
+  return FileKind::Other;
+}
+
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+  return path.substr(0, folder.size()) == folder &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Device files and the kernel's process files (whose links lead to whatever a
+// descriptor is open on) are written in place.
+bool isSystemFolder(std::string_view absolute) {
+  return startsWithFolder(absolute, "/dev") || startsWithFolder(absolute, "/proc");
+}
+
+std::string currentFolder() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+// The canonical form of an existing folder, or empty.
+std::string realFolder(const std::string& folder) {
+  char buffer[PATH_MAX];
+  struct stat st;
+  if (::realpath(folder.c_str(), buffer) == nullptr || ::stat(buffer, &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return std::string();
+  }
+  return std::string(buffer);
+}
+
+// Follows `path` link by link to the name its file has (or would have), the
+// folders on the way made canonical. Empty when that fails. `device` is set
+// when any step lies among the system folders.
+std::string follow(const std::string& path, bool& device) {
+  device = false;
+  if (path.empty() || !passable(path))
+    return std::string();
+  std::string current = path;
+  if (current.front() != '/') {
+    std::string here = currentFolder();
+    if (here.empty())
+      return std::string();
+    current = here + "/" + current;
+  }
+  // As many links as the OS itself follows in one lookup.
+  constexpr int MaxLinks = 40;
+  for (int links = 0; links <= MaxLinks; ++links) {
+    if (isSystemFolder(current))
+      device = true;
+    std::size_t slash = current.rfind('/');
+    std::string folder = slash == 0 ? "/" : current.substr(0, slash);
+    std::string name = current.substr(slash + 1);
+    std::string resolved;
+    // A name that ends in a separator, "." or ".." can only be a folder.
+    if (name.empty() || name == "." || name == "..") {
+      resolved = realFolder(current);
+      if (resolved.empty())
+        return std::string();
+    } else {
+      std::string base = realFolder(folder);
+      if (base.empty())
+        return std::string();
+      resolved = (base == "/" ? "" : base) + "/" + name;
+    }
+    if (isSystemFolder(resolved))
+      device = true;
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return resolved;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(resolved.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+      return std::string();
+    std::string next(target, static_cast<std::size_t>(n));
+    std::size_t at = resolved.rfind('/');
+    current = next.front() == '/' ? next : resolved.substr(0, at == 0 ? 1 : at) + "/" + next;
+  }
+  return std::string();
 }
 
 FileId idOf(const struct stat& st) {
@@ -53,20 +162,61 @@ FileId idOf(const struct stat& st) {
 
 }  // namespace
 
+int guardStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    // The lowest free number is taken, and the ones below are open.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0)
+      return static_cast<int>(failure());
+    if (opened != fd) {
+      int moved = ::dup2(opened, fd);
+      int error = errno;
+      ::close(opened);
+      if (moved < 0)
+        return -error;
+    }
+  }
+  return 0;
+}
+
 int consoleWrite(std::string_view text) {
   return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 Handle openReadWrite(const std::string& path) {
-  return openWith(path, O_RDWR);
+  return openNoWait(path, O_RDWR);
 }
 
 Handle openRead(const std::string& path) {
   return openWith(path, O_RDONLY);
 }
 
+Handle openReadNoWait(const std::string& path) {
+  return openNoWait(path, O_RDONLY);
+}
+
 Handle createFile(const std::string& path) {
   return openWith(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+Handle createTemporary(const std::string& path, const std::string& model) {
+  if (!passable(path) || !passable(model))
+    return -ENOENT;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return static_cast<Handle>(failure());
+  // O_EXCL: should anything take the name again meanwhile, the open fails
+  // rather than follow it.
+  Handle fd = openWith(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0)
+    return fd;
+  struct stat st;
+  if (::stat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Some file systems keep no permission bits; the copy is then a wish.
+    (void)::fchmod(fd, st.st_mode & 07777);
+  }
+  return fd;
 }
 
 int seekFile(Handle h, std::uint64_t offset) {
@@ -99,10 +249,59 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   return writeAll(h, data, n);
 }
 
+int syncFile(Handle h) {
+  while (::fsync(h) != 0) {
+    if (errno != EINTR)
+      return static_cast<int>(failure());
+  }
+  return 0;
+}
+
 int closeFile(Handle h) {
   if (::close(h) < 0 && errno != EINTR)
     return static_cast<int>(failure());
   return 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int removeFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  if (::unlink(path.c_str()) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+FileKind kindOfPath(const std::string& path) {
+  struct stat st;
+  if (!passable(path) || ::stat(path.c_str(), &st) != 0)
+    return FileKind::Missing;
+  return kindOf(st);
+}
+
+FileKind kindOfHandle(Handle h) {
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return FileKind::Missing;
+  return kindOf(st);
+}
+
+std::string resolvedPath(const std::string& path) {
+  bool device;
+  return follow(path, device);
+}
+
+bool isDevicePath(const std::string& path) {
+  bool device;
+  follow(path, device);
+  return device;
 }
 
 FileId idOfPath(const std::string& path) {

@@ -1,11 +1,14 @@
 // The real platform against real files in a temporary folder.
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "e2e/e2e_support.h"
 #include "platform/platform.h"
@@ -83,6 +86,167 @@ TEST(Posix, FileIdsSeeThroughSpellingsAndLinks) {
   platform::Handle h = platform::openRead(dir / "ALIAS");
   EXPECT_EQ(platform::idOfHandle(h), users);
   platform::closeFile(h);
+}
+
+TEST(Posix, FileKinds) {
+  using platform::FileKind;
+  TempDir dir;
+  e2e::writeFile(dir / "file", "x");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
+  EXPECT_EQ(platform::kindOfPath(dir / "file"), FileKind::Regular);
+  EXPECT_EQ(platform::kindOfPath(dir / "link"), FileKind::Regular);
+  EXPECT_EQ(platform::kindOfPath(dir.path()), FileKind::Directory);
+  EXPECT_EQ(platform::kindOfPath(dir / "fifo"), FileKind::Other);
+  EXPECT_EQ(platform::kindOfPath("/dev/zero"), FileKind::Other);
+  EXPECT_EQ(platform::kindOfPath(dir / "none"), FileKind::Missing);
+  EXPECT_EQ(platform::kindOfPath(dir / "file/none"), FileKind::Missing);
+}
+
+// Neither open waits for a writer that never comes; what they opened shows.
+TEST(Posix, OpensThatNeverWaitOpenAFifoAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (platform::Handle h :
+       {platform::openReadWrite(dir / "fifo"), platform::openReadNoWait(dir / "fifo"),
+        platform::openReadNoWait("/dev/zero")}) {
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(platform::kindOfHandle(h), platform::FileKind::Other);
+    // Reads wait again: the no-wait flag is gone once the file is open.
+    EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);
+    platform::closeFile(h);
+  }
+  e2e::writeFile(dir / "file", "x");
+  platform::Handle h = platform::openReadNoWait(dir / "file");
+  EXPECT_EQ(platform::kindOfHandle(h), platform::FileKind::Regular);
+  unsigned char byte = 0;
+  EXPECT_EQ(platform::readFile(h, &byte, 1), 1);
+  EXPECT_EQ(byte, 'x');
+  platform::closeFile(h);
+  EXPECT_EQ(platform::openReadNoWait(dir / "none"), -ENOENT);
+}
+
+TEST(Posix, CreateTemporaryStartsAfreshWithTheModelsPermissions) {
+  TempDir dir;
+  e2e::writeFile(dir / "BLT", "yesterday");
+  ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0640), 0);
+  e2e::writeFile(dir / "other", "not to be followed");
+  ASSERT_EQ(::symlink("other", (dir / "BLT.tmp").c_str()), 0);
+
+  platform::Handle h = platform::createTemporary(dir / "BLT.tmp", dir / "BLT");
+  ASSERT_GE(h, 0);
+  const unsigned char bytes[] = "today";
+  EXPECT_EQ(platform::writeFile(h, bytes, 5), 0);
+  EXPECT_EQ(platform::syncFile(h), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "BLT.tmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(e2e::readFile(dir / "BLT.tmp"), "today");
+  EXPECT_EQ(e2e::readFile(dir / "other"), "not to be followed");
+
+  // A leftover is replaced; without a model the mode is that of a new file.
+  mode_t mask = ::umask(022);
+  h = platform::createTemporary(dir / "BLT.tmp", dir / "none");
+  ::umask(mask);
+  ASSERT_GE(h, 0);
+  platform::closeFile(h);
+  ASSERT_EQ(::stat((dir / "BLT.tmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  EXPECT_EQ(platform::createTemporary(dir / "missing/BLT.tmp", dir / "BLT"), -ENOENT);
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  EXPECT_EQ(platform::createTemporary(dir / "folder", dir / "BLT"), -EISDIR);
+}
+
+TEST(Posix, ReplaceAndRemove) {
+  TempDir dir;
+  e2e::writeFile(dir / "new", "new");
+  e2e::writeFile(dir / "old", "old");
+  EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), 0);
+  EXPECT_EQ(e2e::readFile(dir / "old"), "new");
+  EXPECT_FALSE(e2e::fileExists(dir / "new"));
+  EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), -ENOENT);
+
+  EXPECT_EQ(platform::removeFile(dir / "old"), 0);
+  EXPECT_FALSE(e2e::fileExists(dir / "old"));
+  EXPECT_EQ(platform::removeFile(dir / "old"), -ENOENT);
+  EXPECT_LT(platform::removeFile(dir.path()), 0);
+  EXPECT_TRUE(e2e::fileExists(dir.path()));
+}
+
+TEST(Posix, ResolvedPathsFollowEveryLink) {
+  TempDir dir;
+  std::string real = platform::resolvedPath(dir.path());
+  ASSERT_FALSE(real.empty());
+  ASSERT_EQ(real.front(), '/');
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  e2e::writeFile(dir / "sub/file", "x");
+  ASSERT_EQ(::symlink("sub/file", (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("link", (dir / "link2").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/later", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (dir / "folderlink").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+
+  struct Case {
+    std::string path;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {dir / "sub/file", real + "/sub/file"},
+      {dir / "link2", real + "/sub/file"},
+      {dir.path() + "/./sub//../link", real + "/sub/file"},
+      {dir / "dangling", real + "/sub/later"},
+      {dir / "folderlink/new", real + "/sub/new"},
+      {dir / "sub/", real + "/sub"},
+      {dir / "loop", ""},
+      {dir / "missing/file", ""},
+      {dir / "sub/file/under", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::resolvedPath(c.path), c.resolved) << c.path;
+}
+
+TEST(Posix, DevicePathsAreThoseThatLeadThroughDevOrProc) {
+  TempDir dir;
+  e2e::writeFile(dir / "file", "x");
+  ASSERT_EQ(::symlink("/dev/null", (dir / "null").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/self/fd/1", (dir / "out").c_str()), 0);
+  for (const std::string& path :
+       {std::string("/dev/full"), std::string("/dev/stdout"), std::string("/proc/self/fd/1"),
+        dir / "null", dir / "out", std::string("/tmp/../dev/null")}) {
+    EXPECT_TRUE(platform::isDevicePath(path)) << path;
+  }
+  EXPECT_FALSE(platform::isDevicePath(dir / "file"));
+  EXPECT_FALSE(platform::isDevicePath(dir / "new"));
+}
+
+// In a child of its own, so the test binary keeps its streams.
+TEST(Posix, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(STDIN_FILENO);
+    ::close(STDERR_FILENO);
+    if (platform::guardStandardStreams() != 0)
+      ::_exit(1);
+    struct stat null, in, err;
+    if (::stat("/dev/null", &null) != 0 || ::fstat(STDIN_FILENO, &in) != 0 ||
+        ::fstat(STDERR_FILENO, &err) != 0)
+      ::_exit(2);
+    if (in.st_rdev != null.st_rdev || err.st_rdev != null.st_rdev)
+      ::_exit(3);
+    // The next file opened takes a number above the three.
+    int next = ::open("/dev/null", O_RDONLY);
+    ::_exit(next > STDERR_FILENO ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Posix, ClockIsPlausible) {
