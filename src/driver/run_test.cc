@@ -85,6 +85,26 @@ TEST_F(Run, MissingUsersFileEndsWithStatus2) {
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
+// The USERS file's open is tried three times before the file counts as not
+// found.
+TEST_F(Run, UsersFileThatOpensAtTheThirdAttemptIsScanned) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::failOpen("USERS", EACCES, 2);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
+  EXPECT_NE(fake::console().find("\r# 0\r# 1\n1 cities found.\n"), std::string::npos)
+      << fake::console();
+}
+
+TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::failOpen("USERS", EACCES, 3);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_EQ(fake::console(), banner() + "ERROR:  Users file not found.\n");
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
 TEST_F(Run, NoMemoryIsRuntimeError203BeforeTheBanner) {
   fake::failMemory();
   EXPECT_EQ(runQuarlen({}), 203);

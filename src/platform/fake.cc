@@ -42,10 +42,17 @@ struct Replacement {
   std::string replacement;
 };
 
+// An open fault: the error, and how many more opens it fails (or
+// fake::EveryTime).
+struct OpenFault {
+  int error = 0;
+  int timesLeft = fake::EveryTime;
+};
+
 struct Machine {
   std::map<std::string, std::shared_ptr<FakeFile>> files;
   std::map<std::string, std::string> symlinks;
-  std::map<std::string, int> openFaults;
+  std::map<std::string, OpenFault> openFaults;
   std::map<std::string, int> createFaults;
   std::map<std::string, std::uint64_t> capacities;
   std::map<std::string, int> closeFaults;
@@ -62,6 +69,7 @@ struct Machine {
   int guardError = 0;
   bool guarded = false;
   bool openedBeforeGuard = false;
+  long opens = 0;
   long seeks = 0;
   long reads = 0;
   long specialReads = 0;
@@ -115,8 +123,12 @@ void noteOpen() {
 platform::Handle openExisting(const std::string& path, bool writable, bool waits) {
   Machine& m = machine();
   noteOpen();
-  if (auto fault = m.openFaults.find(path); fault != m.openFaults.end())
-    return -fault->second;
+  ++m.opens;
+  if (auto it = m.openFaults.find(path); it != m.openFaults.end() && it->second.timesLeft != 0) {
+    if (it->second.timesLeft > 0)
+      --it->second.timesLeft;
+    return -it->second.error;
+  }
   auto file = lookup(path);
   if (!file)
     return -ENOENT;
@@ -240,6 +252,9 @@ std::vector<std::string> fileNames() {
 int openHandles() {
   return static_cast<int>(machine().handles.size());
 }
+long openCalls() {
+  return machine().opens;
+}
 long seekCalls() {
   return machine().seeks;
 }
@@ -261,8 +276,8 @@ void replaceDuringRead(const std::string& path, std::uint64_t offset,
   machine().replacement = Replacement{lookup(path), path, offset, replacement};
 }
 
-void failOpen(const std::string& path, int error) {
-  machine().openFaults[path] = error;
+void failOpen(const std::string& path, int error, int times) {
+  machine().openFaults[path] = OpenFault{error, times};
 }
 void failCreate(const std::string& path, int error) {
   machine().createFaults[path] = error;

@@ -52,7 +52,9 @@ unsigned modeOf(const std::string& path);
 std::vector<std::string> fileNames();
 // Number of handles currently open.
 int openHandles();
-// Number of seekFile and readFile calls made so far, on any handle.
+// Number of opens of existing files (openRead, openReadNoWait, openReadWrite),
+// seekFile and readFile calls made so far, on any path or handle.
+long openCalls();
 long seekCalls();
 long readCalls();
 // Reads of FIFOs and devices, and openRead calls on a FIFO, so far.
@@ -69,7 +71,10 @@ void replaceDuringRead(const std::string& path, std::uint64_t offset,
                        const std::string& replacement);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
-void failOpen(const std::string& path, int error);
+//
+// Opens of `path` fail: every one from now on, or only the next `times`.
+inline constexpr int EveryTime = -1;
+void failOpen(const std::string& path, int error, int times = EveryTime);
 // The creation of a file under `path` (createFile or createTemporary) fails.
 void failCreate(const std::string& path, int error);
 // The first read that would deliver the byte at `offset` (or that starts at or

@@ -59,8 +59,10 @@ Handle createTemporary(const std::string& path, const std::string& model);
 
 // Moves to an absolute byte offset. Result: 0, or minus an error number.
 int seekFile(Handle h, std::uint64_t offset);
-// Reads up to n bytes at the current position. Result: the number of bytes
-// read (0 at the end of the file), or minus an error number.
+// Reads n bytes at the current position, fewer only where the file ends: a
+// block the OS hands over in pieces (a pipe, a slow device) is gathered whole,
+// so a short count always means the end. Result: the number of bytes read (0
+// at the end of the file), or minus an error number.
 long readFile(Handle h, unsigned char* buffer, std::size_t n);
 // Writes all n bytes, or fails. Result: 0, or minus an error number.
 int writeFile(Handle h, const unsigned char* data, std::size_t n);

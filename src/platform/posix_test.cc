@@ -45,6 +45,31 @@ TEST(Posix, SeekReadAndShortBlocks) {
   EXPECT_EQ(e2e::readFile(dir / "USERS"), std::string(500, 'u'));
 }
 
+// A pipe in packet mode hands each write to the reader as a read of its own,
+// the way a pipe, a terminal or a slow device may deliver a block in pieces.
+// The block still comes back whole; only the end of the data makes it short.
+TEST(Posix, ReadGathersABlockThatArrivesInPieces) {
+  int fds[2];
+  if (::pipe2(fds, O_DIRECT) != 0)
+    GTEST_SKIP() << "no packet-mode pipes on this system";
+  const std::string pieces[] = {std::string(150, 'a'), std::string(150, 'b'),
+                                std::string(100, 'c'), std::string(50, 'd')};
+  std::string sent;
+  for (const std::string& piece : pieces) {
+    ASSERT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    sent += piece;
+  }
+  ::close(fds[1]);
+
+  unsigned char buffer[400];
+  ASSERT_EQ(platform::readFile(fds[0], buffer, 400), 400);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 400), sent.substr(0, 400));
+  ASSERT_EQ(platform::readFile(fds[0], buffer, 400), 50);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 50), sent.substr(400));
+  EXPECT_EQ(platform::readFile(fds[0], buffer, 400), 0);
+  ::close(fds[0]);
+}
+
 TEST(Posix, OpensAFileAnotherProcessHoldsForWriting) {
   TempDir dir;
   e2e::writeFile(dir / "USERS", std::string(400, 'u'));

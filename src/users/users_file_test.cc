@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/fake.h"
 
@@ -21,6 +22,34 @@ TEST_F(UsersFile, OpenFailureIsMinusOneAndSilent) {
   EXPECT_EQ(openShared("USERS", ReadWriteAccess), -1);
   EXPECT_EQ(openShared("", ReadWriteAccess), -1);
   EXPECT_EQ(fake::console(), "");
+}
+
+// Another process may hold the file for a moment: three opens in all, at
+// once, before the file counts as not found.
+TEST_F(UsersFile, OpenMakesThreeAttempts) {
+  struct Case {
+    int failures;  // opens that fail before one would succeed
+    bool opens;
+    long attempts;
+  };
+  const Case cases[] = {
+      {0, true, 1}, {1, true, 2}, {2, true, 3}, {3, false, 3}, {fake::EveryTime, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("failures: " + std::to_string(c.failures));
+    fake::reset();
+    fake::addFile("USERS", std::string(400, 'u'));
+    fake::failOpen("USERS", EACCES, c.failures);
+    platform::Handle h = openShared("USERS", ReadWriteAccess);
+    EXPECT_EQ(h >= 0, c.opens);
+    EXPECT_EQ(fake::openCalls(), c.attempts);
+    EXPECT_EQ(fake::console(), "");
+    if (h >= 0)
+      closeHandle(h);
+  }
+  fake::reset();
+  EXPECT_EQ(openShared("missing", ReadWriteAccess), -1);
+  EXPECT_EQ(fake::openCalls(), 3);
 }
 
 TEST_F(UsersFile, PathsOfAnyLengthArePassedWhole) {
