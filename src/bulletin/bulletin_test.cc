@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,10 +11,18 @@
 #include "base/run_error.h"
 #include "bulletin/header.h"
 #include "platform/fake.h"
-#include "platform/test_support.h"
+#include "support/bulletin_text.h"
+#include "support/run_error.h"
 
 namespace quarlen {
 namespace {
+
+using test::GoldenAnsiFooter;
+using test::goldenBytes;
+using test::GoldenFooter;
+using test::linesOf;
+using test::sameBytes;
+using test::visible;
 
 using RankedCity = std::pair<std::int64_t, std::string>;
 
@@ -61,67 +67,13 @@ std::vector<RankedCity> townsWithCounts(const std::vector<std::int64_t>& counts)
   return towns;
 }
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  if (start < bytes.size())
-    lines.push_back(bytes.substr(start));
-  return lines;
-}
-
-// A line with its escape characters and bytes above 127 made visible.
-std::string visible(const std::string& line) {
-  std::string shown;
-  for (unsigned char c : line) {
-    if (c == 27) {
-      shown += "\\e";
-    } else if (c < 32 || c > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
-std::string goldenBytes(const std::string& name) {
-  std::ifstream in(std::string(QUARLEN_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "missing golden file " << name;
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-void expectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected)
-    return;
-  std::vector<std::string> got = linesOf(actual);
-  std::vector<std::string> want = linesOf(expected);
-  for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-    std::string g = i < got.size() ? visible(got[i]) : "(no line)";
-    std::string w = i < want.size() ? visible(want[i]) : "(no line)";
-    if (g != w) {
-      ADD_FAILURE() << "line " << i + 1 << " differs\n  actual:   " << g << "\n  expected: " << w;
-      return;
-    }
-  }
-  ADD_FAILURE() << "the line ends differ";
-}
-
 constexpr std::size_t HeaderLines(BulletinStyle style) {
   return style == BulletinStyle::Ascii ? 10 : style == BulletinStyle::Ibm ? 8 : 9;
 }
 
 const std::string Blanks38(38, ' ');
-const std::string AsciiClosing =
-    "+--------------------------------------+--------------------------------------+";
-const std::string IbmClosing =
-    boxLine(box::BottomLeft, box::Horizontal, box::BottomTee, box::BottomRight);
+const std::string& AsciiClosing = test::AsciiClosingLine;
+const std::string& IbmClosing = test::IbmClosingLine;
 const std::string WarningText = "\n\nWARNING:  Footer file not found.\n";
 
 class BulletinTest : public ::testing::Test {
@@ -164,17 +116,13 @@ class BulletinTest : public ::testing::Test {
 };
 
 // The fixture behind the golden bulletins: seven cities, one tie, labels of 8
-// and 25 characters, two footers.
+// and 25 characters, and the two golden footers.
 const std::vector<RankedCity> GoldenCities = {
     {120, "WORCESTER, MA"}, {45, "NORTH WILLIAMSBOROUGH, NH"},
     {9, "AYER, MA"},        {9, "BANGOR, ME"},
     {3, "SAN JOSE, CA"},    {1, "NASHUA, NH"},
     {1, "PORTSMOUTH, NH"},
 };
-const std::string GoldenFooter =
-    "Thanks for calling Harbor Town!\r\nSysop: \xb0\xb1\xb2 the keeper \xb2\xb1\xb0\r\n"
-    "Last line without an end";
-const std::string GoldenAnsiFooter = "\x1b[0;1;33mThanks for calling!\x1b[0m\r\n";
 
 struct GoldenCase {
   BulletinStyle style;
@@ -194,7 +142,7 @@ TEST_P(GoldenBulletinTest, MatchesTheExpectedBytes) {
   adjustListSize(config, cities.tally);
   fake::addFile("FOOTER", GoldenFooter);
   fake::addFile("FOOTERg", GoldenAnsiFooter);
-  expectSameBytes(written(GetParam().style, cities), goldenBytes(GetParam().file));
+  EXPECT_TRUE(sameBytes(written(GetParam().style, cities), goldenBytes(GetParam().file)));
   EXPECT_EQ(fake::console(), "");
 }
 
@@ -213,7 +161,7 @@ TEST_P(GoldenHeaderTest, MatchesTheExpectedBytesFor1995) {
   writeHeader(GetParam().style, Text255(std::string_view("Quiet Cove")), {"12/31/95", "23:59:58"},
               out);
   out.close();
-  expectSameBytes(fake::fileBytes("HEADER"), goldenBytes(GetParam().file));
+  EXPECT_TRUE(sameBytes(fake::fileBytes("HEADER"), goldenBytes(GetParam().file)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,7 @@
 
 #include "base/run_error.h"
 #include "platform/fake.h"
-#include "platform/test_support.h"
+#include "support/run_error.h"
 
 namespace quarlen {
 namespace {

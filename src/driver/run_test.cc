@@ -5,22 +5,15 @@
 #include <cerrno>
 
 #include "platform/fake.h"
+#include "support/console_text.h"
+#include "support/records.h"
 
 namespace quarlen {
 namespace {
 
-std::string banner() {
-  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n"
-         "        By the QUARLEN developers - Quiet Cove BBS.\n\n";
-}
-
-std::string userRecord(const std::string& city, int security) {
-  std::string r(400, ' ');
-  for (std::size_t i = 0; i < 24; ++i)
-    r[25 + i] = i < city.size() ? city[i] : ' ';
-  r[107] = static_cast<char>(security);
-  return r;
-}
+using test::bannerText;
+using test::lastLine;
+using test::userRecord;
 
 class Run : public ::testing::Test {
  protected:
@@ -57,7 +50,7 @@ TEST(Switches, OnlyTheSecondCharacterCounts) {
 
 TEST_F(Run, NoArgumentsPrintsTheUsage) {
   EXPECT_EQ(runQuarlen({}), 0);
-  EXPECT_EQ(fake::console(), banner() +
+  EXPECT_EQ(fake::console(), bannerText() +
                                  "Usage:  quarlen quarlen.cnf /i /a /g\n"
                                  "\n"
                                  "  quarlen.cnf = configuration file\n"
@@ -69,19 +62,19 @@ TEST_F(Run, NoArgumentsPrintsTheUsage) {
 
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {
   EXPECT_EQ(runQuarlen({"/a"}), 2);
-  EXPECT_EQ(fake::console(), banner() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
 }
 
 TEST_F(Run, BadSecurityTokenIsRuntimeError106) {
   addConfig("20x");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 106);
-  EXPECT_EQ(fake::console(), banner() + "Runtime error 106 at configuration read.\n");
+  EXPECT_EQ(fake::console(), bannerText() + "Runtime error 106 at configuration read.\n");
 }
 
 TEST_F(Run, MissingUsersFileEndsWithStatus2) {
   addConfig();
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), banner() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -89,7 +82,7 @@ TEST_F(Run, MissingUsersFileEndsWithStatus2) {
 // found.
 TEST_F(Run, UsersFileThatOpensAtTheThirdAttemptIsScanned) {
   addConfig();
-  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
   fake::failOpen("USERS", EACCES, 2);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
   EXPECT_NE(fake::console().find("\r# 0\r# 1\n1 cities found.\n"), std::string::npos)
@@ -98,10 +91,10 @@ TEST_F(Run, UsersFileThatOpensAtTheThirdAttemptIsScanned) {
 
 TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
   addConfig();
-  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
   fake::failOpen("USERS", EACCES, 3);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), banner() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -118,10 +111,10 @@ TEST_F(Run, BrokenConsoleEndsTheRun) {
 
 TEST_F(Run, WholeRun) {
   addConfig();
-  fake::addFile("USERS", userRecord("WORCESTER, MA", 10) + userRecord("BOSTON, MA", 10) +
-                             userRecord("WORCESTER, MA", 10) + userRecord("NASHUA NH", 5));
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10) + userRecord("BOSTON, MA", "", 10) +
+                             userRecord("WORCESTER, MA", "", 10) + userRecord("NASHUA NH", "", 5));
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
-  EXPECT_EQ(fake::console(), banner() +
+  EXPECT_EQ(fake::console(), bannerText() +
                                  "Checking user\n"
                                  "\r# 0\r# 4\n"
                                  "2 cities found.\n"
@@ -152,20 +145,16 @@ class RunFaults : public Run {
     for (const char* city : {"WORCESTER, MA", "NASHUA, NH", "SAN JOSE CA", "TORONTO ONTARIO",
                              "SPRINGFIELD, MASS 01101", "ST. LOUIS, MISSOURI"}) {
       for (int i = 0; i < 30; ++i)
-        users += userRecord(city, 10);
+        users += userRecord(city, "", 10);
     }
     fake::addFile("USERS", users);
-  }
-  static std::string lastLine() {
-    std::string text = fake::console().substr(0, fake::console().size() - 1);
-    return text.substr(text.rfind('\n') + 1);
   }
 };
 
 TEST_F(RunFaults, DiskFullInThePlainBulletin) {
   fake::diskFullAfter("BLT", 700);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
   EXPECT_EQ(fake::fileBytes("BLT").size(), 700u);
   EXPECT_FALSE(fake::fileExists("BLTg"));  // the ANSI bulletin is not begun
 }
@@ -175,7 +164,7 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWhole) {
   const std::string whole = fake::fileBytes("BLT");
   fake::diskFullAfter("BLTg", 900);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
   EXPECT_EQ(fake::fileBytes("BLT"), whole);
   EXPECT_EQ(fake::fileBytes("BLTg").size(), 900u);
 }
@@ -202,11 +191,11 @@ TEST_F(RunFaults, FailedSeekInTheUsersFileIsReportedAndTheScanGoesOn) {
 TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
   fake::reset();
   fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
-  fake::addFile("USERS", userRecord("WORCESTER, MA", 10));
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
   fake::addFile("FOOT", std::string(5000, 'f'));
   fake::failReadAt("FOOT", 4200, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 100);
-  EXPECT_EQ(lastLine(), "Runtime error 100 at footer read.");
+  EXPECT_EQ(lastLine(fake::console()), "Runtime error 100 at footer read.");
 }
 
 // Boards with more distinct cities than the tally holds. City k has 1 + k % 3

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,28 +11,28 @@
 #include <cerrno>
 #include <string>
 
-#include "e2e/e2e_support.h"
 #include "platform/platform.h"
+#include "support/processes.h"
 
 namespace quarlen {
 namespace {
 
-using e2e::TempDir;
+using test::TempDir;
 
 TEST(Posix, OpenSharedNeverCreates) {
   TempDir dir;
   EXPECT_EQ(platform::openReadWrite(dir / "USERS"), -ENOENT);
-  EXPECT_FALSE(e2e::fileExists(dir / "USERS"));
+  EXPECT_FALSE(test::fileExists(dir / "USERS"));
   EXPECT_EQ(platform::openReadWrite(dir / "no/USERS"), -ENOENT);
   EXPECT_EQ(platform::openReadWrite(""), -ENOENT);
   EXPECT_EQ(platform::openReadWrite(dir.path()), -EISDIR);
-  e2e::writeFile(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   EXPECT_EQ(platform::openReadWrite(dir / "file/USERS"), -ENOTDIR);
 }
 
 TEST(Posix, SeekReadAndShortBlocks) {
   TempDir dir;
-  e2e::writeFile(dir / "USERS", std::string(500, 'u'));
+  test::writeFile(dir / "USERS", std::string(500, 'u'));
   platform::Handle h = platform::openReadWrite(dir / "USERS");
   ASSERT_GE(h, 0);
   unsigned char buffer[400];
@@ -42,7 +43,7 @@ TEST(Posix, SeekReadAndShortBlocks) {
   EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
   EXPECT_EQ(platform::seekFile(h, ~0ull), -EINVAL);
   EXPECT_EQ(platform::closeFile(h), 0);
-  EXPECT_EQ(e2e::readFile(dir / "USERS"), std::string(500, 'u'));
+  EXPECT_EQ(test::readFile(dir / "USERS"), std::string(500, 'u'));
 }
 
 // A pipe in packet mode hands each write to the reader as a read of its own,
@@ -72,7 +73,7 @@ TEST(Posix, ReadGathersABlockThatArrivesInPieces) {
 
 TEST(Posix, OpensAFileAnotherProcessHoldsForWriting) {
   TempDir dir;
-  e2e::writeFile(dir / "USERS", std::string(400, 'u'));
+  test::writeFile(dir / "USERS", std::string(400, 'u'));
   int other = ::open((dir / "USERS").c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   platform::Handle h = platform::openReadWrite(dir / "USERS");
@@ -84,7 +85,7 @@ TEST(Posix, OpensAFileAnotherProcessHoldsForWriting) {
 TEST(Posix, CreateFailures) {
   TempDir dir;
   EXPECT_EQ(platform::createFile(dir / "missing/BLT"), -ENOENT);
-  e2e::writeFile(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   EXPECT_EQ(platform::createFile(dir / "file/BLT"), -ENOTDIR);
   EXPECT_EQ(platform::createFile(dir.path()), -EISDIR);
 }
@@ -99,8 +100,8 @@ TEST(Posix, FullDiskIsENOSPC) {
 
 TEST(Posix, FileIdsSeeThroughSpellingsAndLinks) {
   TempDir dir;
-  e2e::writeFile(dir / "USERS", "x");
-  e2e::writeFile(dir / "OTHER", "x");
+  test::writeFile(dir / "USERS", "x");
+  test::writeFile(dir / "OTHER", "x");
   ASSERT_EQ(::link((dir / "USERS").c_str(), (dir / "ALIAS").c_str()), 0);
   platform::FileId users = platform::idOfPath(dir / "USERS");
   EXPECT_TRUE(users.valid);
@@ -116,7 +117,7 @@ TEST(Posix, FileIdsSeeThroughSpellingsAndLinks) {
 TEST(Posix, FileKinds) {
   using platform::FileKind;
   TempDir dir;
-  e2e::writeFile(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
   EXPECT_EQ(platform::kindOfPath(dir / "file"), FileKind::Regular);
@@ -141,7 +142,7 @@ TEST(Posix, OpensThatNeverWaitOpenAFifoAtOnce) {
     EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);
     platform::closeFile(h);
   }
-  e2e::writeFile(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   platform::Handle h = platform::openReadNoWait(dir / "file");
   EXPECT_EQ(platform::kindOfHandle(h), platform::FileKind::Regular);
   unsigned char byte = 0;
@@ -153,9 +154,9 @@ TEST(Posix, OpensThatNeverWaitOpenAFifoAtOnce) {
 
 TEST(Posix, CreateTemporaryStartsAfreshWithTheModelsPermissions) {
   TempDir dir;
-  e2e::writeFile(dir / "BLT", "yesterday");
+  test::writeFile(dir / "BLT", "yesterday");
   ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0640), 0);
-  e2e::writeFile(dir / "other", "not to be followed");
+  test::writeFile(dir / "other", "not to be followed");
   ASSERT_EQ(::symlink("other", (dir / "BLT.tmp").c_str()), 0);
 
   platform::Handle h = platform::createTemporary(dir / "BLT.tmp", dir / "BLT");
@@ -168,8 +169,8 @@ TEST(Posix, CreateTemporaryStartsAfreshWithTheModelsPermissions) {
   ASSERT_EQ(::lstat((dir / "BLT.tmp").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(e2e::readFile(dir / "BLT.tmp"), "today");
-  EXPECT_EQ(e2e::readFile(dir / "other"), "not to be followed");
+  EXPECT_EQ(test::readFile(dir / "BLT.tmp"), "today");
+  EXPECT_EQ(test::readFile(dir / "other"), "not to be followed");
 
   // A leftover is replaced; without a model the mode is that of a new file.
   mode_t mask = ::umask(022);
@@ -188,18 +189,18 @@ TEST(Posix, CreateTemporaryStartsAfreshWithTheModelsPermissions) {
 
 TEST(Posix, ReplaceAndRemove) {
   TempDir dir;
-  e2e::writeFile(dir / "new", "new");
-  e2e::writeFile(dir / "old", "old");
+  test::writeFile(dir / "new", "new");
+  test::writeFile(dir / "old", "old");
   EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), 0);
-  EXPECT_EQ(e2e::readFile(dir / "old"), "new");
-  EXPECT_FALSE(e2e::fileExists(dir / "new"));
+  EXPECT_EQ(test::readFile(dir / "old"), "new");
+  EXPECT_FALSE(test::fileExists(dir / "new"));
   EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), -ENOENT);
 
   EXPECT_EQ(platform::removeFile(dir / "old"), 0);
-  EXPECT_FALSE(e2e::fileExists(dir / "old"));
+  EXPECT_FALSE(test::fileExists(dir / "old"));
   EXPECT_EQ(platform::removeFile(dir / "old"), -ENOENT);
   EXPECT_LT(platform::removeFile(dir.path()), 0);
-  EXPECT_TRUE(e2e::fileExists(dir.path()));
+  EXPECT_TRUE(test::fileExists(dir.path()));
 }
 
 TEST(Posix, ResolvedPathsFollowEveryLink) {
@@ -208,7 +209,7 @@ TEST(Posix, ResolvedPathsFollowEveryLink) {
   ASSERT_FALSE(real.empty());
   ASSERT_EQ(real.front(), '/');
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
-  e2e::writeFile(dir / "sub/file", "x");
+  test::writeFile(dir / "sub/file", "x");
   ASSERT_EQ(::symlink("sub/file", (dir / "link").c_str()), 0);
   ASSERT_EQ(::symlink("link", (dir / "link2").c_str()), 0);
   ASSERT_EQ(::symlink("sub/later", (dir / "dangling").c_str()), 0);
@@ -237,7 +238,7 @@ TEST(Posix, ResolvedPathsFollowEveryLink) {
 
 TEST(Posix, DevicePathsAreThoseThatLeadThroughDevOrProc) {
   TempDir dir;
-  e2e::writeFile(dir / "file", "x");
+  test::writeFile(dir / "file", "x");
   ASSERT_EQ(::symlink("/dev/null", (dir / "null").c_str()), 0);
   ASSERT_EQ(::symlink("/proc/self/fd/1", (dir / "out").c_str()), 0);
   for (const std::string& path :
@@ -274,12 +275,23 @@ TEST(Posix, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(Posix, ClockIsPlausible) {
-  platform::DateTime t = platform::now();
-  EXPECT_GE(t.year, 2020);
-  EXPECT_GE(t.month, 1);
-  EXPECT_LE(t.month, 12);
-  EXPECT_LE(t.second, 60);
+// The clock gives local time, field by field as localtime_r gives it for the
+// second of the call. Whatever the machine's clock says, the test compares
+// the call with readings taken around it.
+TEST(Posix, ClockIsTheLocalTimeOfTheCall) {
+  const time_t before = ::time(nullptr);
+  const platform::DateTime now = platform::now();
+  const time_t after = ::time(nullptr);
+  bool matched = false;
+  for (time_t t = before; t <= after && !matched; ++t) {
+    struct tm local;
+    ASSERT_NE(::localtime_r(&t, &local), nullptr);
+    matched = now.year == local.tm_year + 1900 && now.month == local.tm_mon + 1 &&
+              now.day == local.tm_mday && now.hour == local.tm_hour && now.minute == local.tm_min &&
+              now.second == local.tm_sec;
+  }
+  EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":"
+                       << now.minute << ":" << now.second;
 }
 
 }  // namespace

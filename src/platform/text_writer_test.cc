@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/fake.h"
-#include "platform/test_support.h"
+#include "support/run_error.h"
 
 namespace quarlen {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "base/run_error.h"
 #include "platform/fake.h"
-#include "platform/test_support.h"
+#include "support/run_error.h"
 #include "tally/tally_test_support.h"
 
 namespace quarlen {

@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/fake.h"
+#include "support/records.h"
 
 namespace quarlen {
 namespace {
 
-std::string record(const std::string& city, int security, const std::string& phone = "") {
-  std::string r(RecordSize, '\0');
-  for (std::size_t i = 0; i < CityWidth; ++i)
-    r[CityOffset + i] = i < city.size() ? city[i] : ' ';
-  for (std::size_t i = 0; i < 13; ++i)
-    r[PhoneOffset + i] = i < phone.size() ? phone[i] : ' ';
-  r[SecurityOffset] = static_cast<char>(security);
-  return r;
-}
+using test::userRecord;
+using test::UsersRecordSize;
 
 // A town name for each number, in letters: digits at the end of a city are
 // stripped from its label.
@@ -34,7 +30,7 @@ std::string townName(int i) {
 std::string records(int n) {
   std::string all;
   for (int i = 0; i < n; ++i)
-    all += record(townName(i) + ", MA", 10);
+    all += userRecord(townName(i) + ", MA", "", 10);
   return all;
 }
 
@@ -68,34 +64,44 @@ TEST_F(UserScan, MissingFileIsNotFoundAndPrintsNothing) {
   EXPECT_EQ(tally.cityCount, 0u);
 }
 
-TEST_F(UserScan, ProgressCounter) {
-  struct Case {
-    std::string bytes;
-    std::string console;
-  };
-  const Case cases[] = {
-      {"", "Checking user\n\r# 0\r# 0\n"},
-      {records(3), "Checking user\n\r# 0\r# 3\n"},
-      {records(3) + std::string(100, 'x'), "Checking user\n\r# 0\r# 3\n"},
-      {records(50), "Checking user\n\r# 0\r# 25\r# 50\r# 50\n"},
-      {records(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"},
-  };
-  for (const Case& c : cases) {
-    TearDown();  // each case starts from a fresh machine and tally
-    SetUp();
-    fake::addFile("USERS", c.bytes);
-    ScanResult result = scanUsers(config, tally).value();
-    EXPECT_EQ(fake::console(), c.console);
-    EXPECT_EQ(fake::openHandles(), 0);
-    EXPECT_EQ(result.records * RecordSize, c.bytes.size() / RecordSize * RecordSize);
-  }
+struct ProgressCase {
+  const char* name;
+  std::string bytes;
+  std::string console;
+};
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class UserScanProgress : public UserScan, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(UserScanProgress, CountsEvery25RecordsAndEndsAtTheLastWholeOne) {
+  const ProgressCase& c = GetParam();
+  fake::addFile("USERS", c.bytes);
+  ScanResult result = scanUsers(config, tally).value();
+  EXPECT_EQ(fake::console(), c.console);
+  EXPECT_EQ(fake::openHandles(), 0);
+  EXPECT_EQ(result.records, c.bytes.size() / UsersRecordSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UserScanProgress,
+    ::testing::Values(
+        ProgressCase{"Empty", "", "Checking user\n\r# 0\r# 0\n"},
+        ProgressCase{"Three", records(3), "Checking user\n\r# 0\r# 3\n"},
+        ProgressCase{"ThreeAndAPiece", records(3) + std::string(100, 'x'),
+                     "Checking user\n\r# 0\r# 3\n"},
+        ProgressCase{"Fifty", records(50), "Checking user\n\r# 0\r# 25\r# 50\r# 50\n"},
+        ProgressCase{"FiftyOne", records(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"}),
+    [](const ::testing::TestParamInfo<ProgressCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(UserScan, SecurityFilterAndLabelLength) {
   config.minSecurity = 20;
-  fake::addFile("USERS", record("WORCESTER, MA", 20) + record("BOSTON, MA", 19) +
-                             record("AYER MA", 255) + record("RYE NY", 255) +
-                             record("WORCESTER MASS", 30));
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 20) + userRecord("BOSTON, MA", "", 19) +
+                             userRecord("AYER MA", "", 255) + userRecord("RYE NY", "", 255) +
+                             userRecord("WORCESTER MASS", "", 30));
   scanUsers(config, tally);
   EXPECT_EQ(countOf("WORCESTER, MA"), 2);
   EXPECT_EQ(countOf("BOSTON, MA"), 0);  // below minSecurity
@@ -104,23 +110,26 @@ TEST_F(UserScan, SecurityFilterAndLabelLength) {
   EXPECT_EQ(tally.cityCount, 2u);
 }
 
-TEST_F(UserScan, SecurityBoundsCompareAsSigned) {
-  fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
-  config.minSecurity = 256;
-  scanUsers(config, tally);
-  EXPECT_EQ(tally.cityCount, 0u);
+// minSecurity is a signed 16-bit value and levels run from 0 to 255: 256 is
+// reached by nobody, -1 by everybody.
+class UserScanSecurityBound : public UserScan,
+                              public ::testing::WithParamInterface<std::pair<int, int>> {};
 
-  TearDown();
-  SetUp();
-  fake::addFile("USERS", record("WORCESTER, MA", 0) + record("WORCESTER, MA", 255));
-  config.minSecurity = -1;
+TEST_P(UserScanSecurityBound, ComparesAsSigned) {
+  auto [minSecurity, counted] = GetParam();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 0) + userRecord("WORCESTER, MA", "", 255));
+  config.minSecurity = static_cast<std::int16_t>(minSecurity);
   scanUsers(config, tally);
-  EXPECT_EQ(countOf("WORCESTER, MA"), 2);
+  EXPECT_EQ(countOf("WORCESTER, MA"), counted);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bounds, UserScanSecurityBound,
+                         ::testing::Values(std::pair{256, 0}, std::pair{255, 1}, std::pair{0, 2},
+                                           std::pair{-1, 2}));
 
 TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   fake::addFile("USERS", records(60));
-  fake::failReadAt("USERS", 40 * RecordSize, EIO);
+  fake::failReadAt("USERS", 40 * UsersRecordSize, EIO);
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
   EXPECT_EQ(result.records, 40u);
@@ -134,7 +143,7 @@ TEST_F(UserScan, FailedSeekIsReportedAndTheReadDecides) {
   fake::addFile("USERS", records(3));
   // The seek to record 1 fails and the position stays just after record 0, so
   // the read that follows delivers record 1 all the same.
-  fake::failSeekAt("USERS", RecordSize, EINVAL);
+  fake::failSeekAt("USERS", UsersRecordSize, EINVAL);
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0DOS error [25]\n\r# 3\n");
   EXPECT_EQ(result.records, 3u);
@@ -151,11 +160,11 @@ TEST_F(UserScan, OneSeekAndOneReadPerRecord) {
 TEST_F(UserScan, RecordsPast65535AreRead) {
   const int n = 70000;
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(n) * RecordSize);
-  std::string plain = record("WORCESTER, MA", 10);
+  bytes.reserve(static_cast<std::size_t>(n) * UsersRecordSize);
+  std::string plain = userRecord("WORCESTER, MA", "", 10);
   for (int i = 0; i < n - 1; ++i)
     bytes += plain;
-  bytes += record("LAST TOWN, NH", 10);
+  bytes += userRecord("LAST TOWN, NH", "", 10);
   fake::addFile("USERS", bytes);
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/bulletin_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 // The cities behind the golden bulletins, in rank order, with their users.
@@ -19,13 +21,8 @@ const std::vector<std::pair<std::string, int>> GoldenCities = {
     {"SAN JOSE, CA", 3},    {"NASHUA, NH", 1},
     {"PORTSMOUTH, NH", 1},
 };
-const std::string GoldenFooter =
-    "Thanks for calling Harbor Town!\r\nSysop: \xb0\xb1\xb2 the keeper \xb2\xb1\xb0\r\n"
-    "Last line without an end";
-const std::string GoldenAnsiFooter = "\x1b[0;1;33mThanks for calling!\x1b[0m\r\n";
 // The Ibm and Ansi closing line with its line end.
-const std::string ClosingLine =
-    "\xc8" + std::string(38, '\xcd') + "\xca" + std::string(38, '\xcd') + "\xbc\r\n";
+const std::string ClosingLine = IbmClosingLine + "\r\n";
 
 // The users of every golden city, dealt out in turns so that no city's users
 // come together, and a few below the security level that count nowhere.
@@ -44,31 +41,6 @@ std::string goldenUsers() {
     users += userRecord("BOSTON, MA", "", 5);
   }
   return users;
-}
-
-std::string goldenBytes(const std::string& name) {
-  return readFile(std::string(QUARLEN_SOURCE_DIR) + "/tests/golden/" + name);
-}
-
-// The run's date and time made those of the golden files, which were written
-// on 9 January 2004 at 07:05:03. Any run from 2000 on has a date of the same
-// length.
-std::string withGoldenStamp(const std::string& bulletin) {
-  std::string fixed = std::regex_replace(bulletin, std::regex("[0-9]{2}/[0-9]{2}/1[0-9]{2}"),
-                                         "01/09/104", std::regex_constants::format_first_only);
-  return std::regex_replace(fixed, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "07:05:03",
-                            std::regex_constants::format_first_only);
-}
-
-// The first line where two bulletins differ, for a readable failure.
-std::string firstDifference(const std::string& actual, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-    ++at;
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < at; ++i)
-    line += actual[i] == '\n';
-  return "first difference in line " + std::to_string(line) + " (byte " + std::to_string(at) + ")";
 }
 
 class BulletinEndToEnd : public ::testing::Test {
@@ -90,10 +62,8 @@ class BulletinEndToEnd : public ::testing::Test {
   }
 
   void expectGolden(const std::string& file, const std::string& golden) {
-    std::string actual = withGoldenStamp(readFile(dir / file));
-    std::string expected = goldenBytes(golden);
-    EXPECT_TRUE(actual == expected)
-        << file << " against " << golden << ": " << firstDifference(actual, expected);
+    EXPECT_TRUE(sameBytes(withGoldenStamp(readFile(dir / file)), goldenBytes(golden)))
+        << file << " against " << golden;
   }
 
   TempDir dir;
@@ -186,4 +156,4 @@ TEST_F(BulletinEndToEnd, NeverWritesOverTheUsersFile) {
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/console_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 TEST(DriverEndToEnd, NoArgumentsShowsUsageAndExits0) {
@@ -43,4 +45,4 @@ TEST(DriverEndToEnd, ConfigurationThatIsADirectoryIsARuntimeError) {
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -1,14 +1,19 @@
 // Faults the OS can really produce, end to end: a disk that is full (through
 // /dev/full, also behind the "g" name of the ANSI bulletin), a bulletin in a
-// folder that is a regular file, a footer that opens but cannot be read.
+// folder that is a regular file or missing, a footer that opens but cannot be
+// read.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/bulletin_text.h"
+#include "support/console_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 class FaultsEndToEnd : public ::testing::Test {
@@ -21,60 +26,72 @@ class FaultsEndToEnd : public ::testing::Test {
   void writeConfig(const std::string& bulletin, const std::string& footer = "NUL") {
     writeFile(dir / "quarlen.cnf", configLines({"USERS", bulletin, footer, "0", "0", "T", "MA"}));
   }
-  RunOutcome run(const std::string& switches = "/G") {
+  RunOutcome run(const std::string& switches) {
     return runQuarlenBinary({"quarlen.cnf", switches}, dir.path());
-  }
-  static std::string lastLine(const std::string& console) {
-    std::string text = console.substr(0, console.size() - 1);
-    return text.substr(text.rfind('\n') + 1);
   }
   TempDir dir;
 };
 
-TEST_F(FaultsEndToEnd, FullDiskUnderThePlainBulletinIs101) {
-  writeConfig("/dev/full");
-  RunOutcome outcome = run("/A");
-  EXPECT_EQ(outcome.status, 101);
-  EXPECT_EQ(lastLine(outcome.console), "Runtime error 101 at bulletin write.");
+void nothingMore(const TempDir&) {}
+void ansiBulletinOnAFullDisk(const TempDir& dir) {
+  ASSERT_EQ(::symlink("/dev/full", (dir / "BLTg").c_str()), 0);
+}
+// A folder opens for reading; reading it fails.
+void footerThatIsAFolder(const TempDir& dir) {
+  ASSERT_EQ(::mkdir((dir / "FOOTER").c_str(), 0755), 0);
+}
+
+struct FaultCase {
+  const char* name;
+  void (*prepare)(const TempDir&);
+  std::string bulletin;
+  std::string footer;
+  std::string switches;
+  int status;
+  std::string lastLine;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FaultEndsTheRun : public FaultsEndToEnd, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultEndsTheRun, WithItsRuntimeError) {
+  const FaultCase& c = GetParam();
+  c.prepare(dir);
+  writeConfig(c.bulletin, c.footer);
+  RunOutcome outcome = run(c.switches);
+  EXPECT_EQ(outcome.status, c.status) << outcome.console;
+  EXPECT_EQ(lastLine(outcome.console), c.lastLine);
   EXPECT_EQ(outcome.console.find("Complete"), std::string::npos);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultEndsTheRun,
+    ::testing::Values(FaultCase{"FullDiskUnderThePlainBulletin", nothingMore, "/dev/full", "NUL",
+                                "/A", 101, "Runtime error 101 at bulletin write."},
+                      FaultCase{"FullDiskUnderTheAnsiBulletin", ansiBulletinOnAFullDisk, "BLT",
+                                "NUL", "/G", 101, "Runtime error 101 at bulletin write."},
+                      FaultCase{"BulletinFolderThatIsAFile", nothingMore, "USERS/BLT", "NUL", "/G",
+                                3, "Runtime error 3 at bulletin create."},
+                      FaultCase{"BulletinInAMissingFolder", nothingMore, "no/such/folder/BLT",
+                                "NUL", "/G", 2, "Runtime error 2 at bulletin create."},
+                      FaultCase{"FooterThatOpensButCannotBeRead", footerThatIsAFolder, "BLT",
+                                "FOOTER", "/A", 5, "Runtime error 5 at footer read."}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FaultsEndToEnd, FullDiskUnderTheAnsiBulletinLeavesThePlainOneWhole) {
+  ansiBulletinOnAFullDisk(dir);
   writeConfig("BLT");
-  ASSERT_EQ(::symlink("/dev/full", (dir / "BLTg").c_str()), 0);
-  RunOutcome outcome = run("/G");
-  EXPECT_EQ(outcome.status, 101);
-  EXPECT_EQ(lastLine(outcome.console), "Runtime error 101 at bulletin write.");
+  ASSERT_EQ(run("/G").status, 101);
+  const std::string plain = readFile(dir / "BLT");
+  EXPECT_TRUE(plain.ends_with(IbmClosingLine + "\r\n"));
 
-  // The same run without the ANSI bulletin writes the same plain bulletin.
-  std::string plain = readFile(dir / "BLT");
+  // The same run without the ANSI bulletin writes the same plain bulletin,
+  // apart from the date and time in its header.
   ASSERT_EQ(run("/I").status, 0);
-  EXPECT_EQ(readFile(dir / "BLT"), plain);
-  EXPECT_TRUE(plain.ends_with("╝\r\n") || plain.ends_with("\xBC\r\n"));
-}
-
-TEST_F(FaultsEndToEnd, BulletinFolderThatIsAFile) {
-  writeConfig("USERS/BLT");
-  RunOutcome outcome = run();
-  EXPECT_EQ(outcome.status, 3);
-  EXPECT_EQ(lastLine(outcome.console), "Runtime error 3 at bulletin create.");
-}
-
-TEST_F(FaultsEndToEnd, BulletinInAMissingFolder) {
-  writeConfig("no/such/folder/BLT");
-  RunOutcome outcome = run();
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(lastLine(outcome.console), "Runtime error 2 at bulletin create.");
-}
-
-TEST_F(FaultsEndToEnd, FooterThatOpensButCannotBeRead) {
-  // A folder opens for reading; reading it fails.
-  ASSERT_EQ(::mkdir((dir / "FOOTER").c_str(), 0755), 0);
-  writeConfig("BLT", "FOOTER");
-  RunOutcome outcome = run("/A");
-  EXPECT_EQ(outcome.status, 5);
-  EXPECT_EQ(lastLine(outcome.console), "Runtime error 5 at footer read.");
+  EXPECT_TRUE(sameBytes(withGoldenStamp(readFile(dir / "BLT")), withGoldenStamp(plain)));
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

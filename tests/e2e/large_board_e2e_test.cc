@@ -9,11 +9,13 @@
 #include <map>
 #include <sstream>
 
-#include "e2e/e2e_support.h"
 #include "labels/city_label.h"
+#include "support/bulletin_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 #include "tally/ranking.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 // What the bulletin should say: every record's label, counted when long enough.
@@ -121,4 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/console_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 class ScanEndToEnd : public ::testing::Test {
@@ -119,4 +121,4 @@ TEST_F(ScanEndToEnd, AFileTheBoardHoldsOpenIsScannedNormally) {
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -5,9 +5,11 @@
 
 #include <map>
 
-#include "e2e/e2e_support.h"
+#include "support/bulletin_text.h"
+#include "support/processes.h"
+#include "support/records.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 // PLACEA, VT, PLACEB, VT, ...: distinct for every k, and letters only, since
@@ -113,4 +115,4 @@ TEST(TallyEndToEnd, CitiesBeyondTheTallyAreReportedAndNoListedCountIsRaised) {
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -5,7 +5,10 @@
 # key cells. Usage: ansi_screen_test.sh QUARLEN_BINARY
 set -euo pipefail
 quarlen=$(realpath "$1")
-command -v tmux >/dev/null || { echo "tmux is not installed; skipping"; exit 77; }
+# scripts/test.sh installs both; a developer without them sees a skip.
+for tool in tmux python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping"; exit 77; }
+done
 
 work=$(mktemp -d)
 socket="quarlen-screen-$$"
@@ -35,13 +38,19 @@ check() {
 
   tmux -u -L "$socket" kill-server 2>/dev/null || true
   tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
-    "stty -onlcr 2>/dev/null; cat ansi.txt; sleep 30"
-  # Wait until the whole bulletin has reached the screen (its closing line).
-  for _ in $(seq 100); do
+    "stty -onlcr 2>/dev/null; cat ansi.txt; exec sleep 3600"
+  # The terminal draws in its own time: look again until the whole bulletin
+  # (down to its closing line) is on the screen, for at most 20 seconds.
+  local shown=no
+  for _ in $(seq 200); do
     tmux -u -L "$socket" capture-pane -p -t 0 > screen.txt
-    grep -q '^╚═' screen.txt && break
+    if grep -q '^╚═' screen.txt; then
+      shown=yes
+      break
+    fi
     sleep 0.1
   done
+  [ "$shown" = yes ] || { echo "the bulletin's closing line never reached the screen"; exit 1; }
   tmux -u -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
   tmux -u -L "$socket" kill-server
 

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/bulletin_text.h"
+#include "support/processes.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 std::string firstLine(const std::string& text) {
@@ -34,9 +35,8 @@ bool linesEndCrLf(const std::string& text) {
 TEST(SampleBoard, RunSampleWritesBothBulletinsWithTheirHeaders) {
   TempDir dir;
   const std::string buildDir = std::filesystem::path(QUARLEN_BINARY).parent_path().string();
-  const std::string source = QUARLEN_SOURCE_DIR;
   RunOutcome outcome =
-      runProgram("bash", {source + "/scripts/run-sample.sh", dir / "work", buildDir}, dir.path());
+      runProgram("bash", {sourcePath("scripts/run-sample.sh"), dir / "work", buildDir}, dir.path());
   ASSERT_EQ(outcome.status, 0) << outcome.console;
   EXPECT_NE(outcome.console.find("\nComplete\n"), std::string::npos) << outcome.console;
   EXPECT_NE(outcome.console.find("Bulletin written: " + dir / "work/CITIES\n"), std::string::npos)
@@ -57,7 +57,7 @@ TEST(SampleBoard, RunSampleWritesBothBulletinsWithTheirHeaders) {
   EXPECT_NE(ibm.find("\r\n" + boxTop), std::string::npos);
   EXPECT_NE(ibm.find(title), std::string::npos);
   EXPECT_NE(ibm.find("WORCESTER, MA"), std::string::npos);
-  EXPECT_TRUE(endsWith(ibm, readFile(source + "/examples/footer.txt")));
+  EXPECT_TRUE(endsWith(ibm, readFile(sourcePath("examples/footer.txt"))));
   EXPECT_TRUE(linesEndCrLf(ibm));
 
   // ANSI style: the colour of the art first, the same title, the "g" footer.
@@ -65,9 +65,9 @@ TEST(SampleBoard, RunSampleWritesBothBulletinsWithTheirHeaders) {
   EXPECT_NE(firstLine(ansi).find("\x1b[0;32mCompiled by "), std::string::npos);
   EXPECT_NE(ansi.find(title), std::string::npos);
   EXPECT_NE(ansi.find("WORCESTER, MA"), std::string::npos);
-  EXPECT_TRUE(endsWith(ansi, readFile(source + "/examples/footer.txtg")));
+  EXPECT_TRUE(endsWith(ansi, readFile(sourcePath("examples/footer.txtg"))));
   EXPECT_TRUE(linesEndCrLf(ansi));
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_support.h"
+#include "support/processes.h"
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 namespace {
 
 constexpr std::size_t RecordSize = 400;
@@ -253,4 +253,4 @@ TEST(MakeUsers, BadOptionsWriteNothingToStandardOutput) {
 }
 
 }  // namespace
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -1,7 +1,9 @@
-// For tests: the run-time error a call ends with, if any.
+// The run-time error a call ends with, for tests that expect one. It sits
+// beside RuntimeError in the program's namespace, so a test names it as it
+// names the error.
 
-#ifndef QUARLEN_PLATFORM_TEST_SUPPORT_H_
-#define QUARLEN_PLATFORM_TEST_SUPPORT_H_
+#ifndef QUARLEN_TESTS_SUPPORT_RUN_ERROR_H_
+#define QUARLEN_TESTS_SUPPORT_RUN_ERROR_H_
 
 #include <optional>
 #include <utility>
@@ -22,4 +24,4 @@ std::optional<RuntimeError> runtimeErrorOf(Call&& call) {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_TEST_SUPPORT_H_
+#endif  // QUARLEN_TESTS_SUPPORT_RUN_ERROR_H_

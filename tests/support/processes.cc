@@ -1,4 +1,4 @@
-#include "e2e/e2e_support.h"
+#include "support/processes.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quarlen::e2e {
+namespace quarlen::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quarlen-test-XXXXXX").string();
@@ -88,72 +88,4 @@ bool fileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-namespace {
-void putField(std::string& record, std::size_t offset, std::size_t width, const std::string& text) {
-  for (std::size_t i = 0; i < width; ++i)
-    record[offset + i] = i < text.size() ? text[i] : ' ';
-}
-}  // namespace
-
-std::string userRecord(const std::string& city, const std::string& phone, int securityLevel) {
-  std::string record(400, '\0');
-  putField(record, 0, 25, "TEST USER");
-  putField(record, 25, 24, city);
-  putField(record, 49, 12, "SECRET");
-  putField(record, 61, 13, "");
-  putField(record, 74, 13, phone);
-  record[107] = static_cast<char>(static_cast<unsigned char>(securityLevel));
-  return record;
-}
-
-std::string configLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
-}
-
-// The cities of an ASCII bulletin, in the order listed: every row holds one
-// or two cells of "|", a count, two blanks, a label and its blanks.
-std::vector<ListedCity> listedCities(const std::string& bulletin) {
-  std::vector<ListedCity> cities;
-  std::istringstream in(bulletin);
-  std::string line;
-  bool inRows = false;
-  int boxLines = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.rfind("+-", 0) == 0) {
-      ++boxLines;
-      inRows = boxLines == 3;  // after the lines above and below the headings
-      if (boxLines == 4)
-        break;
-      continue;
-    }
-    if (!inRows)
-      continue;
-    // Cells are separated by bars; the count comes before the first two blanks.
-    std::size_t pos = 1;
-    while (pos < line.size()) {
-      std::size_t bar = line.find('|', pos);
-      std::string cell = line.substr(pos, bar - pos);
-      pos = bar + 1;
-      std::size_t start = cell.find_first_not_of(' ');
-      if (start == std::string::npos)
-        continue;
-      std::size_t gap = cell.find("  ", start);
-      std::string label = cell.substr(gap + 2);
-      label.erase(label.find_last_not_of(' ') + 1);
-      cities.push_back({label, std::stoll(cell.substr(start, gap - start))});
-    }
-  }
-  return cities;
-}
-
-std::string bannerText() {
-  return "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n"
-         "        By the QUARLEN developers - Quiet Cove BBS.\n\n";
-}
-
-}  // namespace quarlen::e2e
+}  // namespace quarlen::test

@@ -1,0 +1,45 @@
+// For the system tests: real files in a temporary folder, and real programs
+// (the quarlen binary of this build, its tools, scripts) run in it. POSIX
+// only; the unit tests never start a process.
+
+#ifndef QUARLEN_TESTS_SUPPORT_PROCESSES_H_
+#define QUARLEN_TESTS_SUPPORT_PROCESSES_H_
+
+#include <string>
+#include <vector>
+
+namespace quarlen::test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunOutcome {
+  std::string console;  // everything written to standard output
+  int status = -1;      // exit status
+};
+
+// Runs a program with `args` (no program name) in folder `cwd`.
+RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd);
+// Runs the quarlen binary of this build.
+RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd);
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+}  // namespace quarlen::test
+
+#endif  // QUARLEN_TESTS_SUPPORT_PROCESSES_H_
