@@ -1,27 +1,14 @@
 #!/usr/bin/env bash
 # Builds QUARLEN and runs it on the bundled sample board: the one command a
 # newcomer needs on a fresh Debian (12 or later) machine. Build tools that are
-# missing are installed with apt-get first.
+# missing are installed first (scripts/install-deps.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-missing=()
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v make >/dev/null 2>&1 || missing+=(make)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing ${missing[*]} ..."
-  sudo=
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=sudo
-  fi
-  $sudo apt-get update
-  $sudo apt-get install -y "${missing[@]}"
-fi
+# The default preset builds the tests too, so GoogleTest comes with the tools.
+bash scripts/install-deps.sh build gtest
 
 cmake --preset default
 cmake --build --preset default

@@ -6,10 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
-if ! command -v clang++ >/dev/null; then
-  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
-  $sudo_cmd apt-get update -q && $sudo_cmd apt-get install -y -q clang libclang-rt-14-dev
-fi
+bash scripts/install-deps.sh build fuzz
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -3,20 +3,13 @@
 # ansilove, which draws code page 437 and ANSI colour the way a caller's
 # terminal shows them, and puts the picture and the same run's ASCII bulletin
 # into README.md between their markers. Builds with the default preset first;
-# installs ansilove (Debian) when it is missing.
+# installs ansilove and the build tools (Debian) when they are missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-if ! command -v ansilove >/dev/null 2>&1; then
-  sudo=
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=sudo
-  fi
-  $sudo apt-get update
-  $sudo apt-get install -y ansilove
-fi
+bash scripts/install-deps.sh build gtest render
 
 if [ ! -f build/default/CMakeCache.txt ]; then
   cmake --preset default

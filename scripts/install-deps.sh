@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Installs what a step needs and the machine lacks, with apt-get (Debian 12 or
+# later). Each argument names a group:
+#
+#   build   cmake, make and g++
+#   gtest   GoogleTest, which every preset that builds the tests needs
+#   screen  tmux and python3, for the test of the ANSI bulletin on a terminal
+#   test    build, gtest and screen: everything scripts/test.sh runs
+#   fuzz    clang and its libFuzzer runtime
+#   format  clang-format
+#   render  ansilove, which draws the sample bulletin as a picture
+#   bench   Google Benchmark
+#
+#   usage: scripts/install-deps.sh GROUP...
+#
+# A tool is present when its command is on the PATH, a library when its CMake
+# package file is there; what is present is left alone, so a machine that has
+# everything never runs apt-get. GoogleTest is libgtest-dev alone: its CMake
+# package loads the GMock targets only when libgmock-dev is there too, and
+# nothing here uses GMock.
+set -euo pipefail
+
+packages=()
+
+need_command() {  # COMMAND PACKAGE
+  command -v "$1" >/dev/null 2>&1 || packages+=("$2")
+}
+
+need_file() {  # GLOB PACKAGE
+  compgen -G "$1" >/dev/null || packages+=("$2")
+}
+
+add_group() {
+  case $1 in
+    build)
+      need_command cmake cmake
+      need_command make make
+      need_command g++ g++
+      ;;
+    gtest)
+      need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev
+      ;;
+    screen)
+      need_command tmux tmux
+      need_command python3 python3
+      ;;
+    test)
+      add_group build
+      add_group gtest
+      add_group screen
+      ;;
+    fuzz)
+      need_command clang++ clang
+      # clang names its runtime back unchanged when it has no such file.
+      local runtime="libclang_rt.fuzzer-$(uname -m).a"
+      if ! command -v clang++ >/dev/null 2>&1 ||
+        [ "$(clang++ -print-file-name="$runtime")" = "$runtime" ]; then
+        packages+=(libclang-rt-14-dev)
+      fi
+      ;;
+    format)
+      need_command clang-format clang-format
+      ;;
+    render)
+      need_command ansilove ansilove
+      ;;
+    bench)
+      need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
+      ;;
+    *)
+      echo "install-deps: no group named '$1'" >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench}..." >&2
+      exit 2
+      ;;
+  esac
+}
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench}..." >&2
+  exit 2
+fi
+for group in "$@"; do
+  add_group "$group"
+done
+[ ${#packages[@]} -gt 0 ] || exit 0
+
+# One apt-get run for everything missing, each package once.
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || {
+    echo "install-deps: ${packages[*]} missing, and neither root nor sudo to install them" >&2
+    exit 1
+  }
+  sudo=(sudo)
+fi
+echo "Installing ${packages[*]} ..."
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"
