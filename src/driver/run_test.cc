@@ -219,7 +219,7 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
       for (int k = 0; k < cities; ++k) {
         if (k % 3 < round)
           continue;
-        users += userRecord(cityName(k), 10);
+        users += userRecord(cityName(k), "", 10);
         if (k >= 32768)
           ++notCounted;
       }

@@ -53,8 +53,8 @@ TEST(Posix, ReadGathersABlockThatArrivesInPieces) {
   int fds[2];
   if (::pipe2(fds, O_DIRECT) != 0)
     GTEST_SKIP() << "no packet-mode pipes on this system";
-  const std::string pieces[] = {std::string(150, 'a'), std::string(150, 'b'),
-                                std::string(100, 'c'), std::string(50, 'd')};
+  const std::string pieces[] = {std::string(150, 'a'), std::string(150, 'b'), std::string(100, 'c'),
+                                std::string(50, 'd')};
   std::string sent;
   for (const std::string& piece : pieces) {
     ASSERT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
