@@ -45,28 +45,45 @@ void BM_BuildCityLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCityLabel);
 
-// Counting into a table that already holds `range(0)` cities: the common case
-// of a label seen before.
-void BM_CountLabel(benchmark::State& state) {
-  const int cities = static_cast<int>(state.range(0));
+std::vector<CityLabel> towns(int first, int count) {
   std::vector<CityLabel> labels;
-  for (int k = 0; k < cities; ++k) {
+  for (int k = first; k < first + count; ++k)
     labels.emplace_back(std::string_view("TOWN " + std::to_string(k) + ", MA"));
-  }
+  return labels;
+}
+
+// Counts `stream` over and over into a tally that already holds `stored`.
+void countInto(benchmark::State& state, const std::vector<CityLabel>& stored,
+               const std::vector<CityLabel>& stream) {
   CityTally tally;
   createTally(tally);
   clearTally(tally);
-  for (const CityLabel& label : labels)
+  for (const CityLabel& label : stored)
     countLabel(tally, label);
   std::size_t i = 0;
   for (auto _ : state) {
-    countLabel(tally, labels[i]);
-    if (++i == labels.size())
+    countLabel(tally, stream[i]);
+    if (++i == stream.size())
       i = 0;
   }
+  state.counters["cities"] = tally.cityCount;
   releaseTally(tally);
 }
-BENCHMARK(BM_CountLabel)->Arg(100)->Arg(3000)->Arg(20000);
+
+// Counting into a table that already holds `range(0)` cities: the common case
+// of a label seen before. 32768 is the full table.
+void BM_CountLabel(benchmark::State& state) {
+  const std::vector<CityLabel> labels = towns(0, static_cast<int>(state.range(0)));
+  countInto(state, labels, labels);
+}
+BENCHMARK(BM_CountLabel)->Arg(100)->Arg(3000)->Arg(20000)->Arg(32768);
+
+// A full table and the users of cities that found no room: each is looked up
+// and counted under none.
+void BM_CountLabelBeyondFullTable(benchmark::State& state) {
+  countInto(state, towns(0, 32768), towns(100000, 50000));
+}
+BENCHMARK(BM_CountLabelBeyondFullTable);
 
 // Ranking a table of `range(0)` cities with counts from a skewed spread.
 void BM_RankCities(benchmark::State& state) {
@@ -87,7 +104,7 @@ void BM_RankCities(benchmark::State& state) {
   }
   releaseTally(tally);
 }
-BENCHMARK(BM_RankCities)->Arg(0)->Arg(3000)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankCities)->Arg(0)->Arg(3000)->Arg(20000)->Arg(32768)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarlen

@@ -2,7 +2,9 @@
 # Times whole quarlen runs on generated USERS files against the least a
 # record-at-a-time scan can cost (dd bs=400: one read call per record) and
 # against plain copy bandwidth (cat), with a warm page cache, and reports
-# quarlen's peak memory. Usage: bench/whole_run.sh [RUNS]   (default 7)
+# quarlen's peak memory. The last row is a 200 MB file of random bytes
+# (524,288 records, every one labelled): far more distinct cities than the
+# tally holds. Usage: bench/whole_run.sh [RUNS]   (default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -31,10 +33,22 @@ peak_kb() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}'
 }
 
+# The random file is the same on every machine: Python's generator, seed 7.
+random_users() {
+  command -v python3 >/dev/null || {
+    sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+    $sudo_cmd apt-get update -q && $sudo_cmd apt-get install -y -q python3
+  }
+  python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(random.randbytes(200 << 20))' > "$1"
+}
+
 printf '%-10s %10s %10s %10s %12s %12s %10s\n' records quarlen dd-bs400 cat vs-dd vs-cat peak-MB
-for n in 10000 100000 1000000; do
+for n in 10000 100000 1000000 random; do
   users=$work/USERS.$n
-  [ -f "$users" ] || "$gen" --records "$n" --seed 7 --output "$users"
+  if [ ! -f "$users" ]; then
+    if [ "$n" = random ]; then random_users "$users"; else "$gen" --records "$n" --seed 7 --output "$users"; fi
+  fi
+  # Every city listed (0), every record counted (security 0).
   printf '%s\r\n' "USERS.$n" "BLT.$n" NUL 0 0 "Benchmark Board" MA > "$work/bench.$n.cnf"
   cat "$users" >/dev/null  # warm the page cache
   q=$(cd "$work" && median "../quarlen" "bench.$n.cnf" /g)
