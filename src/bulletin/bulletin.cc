@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/run_error.h"
@@ -84,24 +85,50 @@ bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next
   return static_cast<std::int64_t>(next) < config.listSize;
 }
 
+std::string bulletinName(BulletinStyle style, const Config& config) {
+  std::string path = config.bulletinPath.str();
+  if (style == BulletinStyle::Ansi)
+    path += "g";
+  return path;
+}
+
+// The footer files a bulletin of the style looks for, in order.
+std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config) {
+  if (config.footerPath == NoFooter)
+    return {};
+  std::string footer = config.footerPath.str();
+  if (style == BulletinStyle::Ansi)
+    return {footer + "g", footer};
+  return {footer};
+}
+
+bool isUsersFile(platform::FileId id, const BulletinRun& run) {
+  return id.valid && (id == run.usersFile || id == platform::idOfPath(run.config.usersPath.str()));
+}
+
 // Whether `handle` is open on the file `writer` is writing to.
 bool isSameFile(platform::Handle handle, const TextWriter& writer) {
   platform::FileId read = platform::idOfHandle(handle);
   return read.valid && read == platform::idOfHandle(writer.handle());
 }
 
-// Opens the first footer candidate that can be read. A candidate that is the
-// bulletin being written counts as one that could not be opened: copying it
-// would read back its own growing end.
-bool openFooter(BulletinStyle style, const std::string& footerPath, const TextWriter& bulletin,
+// Opens the first footer candidate that is a regular file other than the
+// USERS file and the bulletin being written, and that can be read. Folders,
+// FIFOs and devices are passed over before anything is opened, and the open
+// never waits, so that nothing can hold the run up; what was opened is looked
+// at again, since the path may have changed meanwhile.
+bool openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter& bulletin,
                 TextReader& footer) {
-  std::string candidates[] = {footerPath + "g", footerPath};
-  std::size_t first = style == BulletinStyle::Ansi ? 0 : 1;
-  for (std::size_t k = first; k < std::size(candidates); ++k) {
-    if (footer.open(candidates[k]) != 0)
+  for (const std::string& candidate : footerCandidates(style, run.config)) {
+    if (platform::kindOfPath(candidate) != platform::FileKind::Regular)
       continue;
-    if (!isSameFile(footer.handle(), bulletin))
+    if (footer.openNoWait(candidate) != 0)
+      continue;
+    if (platform::kindOfHandle(footer.handle()) == platform::FileKind::Regular &&
+        !isUsersFile(platform::idOfHandle(footer.handle()), run) &&
+        !isSameFile(footer.handle(), bulletin)) {
       return true;
+    }
     footer.close();
   }
   return false;
@@ -111,7 +138,7 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
   if (run.config.footerPath == NoFooter)
     return;
   TextReader footer("footer read");
-  if (!openFooter(style, run.config.footerPath.str(), out, footer)) {
+  if (!openFooter(style, run, out, footer)) {
     if (!run.footerWarned) {
       consoleLine();
       consoleLine();
@@ -150,19 +177,47 @@ std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t p
   return row;
 }
 
-void writeBulletin(BulletinStyle style, BulletinRun& run) {
-  std::string path = run.config.bulletinPath.str();
-  if (style == BulletinStyle::Ansi)
-    path += "g";
-  // Swapped configuration lines would otherwise truncate the board's user
-  // database; whatever the path's spelling, that file is never opened here.
-  platform::FileId target = platform::idOfPath(path);
-  if (target.valid && target == run.usersFile) {
-    throw RuntimeError{runtime_code::AccessDenied, "bulletin create"};
+void checkBulletinName(BulletinStyle style, const BulletinRun& run) {
+  // What the run reads, by file and by where its path leads. A folder, a FIFO
+  // or a device (the configuration may come from a pipe) is no file a
+  // bulletin could replace.
+  std::vector<platform::FileId> readFiles{run.usersFile, run.configFile};
+  std::vector<std::string> readPaths;
+  std::vector<std::string> paths{run.config.usersPath.str(), run.configPath};
+  bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
+  for (const std::string& footer :
+       footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {
+    paths.push_back(footer);
+  }
+  for (const std::string& path : paths) {
+    platform::FileKind kind = platform::kindOfPath(path);
+    if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
+      continue;
+    readFiles.push_back(platform::idOfPath(path));
+    readPaths.push_back(platform::resolvedPath(path));
   }
 
+  std::string name = bulletinName(style, run.config);
+  for (const std::string& written : {name, temporaryNameFor(name)}) {
+    if (written.empty())
+      continue;
+    platform::FileId id = platform::idOfPath(written);
+    std::string resolved = platform::resolvedPath(written);
+    bool sameFile =
+        id.valid && std::find(readFiles.begin(), readFiles.end(), id) != readFiles.end();
+    bool samePath = !resolved.empty() &&
+                    std::find(readPaths.begin(), readPaths.end(), resolved) != readPaths.end();
+    if (sameFile || samePath)
+      throw RuntimeError{runtime_code::AccessDenied, BulletinCreateStage};
+  }
+}
+
+void writeBulletin(BulletinStyle style, BulletinRun& run) {
+  // Checked again at the moment of creation: the board may have replaced its
+  // USERS file since the run began.
+  checkBulletinName(style, run);
   TextWriter out;
-  out.create(path);
+  out.replace(bulletinName(style, run.config));
   writeHeader(style, run.config.boardTitle, run.stamp, out);
   std::uint32_t position = 0;
   do {

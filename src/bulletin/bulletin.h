@@ -5,13 +5,16 @@
 //     Ibm    bulletinPath       code page 437 double-line box characters
 //     Ansi   bulletinPath + g   the Ibm characters in ANSI colour
 //
-// Every line ends with CR LF and no end-of-file mark is written.
+// Every line ends with CR LF and no end-of-file mark is written. A bulletin
+// replaces yesterday's in one step when it is complete (see TextWriter), and
+// never a file the run reads.
 
 #ifndef QUARLEN_BULLETIN_BULLETIN_H_
 #define QUARLEN_BULLETIN_BULLETIN_H_
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/settings.h"
 #include "platform/platform.h"
@@ -26,21 +29,43 @@ struct BulletinRun {
   const Config& config;
   const RunStamp& stamp;
   const CityTally& tally;
-  // The USERS file the scan read; no bulletin is ever written over it.
+  // The USERS file the scan read. Neither it nor whatever file stands at its
+  // path now is ever replaced by a bulletin or copied into one as a footer.
   platform::FileId usersFile;
+  // The configuration file as named on the command line, and the file it was
+  // when it was read; no bulletin replaces it either.
+  std::string configPath{};
+  platform::FileId configFile{};
+  // Whether the run writes the Ansi bulletin too; its footer candidates are
+  // then read as well.
+  bool writesAnsi = false;
   // Set once the missing-footer warning has been printed.
   bool footerWarned = false;
 };
+
+// The stage a refused bulletin name is reported at.
+inline constexpr std::string_view BulletinCreateStage = "bulletin create";
 
 // Count mode: a list size of 0 or above the number of cities becomes the
 // number of cities. Threshold mode: nothing changes.
 void adjustListSize(Config& config, const CityTally& tally);
 
-// Creates the style's bulletin file and writes the header, the city rows, the
-// closing line and the footer. A bulletin path that names the USERS file is
-// refused with run-time error 5 before anything is created; every other
-// failure of the bulletin file, or a read failure inside a footer, ends the
-// run with a run-time error.
+// Ends the run with run-time error 5 at "bulletin create" when the style's
+// bulletin, or the temporary file it is written under, would replace a file
+// the run reads: the USERS file (as scanned, and as its path stands now), the
+// configuration file, or a footer the run will look for (footerPath, and
+// footerPath + "g" when the run writes the Ansi bulletin; none for NUL). A
+// name is refused when it leads to the same file or to the same resolved path
+// as one of those. The run checks every bulletin it will write before it
+// writes the first.
+void checkBulletinName(BulletinStyle style, const BulletinRun& run);
+
+// Checks the style's name again (checkBulletinName), writes the header, the
+// city rows, the closing line and the footer to a new file and puts it in the
+// bulletin's place. A footer candidate that is not a regular file, or that is
+// the USERS file, counts as missing. Any failure of the bulletin file, or a
+// read failure inside a footer, ends the run with a run-time error and leaves
+// yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
 
 // The row whose first city is at rank position `position`, without its line

@@ -470,88 +470,271 @@ TEST_F(BulletinTest, AReadErrorInsideTheFooterEndsTheRun) {
   EXPECT_EQ(error->stage, "footer read");
 }
 
-// Copying a bulletin into itself would never end.
-TEST_F(BulletinTest, AFooterThatIsTheBulletinCountsAsMissing) {
-  HandTally cities(GoldenCities);
-  config.footerPath = Text255(std::string_view("BLT"));
-  std::string bytes = written(BulletinStyle::Ibm, cities);
-  EXPECT_EQ(linesOf(bytes).back(), IbmClosing);
-  EXPECT_EQ(fake::console(), WarningText);
-
-  // Under another name, too.
-  fake::reset();
-  fake::addFile("BLT", "");
-  fake::linkFile("FOOTER", "BLT");
-  config.footerPath = Text255(std::string_view("FOOTER"));
-  EXPECT_EQ(linesOf(written(BulletinStyle::Ascii, cities)).back(), AsciiClosing);
-  EXPECT_EQ(fake::console(), WarningText);
-}
-
-// The Ansi bulletin BLTg would find itself as FOOTERg and goes on to the
-// footer without the g, here the finished plain bulletin.
-TEST_F(BulletinTest, AnAnsiFooterThatIsItselfFallsBackToThePlainFooter) {
-  HandTally cities(GoldenCities);
-  config.footerPath = Text255(std::string_view("BLT"));
-  fake::addFile("BLT", "the plain bulletin\r\n");
-  EXPECT_EQ(linesOf(written(BulletinStyle::Ansi, cities)).back(), "the plain bulletin");
-  EXPECT_EQ(fake::console(), "");
-}
-
 void expectRuntimeError(BulletinStyle style, BulletinRun& run, int code) {
   std::optional<RuntimeError> error = runtimeErrorOf([&] { writeBulletin(style, run); });
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, code) << error->stage;
 }
 
-TEST_F(BulletinTest, ABulletinThatCannotBeCreatedEndsTheRun) {
+// The temporary names of BLT and BLTg, as the fixture's plain names leave them.
+const std::string TemporaryBlt = "BLT.quarlen-tmp";
+const std::string TemporaryBltG = "BLTg.quarlen-tmp";
+
+TEST_F(BulletinTest, ABulletinThatCannotBeCreatedEndsTheRunAndKeepsYesterdays) {
   HandTally cities(GoldenCities);
+  fake::addFile("BLT", "yesterday");
   BulletinRun run = runOf(cities);
-  fake::failCreate("BLT", ENOENT);
+  fake::failCreate(TemporaryBlt, ENOENT);
   expectRuntimeError(BulletinStyle::Ascii, run, runtime_code::FileNotFound);
-  fake::failCreate("BLTg", EACCES);
+  fake::failCreate(TemporaryBltG, EACCES);
   expectRuntimeError(BulletinStyle::Ansi, run, runtime_code::AccessDenied);
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday");
+  EXPECT_FALSE(fake::fileExists("BLTg"));
 }
 
-TEST_F(BulletinTest, AFullDiskEndsTheRunWithError101AndKeepsWhatFitted) {
+// A failure anywhere before the new bulletin takes its place leaves
+// yesterday's as it was and no temporary file behind.
+TEST_F(BulletinTest, AFailureLeavesYesterdaysBulletinAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    void (*fault)();
+    int code;
+    const char* stage;
+  };
+  const Case cases[] = {
+      {"full disk", [] { fake::diskFullAfter(TemporaryBlt, 100); }, 101, "bulletin write"},
+      {"failed sync", [] { fake::failSync(TemporaryBlt, EIO); }, 101, "bulletin close"},
+      {"failed close", [] { fake::failClose(TemporaryBlt, EIO); }, 101, "bulletin close"},
+      {"failed rename", [] { fake::failReplace("BLT", EACCES); }, 5, "bulletin close"},
+      {"footer read", [] { fake::failReadAt("FOOTER", 3, EIO); }, 100, "footer read"},
+  };
   HandTally cities(GoldenCities);
-  BulletinRun run = runOf(cities);
-  fake::diskFullAfter("BLT", 100);
-  expectRuntimeError(BulletinStyle::Ibm, run, runtime_code::DiskWriteError);
-  EXPECT_EQ(fake::fileBytes("BLT").size(), 100u);
-  EXPECT_EQ(fake::openHandles(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFile("BLT", "yesterday's bulletin\r\n");
+    fake::addFile("FOOTER", "one\r\ntwo\r\n");
+    c.fault();
+    BulletinRun run = runOf(cities);
+    std::optional<RuntimeError> error =
+        runtimeErrorOf([&] { writeBulletin(BulletinStyle::Ibm, run); });
+    ASSERT_TRUE(error) << "no run-time error";
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->stage, c.stage);
+    EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
+    EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "FOOTER"}));
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
 }
 
-TEST_F(BulletinTest, AFailedCloseEndsTheRun) {
+TEST_F(BulletinTest, ReplacesYesterdaysBulletinWhenComplete) {
   HandTally cities(GoldenCities);
-  BulletinRun run = runOf(cities);
-  fake::addFile("BLT", "");
-  fake::failClose("BLT", EIO);
-  expectRuntimeError(BulletinStyle::Ascii, run, runtime_code::DiskWriteError);
+  config.footerPath = Text255(std::string_view("NUL"));
+  fake::addFile("BLT", "yesterday");
+  fake::setMode("BLT", 0640);
+  // A file left by a killed run is written over, never read.
+  fake::addFile(TemporaryBlt, "left by a killed run");
+  std::string bytes = written(BulletinStyle::Ibm, cities);
+  EXPECT_EQ(linesOf(bytes).back(), IbmClosing);
+  EXPECT_EQ(bytes.find("killed"), std::string::npos);
+  EXPECT_EQ(fake::modeOf("BLT"), 0640u);
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"BLT"});
+
+  // A new bulletin gets the mode of a new file.
+  fake::reset();
+  written(BulletinStyle::Ibm, cities);
+  EXPECT_EQ(fake::modeOf("BLT"), 0644u);
 }
 
-// Swapped configuration lines must not truncate the board's user database,
-// whatever name leads to it.
-TEST_F(BulletinTest, NeverWritesOverTheUsersFile) {
+// The link stays, and the file it leads to is replaced beside it.
+TEST_F(BulletinTest, ASymbolicLinkAtTheBulletinPathStaysALink) {
   HandTally cities(GoldenCities);
-  const std::string users(800, 'u');
-  fake::addFile("USERS", users);
-  usersFile = platform::idOfPath("USERS");
+  config.footerPath = Text255(std::string_view("NUL"));
+  fake::addSymlink("BLT", "gen/BLT7");
+  fake::addFile("gen/BLT7", "yesterday");
+  fake::setMode("gen/BLT7", 0604);
+  std::string bytes = written(BulletinStyle::Ascii, cities);
+  EXPECT_TRUE(fake::isSymlink("BLT"));
+  EXPECT_EQ(linesOf(fake::fileBytes("gen/BLT7")).back(), AsciiClosing);
+  EXPECT_EQ(fake::modeOf("gen/BLT7"), 0604u);
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "gen/BLT7"}));
+}
+
+// Devices, FIFOs and whatever lies among the system's device paths are
+// written in place, as they always were.
+TEST_F(BulletinTest, DevicesAndFifosAreWrittenInPlace) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+
+  fake::addDevice("/dev/full");
+  fake::diskFullAfter("/dev/full", 0);
+  config.bulletinPath = Text255(std::string_view("/dev/full"));
   BulletinRun run = runOf(cities);
+  std::optional<RuntimeError> error =
+      runtimeErrorOf([&] { writeBulletin(BulletinStyle::Ibm, run); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, runtime_code::DiskWriteError);
+  EXPECT_EQ(error->stage, "bulletin write");
 
-  config.bulletinPath = Text255(std::string_view("USERS"));
-  expectRuntimeError(BulletinStyle::Ascii, run, runtime_code::AccessDenied);
+  fake::addFifo("PIPE");
+  config.bulletinPath = Text255(std::string_view("PIPE"));
+  writeBulletin(BulletinStyle::Ascii, run);
+  EXPECT_EQ(linesOf(fake::fileBytes("PIPE")).back(), AsciiClosing);
 
-  fake::linkFile("C:USERS", "USERS");
-  config.bulletinPath = Text255(std::string_view("C:USERS"));
+  // Standard output redirected to a file: the file is written through the
+  // device path, not replaced.
+  fake::addFile("console.log", "earlier output\n");
+  fake::addSymlink("/dev/stdout", "/proc/self/fd/1");
+  fake::addSymlink("/proc/self/fd/1", "console.log");
+  config.bulletinPath = Text255(std::string_view("/dev/stdout"));
+  writeBulletin(BulletinStyle::Ascii, run);
+  EXPECT_EQ(linesOf(fake::fileBytes("console.log")).back(), AsciiClosing);
+  EXPECT_EQ(fake::fileNames(),
+            (std::vector<std::string>{"/dev/full", "/dev/stdout", "/proc/self/fd/1", "PIPE",
+                                      "console.log"}));
+}
+
+// The files a run reads, and the names that would replace them.
+class BulletinNames : public BulletinTest {
+ protected:
+  void SetUp() override {
+    BulletinTest::SetUp();
+    fake::addFile("USERS", UsersBytes);
+    fake::addFile("q.cnf", "the configuration\r\n");
+    fake::addFile("FOOTER", "the footer\r\n");
+    config.usersPath = Text255(std::string_view("USERS"));
+  }
+  static constexpr const char* UsersBytes = "the USERS file";
+};
+
+TEST_F(BulletinNames, ANameThatLeadsToAFileTheRunReadsIsRefused) {
+  struct Case {
+    const char* name;
+    BulletinStyle style;
+    const char* bulletin;
+    const char* footer;
+    bool writesAnsi;
+    void (*setup)();
+    bool refused;
+  };
+  constexpr BulletinStyle Ibm = BulletinStyle::Ibm;
+  constexpr BulletinStyle Ansi = BulletinStyle::Ansi;
+  const Case cases[] = {
+      {"the USERS file", Ibm, "USERS", "NUL", false, [] {}, true},
+      {"the USERS file under another name", Ibm, "C:USERS", "NUL", false,
+       [] { fake::linkFile("C:USERS", "USERS"); }, true},
+      {"a symbolic link to the USERS file", Ibm, "BLT", "NUL", false,
+       [] { fake::addSymlink("BLT", "USERS"); }, true},
+      {"the Ansi name as the USERS file", Ansi, "BLT", "NUL", true,
+       [] { fake::linkFile("BLTg", "USERS"); }, true},
+      {"the temporary name as the USERS file", Ibm, "BLT", "NUL", false,
+       [] { fake::addSymlink("BLT.quarlen-tmp", "USERS"); }, true},
+      {"the configuration", Ibm, "q.cnf", "NUL", false, [] {}, true},
+      {"the footer", Ibm, "FOOTER", "FOOTER", false, [] {}, true},
+      {"the footer under another name", Ibm, "BLT", "FOOTER", false,
+       [] { fake::linkFile("BLT", "FOOTER"); }, true},
+      {"a footer that does not exist yet", Ibm, "BLT", "BLT", false, [] {}, true},
+      {"the Ansi name as the footer", Ansi, "BLT", "BLTg", true, [] {}, true},
+      {"the plain name as the Ansi footer", Ibm, "FOOTERg", "FOOTER", true, [] {}, true},
+      {"the plain name as the Ansi footer, with no Ansi bulletin", Ibm, "FOOTERg", "FOOTER", false,
+       [] {}, false},
+      {"the temporary name as the footer", Ibm, "BLT", "BLT.quarlen-tmp", false, [] {}, true},
+      {"NUL, which is no footer", Ibm, "NUL", "NUL", false, [] {}, false},
+      {"other files", Ansi, "BLT", "FOOTER", true, [] {}, false},
+  };
+  HandTally cities(GoldenCities);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setup();
+    config.bulletinPath = Text255(std::string_view(c.bulletin));
+    config.footerPath = Text255(std::string_view(c.footer));
+    BulletinRun run = runOf(cities);
+    run.usersFile = platform::idOfPath("USERS");
+    run.configPath = "q.cnf";
+    run.configFile = platform::idOfPath("q.cnf");
+    run.writesAnsi = c.writesAnsi;
+    std::optional<RuntimeError> error = runtimeErrorOf([&] { checkBulletinName(c.style, run); });
+    EXPECT_EQ(error.has_value(), c.refused);
+    if (error) {
+      EXPECT_EQ(error->code, runtime_code::AccessDenied);
+      EXPECT_EQ(error->stage, "bulletin create");
+      // writeBulletin checks again before it creates anything.
+      EXPECT_TRUE(runtimeErrorOf([&] { writeBulletin(c.style, run); }));
+    }
+    EXPECT_EQ(fake::fileBytes("USERS"), UsersBytes);
+    EXPECT_EQ(fake::fileBytes("q.cnf"), "the configuration\r\n");
+    EXPECT_EQ(fake::fileBytes("FOOTER"), "the footer\r\n");
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// The board renamed a new USERS file into place after the scan opened the old
+// one: the path as it stands now is guarded too.
+TEST_F(BulletinNames, TheUsersFileAsItsPathStandsNowIsRefused) {
+  HandTally cities(GoldenCities);
+  platform::FileId scanned = platform::idOfPath("USERS");
+  fake::addFile("USERS.NEW", "the new USERS file");
+  fake::linkFile("BLT", "USERS.NEW");
+  ASSERT_EQ(platform::replaceFile("USERS.NEW", "USERS"), 0);
+  config.footerPath = Text255(std::string_view("NUL"));
+  BulletinRun run = runOf(cities);
+  run.usersFile = scanned;
   expectRuntimeError(BulletinStyle::Ibm, run, runtime_code::AccessDenied);
+  EXPECT_EQ(fake::fileBytes("USERS"), "the new USERS file");
+}
 
-  fake::linkFile("BLTg", "USERS");
-  config.bulletinPath = Text255(std::string_view("BLT"));
-  writeBulletin(BulletinStyle::Ibm, run);
-  expectRuntimeError(BulletinStyle::Ansi, run, runtime_code::AccessDenied);
+// A footer candidate that is no regular file, or that is the USERS file, is
+// missing: the next candidate is tried, then the warning is printed. Nothing
+// is read from it, and nothing waits on it.
+TEST_F(BulletinNames, AFooterThatIsNoRegularFileOrTheUsersFileIsMissing) {
+  struct Case {
+    const char* name;
+    void (*makeAt)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& path) { fake::addFolder(path); }},
+      {"a FIFO", [](const std::string& path) { fake::addFifo(path); }},
+      {"a device", [](const std::string& path) { fake::addDevice(path); }},
+      {"the USERS file", [](const std::string& path) { fake::linkFile(path, "USERS"); }},
+      {"a link to the USERS file",
+       [](const std::string& path) { fake::addSymlink(path, "USERS"); }},
+      {"the USERS file as its path stands now",
+       [](const std::string& path) {
+         fake::addFile("USERS.NEW", "the new USERS file");
+         fake::linkFile(path, "USERS.NEW");
+         platform::replaceFile("USERS.NEW", "USERS");
+       }},
+  };
+  HandTally cities(GoldenCities);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    platform::FileId scanned = platform::idOfPath("USERS");
+    c.makeAt("BAD");
+    config.footerPath = Text255(std::string_view("BAD"));
+    BulletinRun run = runOf(cities);
+    run.usersFile = scanned;
+    writeBulletin(BulletinStyle::Ascii, run);
+    EXPECT_EQ(linesOf(fake::fileBytes("BLT")).back(), AsciiClosing);
+    EXPECT_EQ(fake::console(), WarningText);
 
-  EXPECT_EQ(fake::fileBytes("USERS"), users);
-  EXPECT_EQ(fake::openHandles(), 0);
+    // The Ansi bulletin goes on from its own footer to the plain one.
+    SetUp();
+    scanned = platform::idOfPath("USERS");
+    c.makeAt("BADg");
+    fake::addFile("BAD", "plain footer\r\n");
+    config.footerPath = Text255(std::string_view("BAD"));
+    run.usersFile = scanned;
+    run.footerWarned = false;
+    writeBulletin(BulletinStyle::Ansi, run);
+    EXPECT_EQ(linesOf(fake::fileBytes("BLTg")).back(), "plain footer");
+    EXPECT_EQ(fake::console(), "");
+
+    EXPECT_EQ(fake::specialReads(), 0);
+    EXPECT_EQ(fake::waitingOpens(), 0);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
 }
 
 // What a caller's terminal shows: each screen cell's character and the

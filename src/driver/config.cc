@@ -1,6 +1,7 @@
 #include "driver/config.h"
 
 #include "base/run_error.h"
+#include "platform/platform.h"
 #include "platform/text_reader.h"
 
 namespace quarlen {
@@ -69,8 +70,10 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
 }
 
 std::optional<Config> readConfig(const std::string& path) {
+  // A folder counts as not found, as on a system where a folder cannot be
+  // opened as a file; a FIFO or a pipe (quarlen <(make-config)) is read.
   TextReader in(kStage);
-  if (in.open(path) < 0)
+  if (in.open(path) < 0 || platform::kindOfHandle(in.handle()) == platform::FileKind::Directory)
     return std::nullopt;
 
   Config config;

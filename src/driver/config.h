@@ -21,7 +21,8 @@ namespace quarlen {
 // (empty, a blank, a letter, more digits than 31 bits hold).
 std::optional<std::int16_t> parseInteger(Bytes text);
 
-// Reads the file at `path`; no value when it cannot be opened. A read failure
+// Reads the file at `path`; no value when it cannot be opened or is a folder.
+// A read failure
 // or a bad number on line 5 ends the run with a run-time error (106 for the
 // number).
 std::optional<Config> readConfig(const std::string& path);

@@ -10,6 +10,7 @@
 #include "driver/config.h"
 #include "driver/run_stamp.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
@@ -67,6 +68,7 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
     consoleLine("ERROR:  Configuration file not found.");
     return NotFoundStatus;
   }
+  platform::FileId configFile = platform::idOfPath(args[0]);
   clearTally(tally);
   std::optional<ScanResult> scan = scanUsers(*config, tally);
   if (!scan) {
@@ -83,8 +85,14 @@ int run(const std::vector<std::string>& args, CityTally& tally) {
   rankCities(tally);
 
   adjustListSize(*config, tally);
-  BulletinRun bulletins{*config, stamp, tally, scan->usersFile};
-  writeBulletin(switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm, bulletins);
+  BulletinRun bulletins{
+      *config, stamp, tally, scan->usersFile, args[0], configFile, switches.graphicsSwitch};
+  // Every name the run will write is checked before the first byte is.
+  BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
+  checkBulletinName(plain, bulletins);
+  if (switches.graphicsSwitch)
+    checkBulletinName(BulletinStyle::Ansi, bulletins);
+  writeBulletin(plain, bulletins);
   if (switches.graphicsSwitch)
     writeBulletin(BulletinStyle::Ansi, bulletins);
 
@@ -121,6 +129,11 @@ Switches readSwitches(const std::vector<std::string>& args) {
 }
 
 int runQuarlen(const std::vector<std::string>& args) {
+  // Before anything is opened: a closed standard stream would otherwise hand
+  // its number to the next file opened, perhaps the USERS file.
+  int guarded = platform::guardStandardStreams();
+  if (guarded < 0)
+    return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage});
   CityTally tally;
   int status;
   try {

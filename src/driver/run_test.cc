@@ -152,21 +152,26 @@ class RunFaults : public Run {
 };
 
 TEST_F(RunFaults, DiskFullInThePlainBulletin) {
-  fake::diskFullAfter("BLT", 700);
+  fake::addFile("BLT", "yesterday's plain bulletin\r\n");
+  fake::diskFullAfter("BLT.quarlen-tmp", 700);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
   EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
-  EXPECT_EQ(fake::fileBytes("BLT").size(), 700u);
-  EXPECT_FALSE(fake::fileExists("BLTg"));  // the ANSI bulletin is not begun
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's plain bulletin\r\n");
+  // The ANSI bulletin is not begun.
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "USERS", "q.cnf"}));
 }
 
-TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWhole) {
-  ASSERT_EQ(runQuarlen({"q.cnf"}), 0);
-  const std::string whole = fake::fileBytes("BLT");
-  fake::diskFullAfter("BLTg", 900);
+// The plain bulletin is in its place before the ANSI one is begun.
+TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
+  ASSERT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
+  const std::string yesterdaysAnsi = fake::fileBytes("BLTg");
+  fake::setClock({2004, 1, 10, 7, 5, 3});
+  fake::diskFullAfter("BLTg.quarlen-tmp", 900);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
   EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
-  EXPECT_EQ(fake::fileBytes("BLT"), whole);
-  EXPECT_EQ(fake::fileBytes("BLTg").size(), 900u);
+  EXPECT_NE(fake::fileBytes("BLT").find("01/10/104"), std::string::npos);
+  EXPECT_EQ(fake::fileBytes("BLTg"), yesterdaysAnsi);
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "BLTg", "USERS", "q.cnf"}));
 }
 
 TEST_F(RunFaults, ReadFailureInTheUsersFileStillWritesTheBulletins) {
@@ -196,6 +201,102 @@ TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
   fake::failReadAt("FOOT", 4200, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 100);
   EXPECT_EQ(lastLine(fake::console()), "Runtime error 100 at footer read.");
+}
+
+// The board renames a new USERS file into place while the scan reads the old
+// one. The scan goes on with the file it opened; the bulletin may replace
+// neither file.
+TEST_F(RunFaults, UsersFileReplacedDuringTheScan) {
+  std::string old = fake::fileBytes("USERS");
+  const std::string replacement = userRecord("KEENE, NH", "", 10);
+  struct Case {
+    const char* name;
+    const char* bulletin;  // what the configuration names
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a bulletin elsewhere", "BLT", false},
+      {"the new USERS file under another name", "USERS2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFile("q.cnf", std::string("USERS\r\n") + c.bulletin +
+                               "\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n");
+    fake::addFile("USERS", old);
+    fake::addFile("USERS.NEW", replacement);
+    fake::linkFile("USERS2", "USERS.NEW");
+    fake::replaceDuringRead("USERS", 30 * 400, "USERS.NEW");
+    int status = runQuarlen({"q.cnf"});
+    EXPECT_NE(fake::console().find("\r# 175\r# 180\n6 cities found.\n"), std::string::npos)
+        << fake::console();
+    EXPECT_EQ(fake::fileBytes("USERS"), replacement);
+    EXPECT_FALSE(fake::fileExists("USERS.NEW"));
+    if (c.refused) {
+      EXPECT_EQ(status, 5);
+      EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+      EXPECT_FALSE(fake::fileExists("BLT"));
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(fake::fileBytes("BLT").find("   30  WORCESTER, MA"), std::string::npos);
+    }
+  }
+}
+
+// Every name the run will write is checked before the first byte is written.
+TEST_F(RunFaults, AnAnsiNameThatIsTheUsersFileStopsTheRunBeforeThePlainBulletin) {
+  fake::linkFile("BLTg", "USERS");
+  const std::string users = fake::fileBytes("USERS");
+  EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 5);
+  EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+  EXPECT_EQ(fake::fileBytes("USERS"), users);
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLTg", "USERS", "q.cnf"}));
+}
+
+// A FIFO or a device would never end the scan: it counts as not found, and
+// so does a folder. Nothing of it is read.
+TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
+  struct Case {
+    const char* name;
+    void (*make)();
+  };
+  const Case cases[] = {
+      {"a FIFO", [] { fake::addFifo("USERS"); }},
+      {"a device", [] { fake::addDevice("USERS"); }},
+      {"a folder", [] { fake::addFolder("USERS"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    addConfig();
+    c.make();
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 2);
+    EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+    EXPECT_EQ(fake::specialReads(), 0);
+    EXPECT_EQ(fake::openHandles(), 0);
+    EXPECT_FALSE(fake::fileExists("BLT"));
+  }
+}
+
+TEST_F(Run, ConfigurationThatIsAFolderIsNotFound) {
+  fake::addFolder("q.cnf");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(Run, StandardStreamsAreGuardedBeforeAnythingIsOpened) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
+  EXPECT_TRUE(fake::streamsGuardedFirst());
+
+  // Without them the run cannot be safe: it ends before it opens anything.
+  fake::reset();
+  addConfig();
+  fake::failStandardStreams(EMFILE);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 4);
+  EXPECT_EQ(fake::console(), "Runtime error 4 at console.\n");
 }
 
 // Boards with more distinct cities than the tally holds. City k has 1 + k % 3

@@ -10,7 +10,7 @@ namespace quarlen {
 void consoleText(std::string_view text) {
   int result = platform::consoleWrite(text);
   if (result < 0)
-    failIo(result, IoKind::Console, "console");
+    failIo(result, IoKind::Console, ConsoleStage);
 }
 
 void consoleLine(std::string_view text) {

@@ -9,6 +9,9 @@
 
 namespace quarlen {
 
+// The stage a console failure is reported at.
+inline constexpr std::string_view ConsoleStage = "console";
+
 // Writes `text` as it stands, shown at once (the progress counter needs this).
 void consoleText(std::string_view text);
 // Writes `text` and a line end.

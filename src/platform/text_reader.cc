@@ -16,7 +16,15 @@ TextReader::~TextReader() {
 
 int TextReader::open(const std::string& path) {
   close();
-  platform::Handle h = platform::openRead(path);
+  return take(platform::openRead(path));
+}
+
+int TextReader::openNoWait(const std::string& path) {
+  close();
+  return take(platform::openReadNoWait(path));
+}
+
+int TextReader::take(platform::Handle h) {
   if (h < 0)
     return h;
   handle_ = h;

@@ -30,8 +30,11 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens the file for reading. Result: 0, or minus an error number.
+  // Opens the file for reading, waiting as the OS does (a FIFO's open waits
+  // for its writer). Result: 0, or minus an error number.
   int open(const std::string& path);
+  // The same, but never waits (see platform::openReadNoWait).
+  int openNoWait(const std::string& path);
   bool isOpen() const { return handle_ >= 0; }
   platform::Handle handle() const { return handle_; }
   // Closes the file; a failure to close a file that was only read is of no
@@ -53,6 +56,7 @@ class TextReader {
 
  private:
   void fill();
+  int take(platform::Handle h);
 
   std::string_view stage_;
   platform::Handle handle_ = -1;

@@ -12,11 +12,24 @@ constexpr std::string_view kStageWrite = "bulletin write";
 constexpr std::string_view kStageClose = "bulletin close";
 }  // namespace
 
+std::string temporaryNameFor(const std::string& path) {
+  if (platform::isDevicePath(path))
+    return std::string();
+  platform::FileKind kind = platform::kindOfPath(path);
+  if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
+    return std::string();
+  std::string target = platform::resolvedPath(path);
+  if (target.empty())
+    return std::string();
+  return target + std::string(TemporarySuffix);
+}
+
 TextWriter::~TextWriter() {
-  // Only reached without close() when the run is ending on an error: the file
-  // is left as far as it got.
+  // Only reached without close() when the run is ending on an error: a file
+  // written in place is left as far as it got, a replacing one removed.
   if (handle_ >= 0)
     platform::closeFile(handle_);
+  discard();
 }
 
 void TextWriter::create(const std::string& path) {
@@ -25,6 +38,28 @@ void TextWriter::create(const std::string& path) {
     failIo(h, IoKind::Open, kStageCreate);
   handle_ = h;
   used_ = 0;
+}
+
+void TextWriter::replace(const std::string& path) {
+  std::string temporary = temporaryNameFor(path);
+  if (temporary.empty()) {
+    create(path);
+    return;
+  }
+  std::string target = temporary.substr(0, temporary.size() - TemporarySuffix.size());
+  platform::Handle h = platform::createTemporary(temporary, target);
+  if (h < 0)
+    failIo(h, IoKind::Open, kStageCreate);
+  handle_ = h;
+  used_ = 0;
+  temporary_ = temporary;
+  target_ = target;
+}
+
+void TextWriter::discard() {
+  if (!temporary_.empty())
+    platform::removeFile(temporary_);
+  temporary_.clear();
 }
 
 void TextWriter::write(Bytes bytes) {
@@ -57,11 +92,22 @@ void TextWriter::flush() {
 
 void TextWriter::close() {
   flush();
+  if (!temporary_.empty()) {
+    int result = platform::syncFile(handle_);
+    if (result < 0)
+      failIo(result, IoKind::Close, kStageClose);
+  }
   platform::Handle h = handle_;
   handle_ = -1;
   int result = platform::closeFile(h);
   if (result < 0)
     failIo(result, IoKind::Close, kStageClose);
+  if (!temporary_.empty()) {
+    result = platform::replaceFile(temporary_, target_);
+    if (result < 0)
+      failIo(result, IoKind::Close, kStageClose);
+    temporary_.clear();
+  }
 }
 
 }  // namespace quarlen

@@ -10,11 +10,22 @@ constexpr int kOpenAttempts = 3;
 }  // namespace
 
 platform::Handle openShared(const std::string& path, int /*access: always read and write*/) {
+  // A FIFO or a device would never end the scan (the read-write open of a
+  // FIFO is its own writer): only a regular file is opened, and what was
+  // opened is looked at again, since the path may have changed meanwhile.
+  if (platform::kindOfPath(path) != platform::FileKind::Regular &&
+      platform::kindOfPath(path) != platform::FileKind::Missing) {
+    return -1;
+  }
   // Another process may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     platform::Handle h = platform::openReadWrite(path);
-    if (h >= 0)
+    if (h < 0)
+      continue;
+    if (platform::kindOfHandle(h) == platform::FileKind::Regular)
       return h;
+    platform::closeFile(h);
+    return -1;
   }
   return -1;
 }

@@ -26,7 +26,8 @@ namespace quarlen {
 inline constexpr int ReadWriteAccess = 2;
 inline constexpr int FromStart = 0;
 
-// A handle, or -1 after three failed attempts; prints nothing.
+// A handle, or -1 after three failed attempts; prints nothing. Anything but a
+// regular file (a folder, a FIFO, a device) is -1 at once.
 platform::Handle openShared(const std::string& path, int access);
 // Moves to recordNumber * recordSize bytes from the start; a failure is
 // reported and otherwise ignored.

@@ -105,16 +105,14 @@ TEST_F(BulletinEndToEnd, MissingFooterWarnsOnceForBothBulletins) {
   }
 }
 
-// Copying the bulletin into itself would never end; on the real file system
-// the footer is known by its device and inode.
-TEST_F(BulletinEndToEnd, AFooterThatIsTheBulletinCountsAsMissing) {
+// The bulletin would replace the footer the next run reads.
+TEST_F(BulletinEndToEnd, AFooterThatIsTheBulletinIsRefused) {
+  writeFile(dir / "BLT", "yesterday's bulletin\r\n");
   writeConfig("BLT", "./BLT");
   RunOutcome outcome = run();
-  EXPECT_EQ(outcome.status, 0) << outcome.console;
-  EXPECT_NE(outcome.console.find("WARNING:  Footer file not found."), std::string::npos);
-  std::string bytes = readFile(dir / "BLT");
-  ASSERT_GE(bytes.size(), ClosingLine.size());
-  EXPECT_EQ(bytes.substr(bytes.size() - ClosingLine.size()), ClosingLine);
+  EXPECT_EQ(outcome.status, 5) << outcome.console;
+  EXPECT_NE(outcome.console.find("Runtime error 5 at bulletin create."), std::string::npos);
+  EXPECT_EQ(readFile(dir / "BLT"), "yesterday's bulletin\r\n");
 }
 
 TEST_F(BulletinEndToEnd, ABulletinInAMissingFolderEndsTheRun) {
@@ -146,13 +144,14 @@ TEST_F(BulletinEndToEnd, NeverWritesOverTheUsersFile) {
   EXPECT_NE(outcome.console.find("Runtime error 5 at "), std::string::npos) << outcome.console;
   EXPECT_EQ(readFile(dir / "USERS"), users);
 
-  // The Ansi bulletin's name is the USERS file: the plain one is written.
+  // The Ansi bulletin's name is the USERS file: every name is checked before
+  // the first byte is written, so not even the plain one is.
   writeFile(dir / "BLTg", users);
   writeConfig("BLT", "NUL", "BLTg");
   outcome = run({"/g"});
   EXPECT_EQ(outcome.status, 5) << outcome.console;
   EXPECT_EQ(readFile(dir / "BLTg"), users);
-  EXPECT_TRUE(fileExists(dir / "BLT"));
+  EXPECT_FALSE(fileExists(dir / "BLT"));
 }
 
 }  // namespace

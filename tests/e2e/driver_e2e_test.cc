@@ -36,12 +36,12 @@ TEST(DriverEndToEnd, BadSecurityLineExits106) {
   EXPECT_EQ(run.console, bannerText() + "Runtime error 106 at configuration read.\n");
 }
 
-TEST(DriverEndToEnd, ConfigurationThatIsADirectoryIsARuntimeError) {
+// As on a system where a folder cannot be opened as a file.
+TEST(DriverEndToEnd, ConfigurationThatIsADirectoryIsNotFound) {
   TempDir dir;
   RunOutcome run = runQuarlenBinary({dir.path()}, dir.path());
-  // It opens, and then cannot be read: access denied, as DOS says of folders.
-  EXPECT_EQ(run.status, 5) << run.console;
-  EXPECT_EQ(run.console, bannerText() + "Runtime error 5 at configuration read.\n");
+  EXPECT_EQ(run.status, 2) << run.console;
+  EXPECT_EQ(run.console, bannerText() + "ERROR:  Configuration file not found.\n");
 }
 
 }  // namespace

@@ -36,10 +36,6 @@ void nothingMore(const TempDir&) {}
 void ansiBulletinOnAFullDisk(const TempDir& dir) {
   ASSERT_EQ(::symlink("/dev/full", (dir / "BLTg").c_str()), 0);
 }
-// A folder opens for reading; reading it fails.
-void footerThatIsAFolder(const TempDir& dir) {
-  ASSERT_EQ(::mkdir((dir / "FOOTER").c_str(), 0755), 0);
-}
 
 struct FaultCase {
   const char* name;
@@ -76,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 3, "Runtime error 3 at bulletin create."},
                       FaultCase{"BulletinInAMissingFolder", nothingMore, "no/such/folder/BLT",
                                 "NUL", "/G", 2, "Runtime error 2 at bulletin create."},
-                      FaultCase{"FooterThatOpensButCannotBeRead", footerThatIsAFolder, "BLT",
-                                "FOOTER", "/A", 5, "Runtime error 5 at footer read."}),
+                      // The kernel's view of the run's own memory is a regular
+                      // file whose first page cannot be read.
+                      FaultCase{"FooterThatOpensButCannotBeRead", nothingMore, "BLT",
+                                "/proc/self/mem", "/A", 100, "Runtime error 100 at footer read."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FaultsEndToEnd, FullDiskUnderTheAnsiBulletinLeavesThePlainOneWhole) {
