@@ -27,6 +27,13 @@
 // a board of N small towns shows about N + 1500 cities, and a test can ask
 // for thousands of cities without running past what a tally can hold apart.
 //
+// With --labels PATH the generator also says what it knows of each record's
+// label, one line per record in order, so that a test can check a run
+// without labelling the records itself: the label the record must get
+// (TOWN, ST for every form of a small town it writes tidily, METROPOLIS, NY
+// for the big city), an empty line when the caller typed no city, or "?"
+// and the town's name for the messy forms only the labelling rules decide.
+//
 // The bytes depend only on the options: the generator draws from its own
 // splitmix64 with integer arithmetic, never from the standard library's
 // distributions or from floating point, so one seed gives one file on every
@@ -433,12 +440,13 @@ struct Options {
   std::uint64_t distinct = 0;  // 0: chosen from the number of records
   std::uint64_t bigCityUsers = 0;
   std::string output;  // empty: standard output
+  std::string labels;  // empty: none written
 };
 
 void printUsage(std::FILE* to) {
   std::fputs(
       "usage: make_users [--records N] [--seed S] [--distinct N] [--big-city-users N]\n"
-      "                  [--output PATH]\n"
+      "                  [--output PATH] [--labels PATH]\n"
       "\n"
       "Writes a PCBoard USERS file of made-up callers (400-byte records).\n"
       "\n"
@@ -449,7 +457,10 @@ void printUsage(std::FILE* to) {
       "                      shows about N + 1500 city labels\n"
       "  --big-city-users N  put N of the callers in METROPOLIS, NY, written exactly\n"
       "                      so, each with security level 20 or more\n"
-      "  --output PATH       write to PATH instead of standard output\n",
+      "  --output PATH       write to PATH instead of standard output\n"
+      "  --labels PATH       write to PATH, one line per record, the label the record\n"
+      "                      must get, an empty line for no city, or ? and the town\n"
+      "                      where only the labelling rules decide\n",
       to);
 }
 
@@ -476,6 +487,7 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help) {
       hasValue = true;
     }
     std::uint64_t* number = nullptr;
+    std::string* path = nullptr;
     if (name == "--records") {
       number = &options.records;
     } else if (name == "--seed") {
@@ -484,7 +496,11 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help) {
       number = &options.distinct;
     } else if (name == "--big-city-users") {
       number = &options.bigCityUsers;
-    } else if (name != "--output") {
+    } else if (name == "--output") {
+      path = &options.output;
+    } else if (name == "--labels") {
+      path = &options.labels;
+    } else {
       std::fprintf(stderr, "make_users: unknown option %s\n", argv[i]);
       return false;
     }
@@ -495,12 +511,13 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help) {
       }
       value = argv[++i];
     }
-    if (number == nullptr) {
+    if (path != nullptr) {
       if (value.empty()) {
-        std::fprintf(stderr, "make_users: --output needs a path\n");
+        std::fprintf(stderr, "make_users: %.*s needs a path\n", static_cast<int>(name.size()),
+                     name.data());
         return false;
       }
-      options.output = std::string(value);
+      *path = std::string(value);
     } else if (!parseNumber(value, *number)) {
       std::fprintf(stderr, "make_users: %.*s is not a number for %.*s\n",
                    static_cast<int>(value.size()), value.data(), static_cast<int>(name.size()),
@@ -549,7 +566,8 @@ class Output {
   bool failed_ = false;
 };
 
-void writeUsers(const Options& options, Output& out) {
+// `labels`, when there is one, receives a line per record (see the top).
+void writeUsers(const Options& options, Output& out, Output* labels) {
   SplitMix64 rng(options.seed);
   std::vector<Town> towns = makeTowns(options.distinct, rng);
   const std::size_t forcedRegion = regionIndex("NY");
@@ -560,11 +578,13 @@ void writeUsers(const Options& options, Output& out) {
     // Selection sampling: exactly bigCityUsers records, spread over the file.
     bool forced = forcedLeft > 0 && rng.below(options.records - r) < forcedLeft;
     std::string city;
+    std::string label;
     std::size_t region;
     unsigned char level;
     if (forced) {
       --forcedLeft;
       city = std::string(ForcedCity);
+      label = city;
       region = forcedRegion;
       level = rng.pick(ForcedLevels);
     } else {
@@ -572,10 +592,18 @@ void writeUsers(const Options& options, Output& out) {
         const BigCity& big = pickBigCity(rng);
         region = regionIndex(big.region);
         city = cityField(big.name, Regions[region], true, rng);
+        label = "?" + std::string(big.name);
       } else {
         std::size_t index = pickTown(towns.size(), rng);
-        region = towns[index].region;
-        city = cityField(towns[index].name, Regions[region], index < MessyTowns, rng);
+        const Town& town = towns[index];
+        region = town.region;
+        bool messy = index < MessyTowns;
+        city = cityField(town.name, Regions[region], messy, rng);
+        if (messy) {
+          label = "?" + town.name;
+        } else if (!city.empty()) {
+          label = town.name + ", " + std::string(Regions[region].abbreviation);
+        }
       }
       level = rng.chance(8) ? static_cast<unsigned char>(rng.below(256)) : rng.pick(CommonLevels);
     }
@@ -595,8 +623,14 @@ void writeUsers(const Options& options, Output& out) {
     record[SecurityOffset] = static_cast<char>(level);
     std::memset(record + ZeroFrom, 0, RecordSize - ZeroFrom);
     out.append(record, RecordSize);
+    if (labels != nullptr) {
+      label += '\n';
+      labels->append(label.data(), label.size());
+    }
   }
   out.flush();
+  if (labels != nullptr)
+    labels->flush();
 }
 
 }  // namespace
@@ -622,14 +656,28 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::FILE* labelFile = nullptr;
+  if (!options.labels.empty()) {
+    labelFile = std::fopen(options.labels.c_str(), "wb");
+    if (labelFile == nullptr) {
+      std::fprintf(stderr, "make_users: cannot create %s: %s\n", options.labels.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
   Output out(file);
-  writeUsers(options, out);
+  Output labels(labelFile);
+  writeUsers(options, out, labelFile != nullptr ? &labels : nullptr);
   bool failed = out.failed() || std::fflush(file) != 0;
   if (file != stdout && std::fclose(file) != 0)
     failed = true;
   if (failed) {
     std::fprintf(stderr, "make_users: cannot write %s\n",
                  options.output.empty() ? "standard output" : options.output.c_str());
+    return 1;
+  }
+  if (labelFile != nullptr && (labels.failed() || std::fclose(labelFile) != 0)) {
+    std::fprintf(stderr, "make_users: cannot write %s\n", options.labels.c_str());
     return 1;
   }
   return 0;

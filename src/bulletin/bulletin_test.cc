@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -72,6 +73,16 @@ constexpr std::size_t HeaderLines(BulletinStyle style) {
 }
 
 const std::string Blanks38(38, ' ');
+
+// The 38-column cell of TOWN NN, NH with its count (below 100000): the count
+// right-aligned in five columns, two blanks, the 11-character label and 20
+// blanks.
+std::string townCell(std::int64_t count, std::size_t number) {
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%5lld  TOWN %02zu, NH%20s", static_cast<long long>(count),
+                number, "");
+  return cell;
+}
 const std::string& AsciiClosing = test::AsciiClosingLine;
 const std::string& IbmClosing = test::IbmClosingLine;
 const std::string WarningText = "\n\nWARNING:  Footer file not found.\n";
@@ -235,10 +246,8 @@ TEST_P(RowsTest, ListsTheLeadingCities) {
     for (std::size_t cell : {1u, 40u}) {
       if (row.substr(cell, 38) == Blanks38)
         continue;
-      EXPECT_EQ(row.substr(cell, 38),
-                cityRow(BulletinStyle::Ascii, cities.tally, static_cast<std::uint32_t>(listed))
-                    .substr(1, 38))
-          << "city " << listed;
+      ASSERT_LT(listed, c.counts.size()) << row;
+      EXPECT_EQ(row.substr(cell, 38), townCell(c.counts[listed], listed + 1)) << "city " << listed;
       ++listed;
     }
   }
@@ -326,8 +335,14 @@ TEST_F(BulletinTest, AnsiGoesToTheGNameAndPlainToThePath) {
   BulletinRun run = runOf(cities);
   writeBulletin(BulletinStyle::Ibm, run);
   writeBulletin(BulletinStyle::Ansi, run);
-  EXPECT_EQ(linesOf(fake::fileBytes("BLT"))[4], titleLine(BulletinStyle::Ibm, config.boardTitle));
-  EXPECT_EQ(linesOf(fake::fileBytes("BLTg"))[5], titleLine(BulletinStyle::Ansi, config.boardTitle));
+  // "What Cities Quiet Cove Users Live In" has 36 characters: 20 blanks before
+  // it in either style, and 21 after.
+  const std::string title = "What Cities Quiet Cove Users Live In";
+  const std::string bar = "\xBA";
+  EXPECT_EQ(linesOf(fake::fileBytes("BLT"))[4],
+            bar + std::string(20, ' ') + title + std::string(21, ' ') + bar);
+  EXPECT_EQ(linesOf(fake::fileBytes("BLTg"))[5], bar + "\x1b[33m" + std::string(20, ' ') + title +
+                                                     std::string(21, ' ') + "\x1b[34m" + bar);
 }
 
 TEST_F(BulletinTest, ReplacesAnExistingFile) {

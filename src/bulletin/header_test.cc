@@ -158,12 +158,12 @@ TEST(Header, AnsiWritesNineLinesAndNoColourAfterTheBoxOpens) {
   std::vector<std::string> lines = headerLines(BulletinStyle::Ansi, {"01/09/104", "07:05:03"});
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[1].substr(0, 8), "\x1b[A\x1b[69C");
-  EXPECT_EQ(lines[4], "\x1b[0;1;34;40m" +
-                          boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
-  EXPECT_EQ(lines[6], boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
+  const std::string rule(38, '\xCD');
+  EXPECT_EQ(lines[4], "\x1b[0;1;34;40m\xC9" + rule + "\xCD" + rule + "\xBB");
+  EXPECT_EQ(lines[6], "\xCC" + rule + "\xCB" + rule + "\xB9");
   EXPECT_EQ(lines[7], Bar + "  \x1b[35mNum. \x1b[32mName\x1b[27C\x1b[34m" + Bar +
                           "  \x1b[35mNum. \x1b[32mName\x1b[27C\x1b[34m" + Bar);
-  EXPECT_EQ(lines[8], boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
+  EXPECT_EQ(lines[8], "\xCC" + rule + "\xCE" + rule + "\xB9");
 }
 
 TEST(BoxLine, Has79Columns) {

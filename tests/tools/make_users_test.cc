@@ -232,6 +232,64 @@ TEST(MakeUsers, BigCityUsersPutsExactlyThatManyCallersInOneCity) {
   }
 }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// What the generator says of each record's label agrees with the city field
+// it wrote, and leaves most records with a label a test can count on.
+TEST(MakeUsers, LabelsSaysWhatItKnowsOfEveryRecord) {
+  TempDir dir;
+  ASSERT_EQ(runProgram(QUARLEN_MAKE_USERS,
+                       {"--records", "5000", "--seed", "4", "--big-city-users", "100", "--output",
+                        "USERS", "--labels", "LABELS"},
+                       dir.path())
+                .status,
+            0);
+  std::string bytes = readFile(dir / "USERS");
+  EXPECT_TRUE(bytes == usersBytes({"--records", "5000", "--seed", "4", "--big-city-users", "100"}))
+      << "--labels changes the USERS file";
+  std::vector<std::string_view> all = records(bytes);
+  std::vector<std::string> labels = lines(readFile(dir / "LABELS"));
+  ASSERT_EQ(labels.size(), all.size());
+
+  std::size_t known = 0, metropolis = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string& label = labels[i];
+    std::string_view city = trimmed(field(all[i], 25, 24));
+    SCOPED_TRACE("record " + std::to_string(i) + ": [" + std::string(city) + "] labelled [" +
+                 label + "]");
+    if (label.empty()) {
+      EXPECT_TRUE(city.empty());
+    } else if (label[0] == '?') {
+      std::string typed =
+          upperCase(city.substr(std::min(city.find_first_not_of(' '), city.size())));
+      EXPECT_TRUE(typed.empty() || typed.starts_with(label.substr(1)));
+    } else {
+      ++known;
+      metropolis += label == "METROPOLIS, NY";
+      ASSERT_TRUE(isTidyCity(label));
+      EXPECT_TRUE(city.starts_with(label.substr(0, label.size() - 4)));
+    }
+  }
+  EXPECT_EQ(metropolis, 100u);
+  EXPECT_GE(known, all.size() / 2);
+}
+
 TEST(MakeUsers, BadOptionsWriteNothingToStandardOutput) {
   const std::vector<std::vector<std::string>> cases = {
       {"--records"},
@@ -244,6 +302,7 @@ TEST(MakeUsers, BadOptionsWriteNothingToStandardOutput) {
       {"--distinct", "100001"},
       {"--output"},
       {"--output="},
+      {"--labels"},
   };
   for (const std::vector<std::string>& args : cases) {
     RunOutcome outcome = makeUsers(args);
