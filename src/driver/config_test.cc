@@ -94,32 +94,43 @@ TEST_F(ConfigFile, ListSizeLine) {
   }
 }
 
-TEST_F(ConfigFile, SecurityTokenSkipsTheRestOfItsLine) {
-  Config c = read("u\r\nb\r\nf\r\n0\r\n20 users\r\nTitle\r\nNH\r\n");
-  EXPECT_EQ(c.minSecurity, 20);
-  EXPECT_EQ(c.boardTitle, "Title");
-  EXPECT_EQ(c.defaultState, "NH");
-}
-
-TEST_F(ConfigFile, BlankSecurityLineTakesTheNextToken) {
-  Config c = read("u\r\nb\r\nf\r\n0\r\n\r\n30\r\nTitle\r\nNH\r\n");
-  EXPECT_EQ(c.minSecurity, 30);
-  EXPECT_EQ(c.boardTitle, "Title");
-  EXPECT_EQ(c.defaultState, "NH");
+// Line 5 is read as a token, not as a line: blanks, tabs and whole blank
+// lines before it are skipped, only its first 32 characters count, and the
+// rest of its line goes with it.
+TEST_F(ConfigFile, SecurityToken) {
+  struct Case {
+    const char* what;
+    std::string fromLine5;
+    std::int16_t minSecurity;
+    const char* boardTitle;
+    const char* defaultState;
+  };
+  const Case cases[] = {
+      {"the rest of its line is skipped", "20 users\r\nTitle\r\nNH\r\n", 20, "Title", "NH"},
+      {"a blank line takes the next token", "\r\n30\r\nTitle\r\nNH\r\n", 30, "Title", "NH"},
+      {"blanks and tabs before it", " \t 7\r\nTitle\r\nNH\r\n", 7, "Title", "NH"},
+      {"32 zeros and then a 5", std::string(32, '0') + "5\r\nt\r\ns\r\n", 0, "t", "s"},
+      {"the end of the file first", "\r\n", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Config config = read("u\r\nb\r\nf\r\n0\r\n" + c.fromLine5);
+    EXPECT_EQ(config.minSecurity, c.minSecurity);
+    EXPECT_EQ(config.boardTitle, c.boardTitle);
+    EXPECT_EQ(config.defaultState, c.defaultState);
+  }
 }
 
 TEST_F(ConfigFile, BadSecurityTokenIsError106) {
-  fake::addFile("q.cnf", "u\r\nb\r\nf\r\n0\r\n20x\r\nt\r\ns\r\n");
-  std::optional<RuntimeError> error = runtimeErrorOf([] { readConfig("q.cnf"); });
-  ASSERT_TRUE(error) << "no run-time error";
-  EXPECT_EQ(error->code, 106);
-}
-
-TEST_F(ConfigFile, OnlyTheFirst32TokenCharactersCount) {
-  // 32 zeros and then a 5: only the zeros are read.
-  Config c = read("u\r\nb\r\nf\r\n0\r\n" + std::string(32, '0') + "5\r\nt\r\ns\r\n");
-  EXPECT_EQ(c.minSecurity, 0);
-  EXPECT_EQ(c.boardTitle, "t");
+  for (const char* token : {"20x", "x", "+", "$", "1$0", "2147483648"}) {
+    SCOPED_TRACE(token);
+    fake::reset();
+    fake::addFile("q.cnf", std::string("u\r\nb\r\nf\r\n0\r\n") + token + "\r\nt\r\ns\r\n");
+    std::optional<RuntimeError> error = runtimeErrorOf([] { readConfig("q.cnf"); });
+    ASSERT_TRUE(error) << "no run-time error";
+    EXPECT_EQ(error->code, 106);
+    EXPECT_EQ(error->stage, "configuration read");
+  }
 }
 
 TEST_F(ConfigFile, MissingLinesReadAsEmpty) {

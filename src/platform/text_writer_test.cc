@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,6 @@
 
 namespace quarlen {
 namespace {
-
-// The code of the run-time error a call ends with, or 0.
-template <typename Call>
-int runtimeCodeOfCall(Call&& call) {
-  std::optional<RuntimeError> error = runtimeErrorOf(std::forward<Call>(call));
-  return error ? error->code : 0;
-}
 
 TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
   fake::reset();
@@ -43,46 +38,44 @@ TEST(TextWriter, CreateTruncatesAnExistingFile) {
 }
 
 TEST(TextWriter, Failures) {
-  fake::reset();
-  fake::failCreate("b", ENOENT);
-  EXPECT_EQ(runtimeCodeOfCall([] {
-              TextWriter out;
-              out.create("b");
-            }),
-            2);
-
-  fake::reset();
-  fake::failCreate("b", EACCES);
-  EXPECT_EQ(runtimeCodeOfCall([] {
-              TextWriter out;
-              out.create("b");
-            }),
-            5);
-
-  // A disk that fills in the middle of a large file.
-  fake::reset();
-  fake::diskFullAfter("b", 50000);
-  EXPECT_EQ(runtimeCodeOfCall([] {
-              TextWriter out;
-              out.create("b");
-              for (int i = 0; i < 2000; ++i)
-                out.line(std::string(78, 'x'));
-              out.close();
-            }),
-            101);
-  EXPECT_EQ(fake::fileBytes("b").size(), 50000u);
-
-  // A disk that fills with the last buffered bytes, found at close.
-  fake::reset();
-  fake::diskFullAfter("b", 3);
-  EXPECT_EQ(runtimeCodeOfCall([] {
-              TextWriter out;
-              out.create("b");
-              out.line("hello");
-              out.close();
-            }),
-            101);
-  EXPECT_EQ(fake::openHandles(), 0);
+  struct Case {
+    const char* what;
+    int createError;                        // 0: the create succeeds
+    std::optional<std::uint64_t> diskFull;  // bytes that fit on the disk
+    int lines;                              // lines of `lineLength` x's written
+    std::size_t lineLength;
+    int code;
+    std::string_view stage;
+    std::size_t kept;  // bytes the file holds afterwards
+  };
+  const Case cases[] = {
+      {"no such folder", ENOENT, std::nullopt, 0, 0, 2, "bulletin create", 0},
+      {"access denied", EACCES, std::nullopt, 0, 0, 5, "bulletin create", 0},
+      {"the disk fills in the middle of a large file", 0, 50000, 2000, 78, 101, "bulletin write",
+       50000},
+      {"the disk fills with the last buffered bytes, found at close", 0, 3, 1, 5, 101,
+       "bulletin write", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    if (c.createError != 0)
+      fake::failCreate("b", c.createError);
+    if (c.diskFull)
+      fake::diskFullAfter("b", *c.diskFull);
+    std::optional<RuntimeError> error = runtimeErrorOf([&] {
+      TextWriter out;
+      out.create("b");
+      for (int i = 0; i < c.lines; ++i)
+        out.line(std::string(c.lineLength, 'x'));
+      out.close();
+    });
+    ASSERT_TRUE(error) << "no run-time error";
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->stage, c.stage);
+    EXPECT_EQ(fake::fileBytes("b").size(), c.kept);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
 }
 
 TEST(TextWriter, FailedCloseIsARuntimeError) {
