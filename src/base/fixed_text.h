@@ -20,10 +20,13 @@ namespace quarlen {
 
 using Bytes = std::basic_string_view<unsigned char>;
 
-template <std::size_t Capacity>
+// The blank, code 32: the separator and padding of the texts a sysop writes.
+inline constexpr unsigned char Blank = ' ';
+
+template <std::size_t N>
 class FixedText {
  public:
-  static constexpr std::size_t kCapacity = Capacity;
+  static constexpr std::size_t Capacity = N;
 
   constexpr FixedText() = default;
   constexpr explicit FixedText(std::string_view text) { append(text); }

@@ -8,11 +8,10 @@ namespace quarlen {
 
 namespace {
 
-constexpr std::string_view kStage = "configuration read";
-constexpr unsigned char kThresholdMark = '>';
-constexpr unsigned char kBlank = ' ';
+constexpr std::string_view Stage = "configuration read";
+constexpr unsigned char ThresholdMark = '>';
 // Only the first 32 characters of the line 5 token count.
-constexpr std::size_t kTokenLimit = 32;
+constexpr std::size_t TokenLimit = 32;
 
 int hexDigit(unsigned char c) {
   if (c >= '0' && c <= '9')
@@ -26,11 +25,11 @@ int hexDigit(unsigned char c) {
 
 // The minSecurity token: blanks, tabs and line ends are skipped, then the
 // token runs to the next character of code 32 or less. Empty at the end.
-FixedText<kTokenLimit> readToken(TextReader& in) {
-  FixedText<kTokenLimit> token;
-  while (in.peek() != TextReader::EndOfText && in.peek() <= kBlank)
+FixedText<TokenLimit> readToken(TextReader& in) {
+  FixedText<TokenLimit> token;
+  while (in.peek() != TextReader::EndOfText && in.peek() <= Blank)
     in.get();
-  while (in.peek() != TextReader::EndOfText && in.peek() > kBlank) {
+  while (in.peek() != TextReader::EndOfText && in.peek() > Blank) {
     token.push_back(static_cast<unsigned char>(in.get()));
   }
   return token;
@@ -53,14 +52,15 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   if (i == text.size())
     return std::nullopt;
   // The magnitude must fit in 31 bits.
-  constexpr std::uint32_t kLimit = 0x7FFFFFFF;
+  constexpr std::uint32_t MagnitudeLimit = 0x7FFFFFFF;
   std::uint32_t value = 0;
   for (; i < text.size(); ++i) {
     int digit =
         base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0)
       return std::nullopt;
-    if (value > (kLimit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
+    if (value >
+        (MagnitudeLimit - static_cast<std::uint32_t>(digit)) / static_cast<std::uint32_t>(base)) {
       return std::nullopt;
     }
     value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
@@ -72,7 +72,7 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
 std::optional<Config> readConfig(const std::string& path) {
   // A folder counts as not found, as on a system where a folder cannot be
   // opened as a file; a FIFO or a pipe (quarlen <(make-config)) is read.
-  TextReader in(kStage);
+  TextReader in(Stage);
   if (in.open(path) < 0 || platform::kindOfHandle(in.handle()) == platform::FileKind::Directory)
     return std::nullopt;
 
@@ -84,19 +84,19 @@ std::optional<Config> readConfig(const std::string& path) {
   Text255 line;
   in.readLine(line);
   Bytes rest = line.bytes();
-  if (!rest.empty() && rest.front() == kThresholdMark) {
+  if (!rest.empty() && rest.front() == ThresholdMark) {
     config.thresholdMode = true;
     rest.remove_prefix(1);
   }
-  while (!rest.empty() && rest.front() == kBlank)
+  while (!rest.empty() && rest.front() == Blank)
     rest.remove_prefix(1);
   config.listSize = parseInteger(rest).value_or(0);
 
-  FixedText<kTokenLimit> token = readToken(in);
+  FixedText<TokenLimit> token = readToken(in);
   if (!token.empty()) {
     std::optional<std::int16_t> level = parseInteger(token.bytes());
     if (!level)
-      throw RuntimeError{runtime_code::InvalidNumericFormat, kStage};
+      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage};
     config.minSecurity = *level;
     in.skipLine();
   }

@@ -18,13 +18,22 @@ constexpr unsigned char LastNonName = 64;
 constexpr unsigned char LastNonAreaCode = 48;
 
 constexpr unsigned char Comma = ',';
-constexpr unsigned char Blank = ' ';
 
-Text25 stripLeading(Bytes text, unsigned char last) {
+// The strip operations themselves, on views of the bytes: buildCityLabel
+// works with them in place in the record, the public functions copy the
+// result.
+Bytes withoutTrailing(Bytes text, unsigned char last) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] <= last)
+    --end;
+  return Bytes(text.data(), end);
+}
+
+Bytes withoutLeading(Bytes text, unsigned char last) {
   std::size_t start = 0;
   while (start < text.size() && text[start] <= last)
     ++start;
-  return Text25(text.substr(start));
+  return Bytes(text.data() + start, text.size() - start);
 }
 
 // The split position: the first comma, or else the last blank, or else none.
@@ -43,29 +52,22 @@ constexpr std::string_view Separator = ", ";
 }  // namespace
 
 Text25 stripTrailing(Bytes text) {
-  Text25 result(text);
-  std::size_t end = result.size();
-  while (end > 0 && result[end - 1] <= LastNonName)
-    --end;
-  result.truncate(end);
-  return result;
+  return Text25(withoutTrailing(text.substr(0, Text25::Capacity), LastNonName));
 }
 
 Text25 stripLeadingState(Bytes text) {
-  return stripLeading(text, LastNonName);
+  return Text25(withoutLeading(text, LastNonName));
 }
 
 Text25 stripLeadingPhone(Bytes text) {
-  return stripLeading(text, LastNonAreaCode);
+  return Text25(withoutLeading(text, LastNonAreaCode));
 }
 
 CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) {
   // Worked on in place in the record: this runs once per user of the board.
-  const Bytes field = record.city();
-  std::size_t end = field.size();
-  while (end > 0 && field[end - 1] <= LastNonName)
-    --end;
-  const Bytes full = field.substr(0, end);
+  // The field (24 bytes) is within the 25 the strip operations keep.
+  static_assert(CityWidth <= Text25::Capacity && PhoneWidth <= Text25::Capacity);
+  const Bytes full = withoutTrailing(record.city(), LastNonName);
   CityLabel label;
   if (full.empty()) {
     label.append(Separator);
@@ -74,14 +76,9 @@ CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) 
 
   const std::size_t p = splitPosition(full);
   if (p != Bytes::npos) {
-    std::size_t cityEnd = p;
-    while (cityEnd > 0 && full[cityEnd - 1] <= LastNonName)
-      --cityEnd;
-    std::size_t stateStart = p + 1;
-    while (stateStart < full.size() && full[stateStart] <= LastNonName)
-      ++stateStart;
-    const Bytes state = full.substr(stateStart);
-    label.append(full.substr(0, cityEnd));
+    const Bytes state =
+        withoutLeading(Bytes(full.data() + p + 1, full.size() - p - 1), LastNonName);
+    label.append(withoutTrailing(Bytes(full.data(), p), LastNonName));
     label.append(Separator);
     // A two-character state is taken as already abbreviated, so ON stays ON
     // although the table turns ONT and ONTARIO into ONT.
@@ -96,11 +93,7 @@ CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) 
   // One word and no state: try the area code, whose second digit is always 0
   // or 1, and fall back on the board's own state for a local number.
   label.append(full);
-  const Bytes phoneField = record.phone();
-  std::size_t phoneStart = 0;
-  while (phoneStart < phoneField.size() && phoneField[phoneStart] <= LastNonAreaCode)
-    ++phoneStart;
-  const Bytes phone = phoneField.substr(phoneStart);
+  const Bytes phone = withoutLeading(record.phone(), LastNonAreaCode);
   if (phone.size() >= 2 && (phone[1] == '0' || phone[1] == '1')) {
     const std::string_view state = stateOfAreaCode(phone.substr(0, 3));
     // An unknown area code leaves the bare city: the default state would

@@ -7,9 +7,9 @@
 namespace quarlen {
 
 namespace {
-constexpr std::string_view kStageCreate = "bulletin create";
-constexpr std::string_view kStageWrite = "bulletin write";
-constexpr std::string_view kStageClose = "bulletin close";
+constexpr std::string_view CreateStage = "bulletin create";
+constexpr std::string_view WriteStage = "bulletin write";
+constexpr std::string_view CloseStage = "bulletin close";
 }  // namespace
 
 std::string temporaryNameFor(const std::string& path) {
@@ -35,7 +35,7 @@ TextWriter::~TextWriter() {
 void TextWriter::create(const std::string& path) {
   platform::Handle h = platform::createFile(path);
   if (h < 0)
-    failIo(h, IoKind::Open, kStageCreate);
+    failIo(h, IoKind::Open, CreateStage);
   handle_ = h;
   used_ = 0;
 }
@@ -49,7 +49,7 @@ void TextWriter::replace(const std::string& path) {
   std::string target = temporary.substr(0, temporary.size() - TemporarySuffix.size());
   platform::Handle h = platform::createTemporary(temporary, target);
   if (h < 0)
-    failIo(h, IoKind::Open, kStageCreate);
+    failIo(h, IoKind::Open, CreateStage);
   handle_ = h;
   used_ = 0;
   temporary_ = temporary;
@@ -87,7 +87,7 @@ void TextWriter::flush() {
   int result = platform::writeFile(handle_, buffer_.data(), used_);
   used_ = 0;
   if (result < 0)
-    failIo(result, IoKind::Write, kStageWrite);
+    failIo(result, IoKind::Write, WriteStage);
 }
 
 void TextWriter::close() {
@@ -95,17 +95,17 @@ void TextWriter::close() {
   if (!temporary_.empty()) {
     int result = platform::syncFile(handle_);
     if (result < 0)
-      failIo(result, IoKind::Close, kStageClose);
+      failIo(result, IoKind::Close, CloseStage);
   }
   platform::Handle h = handle_;
   handle_ = -1;
   int result = platform::closeFile(h);
   if (result < 0)
-    failIo(result, IoKind::Close, kStageClose);
+    failIo(result, IoKind::Close, CloseStage);
   if (!temporary_.empty()) {
     result = platform::replaceFile(temporary_, target_);
     if (result < 0)
-      failIo(result, IoKind::Close, kStageClose);
+      failIo(result, IoKind::Close, CloseStage);
     temporary_.clear();
   }
 }

@@ -11,7 +11,7 @@ namespace quarlen {
 
 namespace {
 
-constexpr std::uint64_t kProgressEvery = 25;
+constexpr std::uint64_t ProgressEvery = 25;
 
 std::string progress(std::uint64_t recordNumber) {
   return "\r# " + std::to_string(recordNumber);
@@ -32,7 +32,7 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   UserRecord record;
   std::uint64_t recordNumber = 0;
   for (;;) {
-    if (recordNumber % kProgressEvery == 0)
+    if (recordNumber % ProgressEvery == 0)
       consoleText(progress(recordNumber));
     seekTo(handle, recordNumber, RecordSize, FromStart);
     long bytesRead = readBlock(handle, record.bytes.data(), RecordSize);
