@@ -16,9 +16,10 @@ namespace quarlen {
 
 namespace {
 
-// A city cell: the count right-aligned in five columns (a wider count widens
-// the cell), two blanks, the label, and blanks up to 38 columns.
-constexpr std::size_t CellWidth = 38;
+// A city cell fills a column of the box: the count right-aligned in five
+// columns (a wider count widens the cell), two blanks, the label, and blanks
+// to the end of the column.
+constexpr std::size_t CellWidth = ColumnWidth;
 constexpr std::size_t CountWidth = 5;
 constexpr std::size_t LabelField = CellWidth - CountWidth - 2;  // label and its blanks: 31
 constexpr std::size_t MaxLabelBlanks = 25;

@@ -176,6 +176,21 @@ long lengthOf(const Text255& text) {
   return static_cast<long>(text.size());
 }
 
+// The title stands centred between the side bars, in the 77 columns the two
+// columns and their middle bar take; the line is padded to put the right bar
+// after 78 characters. The Ansi title is centred in one column less and
+// padded to the 77 before its colour code, so an odd-length title stands one
+// column further left than in the other styles.
+constexpr long TitleWidth = 2 * ColumnWidth + 1;
+constexpr long TitleRightBar = TitleWidth + 1;
+constexpr long AnsiTitleWidth = TitleWidth - 1;
+static_assert(TitleWidth == 77 && TitleRightBar == 78 && AnsiTitleWidth == 76);
+
+// Each column's heading: two blanks, "Num. ", "Name", and blanks to the end
+// of the column.
+constexpr std::size_t HeadingGap = ColumnWidth - std::string_view("  Num. Name").size();
+static_assert(HeadingGap == 27);
+
 std::string headings(std::string_view bar, std::string_view num, std::string_view name,
                      std::string_view gap, std::string_view barColour) {
   std::string half = std::string(bar) + "  " + std::string(num) + "Num. " + std::string(name) +
@@ -193,7 +208,7 @@ void writeAsciiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWrit
   out.line(titleLine(BulletinStyle::Ascii, boardTitle));
   std::string divider = boxLine('+', '-', '+', '+');
   out.line(divider);
-  out.line(headings("|", "", "", std::string(27, ' '), ""));
+  out.line(headings("|", "", "", std::string(HeadingGap, ' '), ""));
   out.line(divider);
 }
 
@@ -204,7 +219,7 @@ void writeIbmHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter
   out.line(boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
   out.line(titleLine(BulletinStyle::Ibm, boardTitle));
   out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
-  out.line(headings(std::string(1, box::Vertical), "", "", std::string(27, ' '), ""));
+  out.line(headings(std::string(1, box::Vertical), "", "", std::string(HeadingGap, ' '), ""));
   out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
 }
 
@@ -254,14 +269,15 @@ void writeAnsiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWrite
            boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
   out.line(titleLine(BulletinStyle::Ansi, boardTitle));
   out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
-  out.line(headings(std::string(1, box::Vertical), "\x1b[35m", "\x1b[32m", "\x1b[27C", "\x1b[34m"));
+  out.line(headings(std::string(1, box::Vertical), "\x1b[35m", "\x1b[32m",
+                    "\x1b[" + std::to_string(HeadingGap) + "C", "\x1b[34m"));
   out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
 }
 
 }  // namespace
 
 std::string boxLine(char left, char fill, char middle, char right) {
-  std::string half(38, fill);
+  std::string half(ColumnWidth, fill);
   return left + half + middle + half + right;
 }
 
@@ -270,12 +286,10 @@ std::string titleLine(BulletinStyle style, const Text255& boardTitle) {
   long length = lengthOf(title);
   Text255 line;
   if (style == BulletinStyle::Ansi) {
-    // Centred in 76 columns rather than 77, so an odd-length title stands one
-    // column further left than in the other styles.
     Text255 text;
-    appendBlanks(text, (76 - length) / 2);
+    appendBlanks(text, (AnsiTitleWidth - length) / 2);
     text.append(title);
-    appendBlanks(text, 77 - lengthOf(text));
+    appendBlanks(text, TitleWidth - lengthOf(text));
     text.append(std::string_view("\x1b[34m"));
     text.push_back(static_cast<unsigned char>(box::Vertical));
     line.push_back(static_cast<unsigned char>(box::Vertical));
@@ -286,9 +300,9 @@ std::string titleLine(BulletinStyle style, const Text255& boardTitle) {
   unsigned char bar =
       static_cast<unsigned char>(style == BulletinStyle::Ascii ? '|' : box::Vertical);
   line.push_back(bar);
-  appendBlanks(line, (77 - length) / 2);
+  appendBlanks(line, (TitleWidth - length) / 2);
   line.append(title);
-  appendBlanks(line, 78 - lengthOf(line));
+  appendBlanks(line, TitleRightBar - lengthOf(line));
   line.push_back(bar);
   return line.str();
 }

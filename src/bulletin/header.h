@@ -5,6 +5,7 @@
 #ifndef QUARLEN_BULLETIN_HEADER_H_
 #define QUARLEN_BULLETIN_HEADER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,12 @@ inline constexpr char BottomTee = static_cast<char>(0xCA);    // ╩
 inline constexpr char Cross = static_cast<char>(0xCE);        // ╬
 }  // namespace box
 
-// A 79-column box line: `left`, 38 times `fill`, `middle`, 38 times `fill`,
-// `right`.
+// The box is two columns of 38 characters between three bars, 79 columns in
+// all: every box line, and every row of cities, a cell in each column.
+inline constexpr std::size_t ColumnWidth = 38;
+
+// A 79-column box line: `left`, ColumnWidth times `fill`, `middle`,
+// ColumnWidth times `fill`, `right`.
 std::string boxLine(char left, char fill, char middle, char right);
 
 // The title line of a style, with its bars (and, for Ansi, its colours).
