@@ -2,12 +2,9 @@
 //
 // A failure the run cannot go on from is thrown as a RuntimeError carrying the
 // code a sysop sees and the stage that failed; only the run function catches
-// it, prints "Runtime error CODE at STAGE." and exits with CODE. The codes are
-// the classic DOS run-time error numbers a sysop would look up:
-//
-//     2  file not found          5  access denied        101  disk write error
-//     3  path not found          6  invalid handle       106  invalid numeric format
-//     4  too many open files   100  disk read error      203  out of memory
+// it, prints "Runtime error CODE at STAGE." and exits with CODE. The codes,
+// named below, are the classic DOS run-time error numbers a sysop would look
+// up.
 
 #ifndef QUARLEN_BASE_RUN_ERROR_H_
 #define QUARLEN_BASE_RUN_ERROR_H_

@@ -3,54 +3,55 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "base/dos_error.h"
+
 namespace quarlen {
 
 namespace {
 
 // One row per error number the program knows by name. The DOS column is what
-// "DOS error [...]" shows for the USERS file (2 to 5 print as words there);
-// the run-time column is the code a run ends with. A zero lets the kind of
-// call decide (see fallback below).
+// "DOS error [...]" shows for the USERS file (base/dos_error.h); the run-time
+// column is the code a run ends with. A zero lets the kind of call decide
+// (see the fallbacks below).
 struct ErrorRow {
   int error;
   int dos;
   int runtime;
 };
 
-constexpr ErrorRow kErrorTable[] = {
-    {ENOENT, 2, runtime_code::FileNotFound},
-    {ENOTDIR, 3, runtime_code::PathNotFound},
-    {ENAMETOOLONG, 3, runtime_code::PathNotFound},
-    {ELOOP, 3, runtime_code::PathNotFound},
-    {EMFILE, 4, runtime_code::TooManyOpenFiles},
-    {ENFILE, 4, runtime_code::TooManyOpenFiles},
-    {EACCES, 5, runtime_code::AccessDenied},
-    {EPERM, 5, runtime_code::AccessDenied},
-    {EROFS, 5, runtime_code::AccessDenied},
-    {EISDIR, 5, runtime_code::AccessDenied},
-    {ETXTBSY, 5, runtime_code::AccessDenied},
-    {EBADF, 6, runtime_code::InvalidHandle},
-    {ENOMEM, 8, runtime_code::OutOfMemory},
-    {EAGAIN, 33, 0},  // a mandatory lock held by another process
-    {ESPIPE, 25, 0},
-    {EINVAL, 25, 0},
-    {ENOSPC, 39, runtime_code::DiskWriteError},
-    {EDQUOT, 39, runtime_code::DiskWriteError},
-    {EFBIG, 39, runtime_code::DiskWriteError},
+constexpr ErrorRow ErrorTable[] = {
+    {ENOENT, dos_code::FileNotFound, runtime_code::FileNotFound},
+    {ENOTDIR, dos_code::PathNotFound, runtime_code::PathNotFound},
+    {ENAMETOOLONG, dos_code::PathNotFound, runtime_code::PathNotFound},
+    {ELOOP, dos_code::PathNotFound, runtime_code::PathNotFound},
+    {EMFILE, dos_code::TooManyOpenFiles, runtime_code::TooManyOpenFiles},
+    {ENFILE, dos_code::TooManyOpenFiles, runtime_code::TooManyOpenFiles},
+    {EACCES, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {EPERM, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {EROFS, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {EISDIR, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {ETXTBSY, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {EBADF, dos_code::InvalidHandle, runtime_code::InvalidHandle},
+    {ENOMEM, dos_code::OutOfMemory, runtime_code::OutOfMemory},
+    {EAGAIN, dos_code::LockViolation, 0},  // a mandatory lock held by another process
+    {ESPIPE, dos_code::SeekError, 0},
+    {EINVAL, dos_code::SeekError, 0},
+    {ENOSPC, dos_code::DiskFull, runtime_code::DiskWriteError},
+    {EDQUOT, dos_code::DiskFull, runtime_code::DiskWriteError},
+    {EFBIG, dos_code::DiskFull, runtime_code::DiskWriteError},
 };
 
-// DOS numbers for failures that have no row: 25 seek error, 30 read fault,
-// 29 write fault, 31 general failure.
+// DOS codes for failures that have no row.
 int dosFallback(IoKind kind) {
   switch (kind) {
     case IoKind::Seek:
-      return 25;
+      return dos_code::SeekError;
     case IoKind::Read:
-      return 30;
+      return dos_code::ReadFault;
     case IoKind::Write:
-      return 29;
+      return dos_code::WriteFault;
     default:
-      return 31;
+      return dos_code::GeneralFailure;
   }
 }
 
@@ -71,7 +72,7 @@ int runtimeFallback(IoKind kind) {
 }
 
 const ErrorRow* findRow(int error) {
-  for (const ErrorRow& row : kErrorTable) {
+  for (const ErrorRow& row : ErrorTable) {
     if (row.error == error)
       return &row;
   }

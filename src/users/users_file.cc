@@ -1,12 +1,13 @@
 #include "users/users_file.h"
 
+#include "base/dos_error.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 
 namespace quarlen {
 
 namespace {
-constexpr int kOpenAttempts = 3;
+constexpr int OpenAttempts = 3;
 }  // namespace
 
 platform::Handle openShared(const std::string& path, int /*access: always read and write*/) {
@@ -18,7 +19,7 @@ platform::Handle openShared(const std::string& path, int /*access: always read a
     return -1;
   }
   // Another process may hold the file for a moment; try again at once.
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+  for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
     platform::Handle h = platform::openReadWrite(path);
     if (h < 0)
       continue;
@@ -51,23 +52,10 @@ void closeHandle(platform::Handle handle) {
 }
 
 void reportDosError(int dosCode) {
-  std::string text;
-  switch (dosCode) {
-    case 2:
-      text = "file not found";
-      break;
-    case 3:
-      text = "dir not found";
-      break;
-    case 4:
-      text = "too many open files";
-      break;
-    case 5:
-      text = "access denied";
-      break;
-    default:
-      text = std::to_string(dosCode);
-      break;
+  std::string text = std::to_string(dosCode);
+  for (const DosErrorWords& entry : DosErrorTexts) {
+    if (entry.code == dosCode)
+      text = entry.words;
   }
   consoleLine("DOS error [" + text + "]");
 }

@@ -3,14 +3,8 @@
 // The open asks for read and write access and takes no lock, so other
 // processes (the board itself) go on using the file while it is scanned; the
 // file is never written. A failed open is tried twice more at once. Failed
-// seeks and reads print "DOS error [...]" and never end the run.
-//
-// OS failures show as DOS error numbers; 2 to 5 print as words:
-//
-//      2  file not found       4  too many open files    25  seek error
-//      3  dir not found        5  access denied          30  read fault
-//
-// (the full mapping from the OS's error numbers is in platform/errors.cc).
+// seeks and reads print "DOS error [...]" with the failure's DOS code (see
+// base/dos_error.h) and never end the run.
 
 #ifndef QUARLEN_USERS_USERS_FILE_H_
 #define QUARLEN_USERS_USERS_FILE_H_
@@ -37,7 +31,7 @@ void seekTo(platform::Handle handle, std::uint64_t recordNumber, std::uint32_t r
 long readBlock(platform::Handle handle, unsigned char* buffer, std::size_t count);
 // Closes the handle; the outcome is not examined.
 void closeHandle(platform::Handle handle);
-// Prints "DOS error [TEXT]" for a DOS error code.
+// Prints "DOS error [TEXT]" for a DOS error code: its words, or its number.
 void reportDosError(int dosCode);
 
 }  // namespace quarlen
