@@ -566,6 +566,15 @@ class Output {
   bool failed_ = false;
 };
 
+// The --labels line of a record whose label only the labelling rules decide.
+std::string undecidedLabel(std::string_view town) {
+  std::string line;
+  line.reserve(town.size() + 1);
+  line.push_back('?');
+  line.append(town);
+  return line;
+}
+
 // `labels`, when there is one, receives a line per record (see the top).
 void writeUsers(const Options& options, Output& out, Output* labels) {
   SplitMix64 rng(options.seed);
@@ -592,7 +601,7 @@ void writeUsers(const Options& options, Output& out, Output* labels) {
         const BigCity& big = pickBigCity(rng);
         region = regionIndex(big.region);
         city = cityField(big.name, Regions[region], true, rng);
-        label = "?" + std::string(big.name);
+        label = undecidedLabel(big.name);
       } else {
         std::size_t index = pickTown(towns.size(), rng);
         const Town& town = towns[index];
@@ -600,7 +609,7 @@ void writeUsers(const Options& options, Output& out, Output* labels) {
         bool messy = index < MessyTowns;
         city = cityField(town.name, Regions[region], messy, rng);
         if (messy) {
-          label = "?" + town.name;
+          label = undecidedLabel(town.name);
         } else if (!city.empty()) {
           label = town.name + ", " + std::string(Regions[region].abbreviation);
         }
