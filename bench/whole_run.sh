@@ -3,12 +3,13 @@
 # record-at-a-time scan can cost (dd bs=400: one read call per record) and
 # against plain copy bandwidth (cat), with a warm page cache, and reports
 # quarlen's peak memory. The last row is a 200 MB file of random bytes
-# (524,288 records, every one labelled): far more distinct cities than the
+# (524,288 records, all of them qualifying): far more distinct cities than the
 # tally holds. Usage: bench/whole_run.sh [RUNS]   (default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 
+bash scripts/install-deps.sh build bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target quarlen make_users >/dev/null
 bin=build/bench/quarlen
@@ -35,10 +36,6 @@ peak_kb() {
 
 # The random file is the same on every machine: Python's generator, seed 7.
 random_users() {
-  command -v python3 >/dev/null || {
-    sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
-    $sudo_cmd apt-get update -q && $sudo_cmd apt-get install -y -q python3
-  }
   python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(random.randbytes(200 << 20))' > "$1"
 }
 

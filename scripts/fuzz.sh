@@ -11,8 +11,11 @@ bash scripts/install-deps.sh build fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-for target in config_fuzz city_label_fuzz text_lines_fuzz; do
+for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz; do
   name=${target%_fuzz}
+  # Room for a few dozen USERS records besides a configuration and a footer.
+  max_len=()
+  [ "$target" != whole_run_fuzz ] || max_len=(-max_len=16384)
   bin=build/fuzz/fuzz/$target
   work=build/fuzz/corpus/$name
   findings=build/fuzz/findings/$name
@@ -24,6 +27,6 @@ for target in config_fuzz city_label_fuzz text_lines_fuzz; do
   fi
   echo "== $target: fuzzing for ${seconds}s"
   "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" 2>&1 | tail -n 12
+    "${max_len[@]}" -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" 2>&1 | tail -n 12
 done
 echo "fuzzing found nothing"

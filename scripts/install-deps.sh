@@ -9,7 +9,7 @@
 #   fuzz    clang and its libFuzzer runtime
 #   format  clang-format
 #   render  ansilove, which draws the sample bulletin as a picture
-#   bench   Google Benchmark
+#   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh
 #
 #   usage: scripts/install-deps.sh GROUP...
 #
@@ -66,6 +66,9 @@ add_group() {
       ;;
     bench)
       need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
+      need_command bc bc
+      need_file /usr/bin/time time
+      need_command python3 python3
       ;;
     *)
       echo "install-deps: no group named '$1'" >&2
