@@ -51,6 +51,11 @@
 #include <unordered_set>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // Record layout.
@@ -657,6 +662,10 @@ int main(int argc, char** argv) {
   }
 
   std::FILE* file = stdout;
+#ifdef _WIN32
+  // Records are bytes: no LF may turn into CR LF on the way out.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   if (!options.output.empty()) {
     file = std::fopen(options.output.c_str(), "wb");
     if (file == nullptr) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return quarlen::runQuarlen(args);
+  return quarlen::runQuarlen(quarlen::platform::arguments(argc, argv));
 }

@@ -49,7 +49,7 @@ void printUsage() {
 // failure is ignored and the exit status still tells.
 int reportRuntimeError(const RuntimeError& error) {
   platform::consoleWrite("Runtime error " + std::to_string(error.code) + " at " +
-                         std::string(error.stage) + ".\n");
+                         std::string(error.stage) + "." + std::string(platform::consoleLineEnd()));
   return error.code;
 }
 

@@ -16,7 +16,7 @@ void consoleText(std::string_view text) {
 void consoleLine(std::string_view text) {
   // One write per line, so a line never reaches the console in pieces.
   std::string line(text);
-  line += '\n';
+  line += platform::consoleLineEnd();
   consoleText(line);
 }
 

@@ -1,6 +1,6 @@
-// Console output for the whole program. Console lines end with "\n"; only the
-// bulletins use CR LF. A failed console write ends the run with a run-time
-// error.
+// Console output for the whole program. Console lines end with the platform's
+// line end ("\n" on POSIX); the bulletins use CR LF everywhere. A failed
+// console write ends the run with a run-time error.
 
 #ifndef QUARLEN_PLATFORM_CONSOLE_H_
 #define QUARLEN_PLATFORM_CONSOLE_H_

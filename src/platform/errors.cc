@@ -37,7 +37,9 @@ constexpr ErrorRow ErrorTable[] = {
     {ESPIPE, dos_code::SeekError, 0},
     {EINVAL, dos_code::SeekError, 0},
     {ENOSPC, dos_code::DiskFull, runtime_code::DiskWriteError},
+#ifdef EDQUOT  // no disk quotas in the Windows C runtime's numbers
     {EDQUOT, dos_code::DiskFull, runtime_code::DiskWriteError},
+#endif
     {EFBIG, dos_code::DiskFull, runtime_code::DiskWriteError},
 };
 

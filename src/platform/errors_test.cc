@@ -14,11 +14,14 @@ TEST(Errors, RuntimeCodes) {
     int code;
   };
   const Case cases[] = {
-      {ENOENT, IoKind::Open, 2},     {ENOTDIR, IoKind::Open, 3},   {EMFILE, IoKind::Open, 4},
-      {EACCES, IoKind::Open, 5},     {EISDIR, IoKind::Open, 5},    {EROFS, IoKind::Open, 5},
-      {ENOSPC, IoKind::Write, 101},  {EDQUOT, IoKind::Write, 101}, {EIO, IoKind::Write, 101},
-      {EIO, IoKind::Read, 100},      {EIO, IoKind::Close, 101},    {ENOMEM, IoKind::Open, 203},
-      {EPIPE, IoKind::Console, 101}, {EBADF, IoKind::Console, 6},
+      {ENOENT, IoKind::Open, 2},    {ENOTDIR, IoKind::Open, 3},  {EMFILE, IoKind::Open, 4},
+      {EACCES, IoKind::Open, 5},    {EISDIR, IoKind::Open, 5},   {EROFS, IoKind::Open, 5},
+      {ENOSPC, IoKind::Write, 101}, {EIO, IoKind::Write, 101},   {EIO, IoKind::Read, 100},
+      {EIO, IoKind::Close, 101},    {ENOMEM, IoKind::Open, 203}, {EPIPE, IoKind::Console, 101},
+      {EBADF, IoKind::Console, 6},
+#ifdef EDQUOT
+      {EDQUOT, IoKind::Write, 101},
+#endif
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runtimeCodeOf(c.error, c.kind), c.code) << "errno " << c.error;

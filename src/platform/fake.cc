@@ -345,6 +345,10 @@ int guardStandardStreams() {
   return machine().guardError ? -machine().guardError : 0;
 }
 
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 int consoleWrite(std::string_view text) {
   Machine& m = machine();
   if (m.consoleWritesLeft == 0)
@@ -353,6 +357,10 @@ int consoleWrite(std::string_view text) {
     --m.consoleWritesLeft;
   m.console.append(text);
   return 0;
+}
+
+std::string_view consoleLineEnd() {
+  return "\n";
 }
 
 Handle openReadWrite(const std::string& path) {

@@ -1,6 +1,6 @@
 // The in-memory platform used by the tests.
 //
-// Linked in place of posix.cc, it keeps files in memory and records the
+// Linked in place of posix.cc or win32.cc, it keeps files in memory and records the
 // console, and lets a test put a fault exactly where it wants one: a read or
 // seek that fails at an offset, a disk that fills after n bytes, a close, a
 // sync, a rename or an open that fails, a console that breaks, no memory, and

@@ -3,13 +3,18 @@
 // Console output, byte-level file access by handle, the names and kinds of
 // files, the clock and the one block of memory the tally needs. Nothing
 // outside src/platform touches the OS; everything goes through these calls.
-// The implementations are chosen at link time: posix.cc for the program and
-// fake.cc (with fake.h) for tests, which can fill the disk, fail a read at an
-// offset or fix the clock.
+// The implementations are chosen at link time: posix.cc or win32.cc for the
+// program and fake.cc (with fake.h) for tests, which can fill the disk, fail a
+// read at an offset or fix the clock.
+//
+// Paths are byte strings. POSIX takes them as they stand; Windows reads them
+// as code page 437, the board's own, and hands them whole to its wide-character
+// calls.
 //
 // Failures come back as negative values holding minus the errno-style error
 // number (ENOENT, ENOSPC, ...); errors.h turns those numbers into the codes a
-// sysop sees. The calls themselves never print and never throw.
+// sysop sees; Windows maps its own error numbers onto the same names. The
+// calls themselves never print and never throw.
 
 #ifndef QUARLEN_PLATFORM_PLATFORM_H_
 #define QUARLEN_PLATFORM_PLATFORM_H_
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarlen::platform {
 
@@ -28,9 +34,17 @@ namespace quarlen::platform {
 // Result: 0, or minus an error number.
 int guardStandardStreams();
 
-// Console. `text` is written as it stands and shown at once; the console line
-// end is the platform's own ("\n"). Result: 0, or minus an error number.
+// The command-line arguments after the program's name, in the program's own
+// bytes. POSIX gives them as they stand. Windows gives its wide command line in
+// code page 437, the encoding of every other path the run opens; a character
+// that code page lacks becomes "?", which no Windows file name holds.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Console. `text` is written as it stands, bytes unchanged, and shown at once.
+// Result: 0, or minus an error number.
 int consoleWrite(std::string_view text);
+// The console's line end: "\n" on POSIX, CR LF on Windows.
+std::string_view consoleLineEnd();
 
 // Handle-level files. A handle is a small non-negative integer; the open
 // calls return minus an error number instead when they fail.
@@ -92,8 +106,9 @@ FileKind kindOfHandle(Handle h);
 // at the last part too, even when it points at nothing yet) and ".", ".." and
 // doubled separators gone. The last part need not exist; two paths that lead
 // to the same place give the same text (on a system whose names ignore letter
-// case, in one case). Empty when the path cannot be followed (a missing
-// folder on the way, a loop of links, too long).
+// case, in the case the volume keeps; a last part that does not exist yet
+// keeps its own, the name a new file gets). Empty when the path cannot be
+// followed (a missing folder on the way, a loop of links, too long).
 std::string resolvedPath(const std::string& path);
 // Whether the path, or a link on the way to its file, lies among the system's
 // devices and process files (/dev and /proc on POSIX; on Windows device names

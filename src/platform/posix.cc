@@ -181,8 +181,16 @@ int guardStandardStreams() {
   return 0;
 }
 
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 int consoleWrite(std::string_view text) {
   return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::string_view consoleLineEnd() {
+  return "\n";
 }
 
 Handle openReadWrite(const std::string& path) {

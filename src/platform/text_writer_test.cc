@@ -155,7 +155,7 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
       {"create", [] { fake::failCreate("b.quarlen-tmp", ENOSPC); }, 101, "bulletin create"},
       {"write", [] { fake::diskFullAfter("b.quarlen-tmp", 10); }, 101, "bulletin write"},
       {"sync", [] { fake::failSync("b.quarlen-tmp", EIO); }, 101, "bulletin close"},
-      {"close", [] { fake::failClose("b.quarlen-tmp", EDQUOT); }, 101, "bulletin close"},
+      {"close", [] { fake::failClose("b.quarlen-tmp", ENOSPC); }, 101, "bulletin close"},
       {"rename", [] { fake::failReplace("b", EBUSY); }, 101, "bulletin close"},
       {"rename refused", [] { fake::failReplace("b", EPERM); }, 5, "bulletin close"},
   };

@@ -122,7 +122,8 @@ TEST_F(BulletinEndToEnd, ABulletinInAMissingFolderEndsTheRun) {
   ASSERT_TRUE(std::regex_search(outcome.console, match, std::regex("Runtime error ([0-9]+) at ")))
       << outcome.console;
   EXPECT_EQ(outcome.status, std::stoi(match[1])) << outcome.console;
-  EXPECT_TRUE(outcome.status == 2 || outcome.status == 3) << outcome.console;
+  // POSIX says the file is not there, Windows that its folder is not.
+  EXPECT_EQ(outcome.status, testingWindows() ? 3 : 2) << outcome.console;
   EXPECT_EQ(outcome.console.find("Complete"), std::string::npos);
 }
 

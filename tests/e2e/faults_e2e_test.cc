@@ -1,7 +1,7 @@
 // Faults the OS can really produce, end to end: a disk that is full (through
-// /dev/full, also behind the "g" name of the ANSI bulletin), a bulletin in a
-// folder that is a regular file or missing, a footer that opens but cannot be
-// read.
+// /dev/full, also behind the "g" name of the ANSI bulletin; a Windows exe
+// under wine reaches it through drive Z:), a bulletin in a folder that is a
+// regular file or missing, a footer that opens but cannot be read.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +45,10 @@ struct FaultCase {
   std::string switches;
   int status;
   std::string lastLine;
+  // Where Windows rightly answers otherwise: its status (0: the same), or
+  // that the case has no Windows form at all.
+  int windowsStatus = 0;
+  bool posixOnly = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name;
@@ -54,11 +58,16 @@ class FaultEndsTheRun : public FaultsEndToEnd, public ::testing::WithParamInterf
 
 TEST_P(FaultEndsTheRun, WithItsRuntimeError) {
   const FaultCase& c = GetParam();
+  if (testingWindows() && c.posixOnly)
+    GTEST_SKIP() << "no such file on Windows";
   c.prepare(dir);
   writeConfig(c.bulletin, c.footer);
   RunOutcome outcome = run(c.switches);
-  EXPECT_EQ(outcome.status, c.status) << outcome.console;
-  EXPECT_EQ(lastLine(outcome.console), c.lastLine);
+  int status = testingWindows() && c.windowsStatus != 0 ? c.windowsStatus : c.status;
+  std::string last =
+      "Runtime error " + std::to_string(status) + c.lastLine.substr(c.lastLine.find(" at "));
+  EXPECT_EQ(outcome.status, status) << outcome.console;
+  EXPECT_EQ(lastLine(outcome.console), last);
   EXPECT_EQ(outcome.console.find("Complete"), std::string::npos);
 }
 
@@ -70,12 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "NUL", "/G", 101, "Runtime error 101 at bulletin write."},
                       FaultCase{"BulletinFolderThatIsAFile", nothingMore, "USERS/BLT", "NUL", "/G",
                                 3, "Runtime error 3 at bulletin create."},
+                      // Windows names the missing folder: path not found.
                       FaultCase{"BulletinInAMissingFolder", nothingMore, "no/such/folder/BLT",
-                                "NUL", "/G", 2, "Runtime error 2 at bulletin create."},
+                                "NUL", "/G", 2, "Runtime error 2 at bulletin create.", 3},
                       // The kernel's view of the run's own memory is a regular
                       // file whose first page cannot be read.
                       FaultCase{"FooterThatOpensButCannotBeRead", nothingMore, "BLT",
-                                "/proc/self/mem", "/A", 100, "Runtime error 100 at footer read."}),
+                                "/proc/self/mem", "/A", 100, "Runtime error 100 at footer read.", 0,
+                                true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FaultsEndToEnd, FullDiskUnderTheAnsiBulletinLeavesThePlainOneWhole) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +68,65 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
   return outcome;
 }
 
+namespace {
+
+ProgramsUnderTest& programs() {
+  static ProgramsUnderTest under{QUARLEN_BINARY, QUARLEN_MAKE_USERS, "", false};
+  return under;
+}
+
+RunOutcome runUnderTest(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& cwd) {
+  if (programs().emulator.empty())
+    return runProgram(program, args, cwd);
+  std::vector<std::string> emulated{program};
+  emulated.insert(emulated.end(), args.begin(), args.end());
+  return runProgram(programs().emulator, emulated, cwd);
+}
+
+// The console with CR LF made LF, after checking that the program ended its
+// lines as its platform does. A CR alone is no line end: the progress counter
+// goes back to the start of its line with it.
+std::string withLineFeeds(const std::string& console) {
+  if (!testingWindows()) {
+    EXPECT_EQ(console.find("\r\n"), std::string::npos) << "a console line ends in CR LF";
+    return console;
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < console.size(); ++i) {
+    if (console[i] == '\n') {
+      if (i > 0 && console[i - 1] == '\r')
+        lines.pop_back();
+      else
+        ADD_FAILURE() << "a Windows console line ends in LF alone, at byte " << i;
+    }
+    lines += console[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+const ProgramsUnderTest& programsUnderTest() {
+  return programs();
+}
+
+void setProgramsUnderTest(const ProgramsUnderTest& under) {
+  programs() = under;
+}
+
+bool testingWindows() {
+  return programs().windows;
+}
+
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd) {
-  return runProgram(QUARLEN_BINARY, args, cwd);
+  RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd);
+  outcome.console = withLineFeeds(outcome.console);
+  return outcome;
+}
+
+RunOutcome runMakeUsersBinary(const std::vector<std::string>& args, const std::string& cwd) {
+  return runUnderTest(programs().makeUsers, args, cwd);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

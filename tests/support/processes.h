@@ -30,11 +30,30 @@ struct RunOutcome {
   int status = -1;      // exit status
 };
 
-// Runs a program with `args` (no program name) in folder `cwd`.
+// The programs the end-to-end tests run: this build's own, unless the test
+// binary's command line names others (tests/e2e/e2e_main.cc), such as the exes
+// of a Windows build run through wine.
+struct ProgramsUnderTest {
+  std::string quarlen;
+  std::string makeUsers;
+  std::string emulator;  // what runs them, when not empty
+  bool windows = false;  // they are Windows programs
+};
+const ProgramsUnderTest& programsUnderTest();
+void setProgramsUnderTest(const ProgramsUnderTest& programs);
+// Whether the programs under test are Windows ones, for the tests that expect
+// what Windows rightly does otherwise.
+bool testingWindows();
+
+// Runs a program of this machine with `args` (no program name) in folder `cwd`.
 RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd);
-// Runs the quarlen binary of this build.
+// Runs the quarlen under test. Every console line must end with the line end of
+// its platform (CR LF on Windows, LF elsewhere); the console comes back with
+// LF line ends either way.
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd);
+// Runs the make_users under test.
+RunOutcome runMakeUsersBinary(const std::vector<std::string>& args, const std::string& cwd);
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

@@ -22,7 +22,7 @@ constexpr std::size_t RecordSize = 400;
 
 RunOutcome makeUsers(const std::vector<std::string>& args) {
   TempDir dir;
-  return runProgram(QUARLEN_MAKE_USERS, args, dir.path());
+  return runMakeUsersBinary(args, dir.path());
 }
 
 // The bytes of a successful run on standard output.
@@ -78,8 +78,8 @@ TEST(MakeUsers, SameSeedGivesSameBytesAndOtherSeedOtherBytes) {
   EXPECT_FALSE(first == other);
 
   TempDir dir;
-  RunOutcome toFile = runProgram(QUARLEN_MAKE_USERS,
-                                 {"--records=500", "--seed=7", "--output", "USERS"}, dir.path());
+  RunOutcome toFile =
+      runMakeUsersBinary({"--records=500", "--seed=7", "--output", "USERS"}, dir.path());
   EXPECT_EQ(toFile.status, 0);
   EXPECT_EQ(toFile.console, "");
   EXPECT_TRUE(readFile(dir / "USERS") == first);

@@ -1,0 +1,562 @@
+// The platform calls on Windows, through the wide-character Win32 API.
+//
+// Files are opened with CreateFileW and read and written with ReadFile and
+// WriteFile on the system's own handle, so bytes pass untouched: the C
+// runtime's text mode, which turns CR LF into LF and stops at Ctrl-Z, is never
+// in the way. Paths arrive as code page 437 bytes and reach the file system
+// whole, converted to UTF-16; one too long for the classic MAX_PATH limit goes
+// in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the
+// errno names the rest of the program speaks, in one table below.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: shellapi.h builds on its types.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace quarlen::platform {
+
+namespace {
+
+// The code page of the board's files, and so of every path the run opens.
+constexpr UINT BoardCodePage = 437;
+
+// Paths from this length on go in the long form. A folder's path must leave
+// room for an 8.3 file name below MAX_PATH, hence the 12.
+constexpr std::size_t ClassicPathLimit = MAX_PATH - 12;
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
+constexpr std::size_t MaxTransfer = 1u << 30;
+
+// What a Win32 error number means here, as an errno name. The DOS numbers 2 to
+// 5 keep their meaning (not found, path not found, too many open files, access
+// denied), and so a file another program holds without sharing is access
+// denied. Numbers without a row read as EIO, which the kind of call turns into
+// a read, write or seek fault.
+constexpr DWORD DiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, not in MinGW's headers
+
+struct ErrorName {
+  DWORD win32;
+  int error;
+};
+
+constexpr ErrorName ErrorNames[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},              // 2
+    {ERROR_PATH_NOT_FOUND, ENOTDIR},             // 3
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},         // 4
+    {ERROR_ACCESS_DENIED, EACCES},               // 5
+    {ERROR_INVALID_HANDLE, EBADF},               // 6
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},           // 8
+    {ERROR_OUTOFMEMORY, ENOMEM},                 // 14
+    {ERROR_INVALID_DRIVE, ENOTDIR},              // 15: no drive behind the letter
+    {ERROR_NOT_SAME_DEVICE, EXDEV},              // 17
+    {ERROR_WRITE_PROTECT, EROFS},                // 19
+    {ERROR_SEEK, ESPIPE},                        // 25
+    {ERROR_SHARING_VIOLATION, EACCES},           // 32
+    {ERROR_LOCK_VIOLATION, EAGAIN},              // 33: DOS shows 33 again
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},            // 39
+    {ERROR_BAD_NETPATH, ENOTDIR},                // 53
+    {ERROR_NETWORK_ACCESS_DENIED, EACCES},       // 65
+    {ERROR_BAD_NET_NAME, ENOTDIR},               // 67
+    {ERROR_FILE_EXISTS, EEXIST},                 // 80
+    {ERROR_CANNOT_MAKE, EACCES},                 // 82
+    {ERROR_INVALID_PARAMETER, EINVAL},           // 87
+    {ERROR_BROKEN_PIPE, EPIPE},                  // 109
+    {ERROR_DISK_FULL, ENOSPC},                   // 112
+    {ERROR_INVALID_NAME, ENOENT},                // 123: no file has such a name
+    {ERROR_NEGATIVE_SEEK, EINVAL},               // 131
+    {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},            // 145
+    {ERROR_BUSY, EBUSY},                         // 170
+    {ERROR_ALREADY_EXISTS, EEXIST},              // 183
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},  // 206
+    {ERROR_NO_DATA, EPIPE},                      // 232: the pipe's reader is gone
+    {ERROR_DIRECTORY, ENOTDIR},                  // 267
+    {ERROR_DELETE_PENDING, EACCES},              // 303
+    {ERROR_USER_MAPPED_FILE, EACCES},            // 1224
+    {DiskQuotaExceeded, ENOSPC},                 // 1295
+    {ERROR_CANT_RESOLVE_FILENAME, ELOOP},        // 1921
+};
+
+int errorOf(DWORD win32) {
+  for (const ErrorName& row : ErrorNames) {
+    if (row.win32 == win32)
+      return row.error;
+  }
+  return EIO;
+}
+
+int failure() {
+  return -errorOf(GetLastError());
+}
+
+// The open files. A platform handle is an index into this table, so that it
+// stays a small non-negative int whatever the size of a system HANDLE; free
+// slots hold nullptr, which CreateFileW never returns for an open file.
+std::vector<HANDLE>& openFiles() {
+  static std::vector<HANDLE> table;
+  return table;
+}
+
+Handle keep(HANDLE file) {
+  std::vector<HANDLE>& table = openFiles();
+  auto free = std::find(table.begin(), table.end(), nullptr);
+  if (free != table.end()) {
+    *free = file;
+    return static_cast<Handle>(free - table.begin());
+  }
+  try {
+    table.push_back(file);
+  } catch (const std::bad_alloc&) {
+    CloseHandle(file);
+    return -ENOMEM;
+  }
+  return static_cast<Handle>(table.size() - 1);
+}
+
+HANDLE systemHandle(Handle h) {
+  const std::vector<HANDLE>& table = openFiles();
+  if (h < 0 || static_cast<std::size_t>(h) >= table.size() || table[h] == nullptr)
+    return INVALID_HANDLE_VALUE;
+  return table[h];
+}
+
+// Code page 437 to UTF-16. Every byte is one character of the code page, so
+// the result has as many characters as the text has bytes.
+std::wstring widen(const std::string& text) {
+  if (text.empty())
+    return std::wstring();
+  int size = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  int done = MultiByteToWideChar(BoardCodePage, 0, text.data(), size, wide.data(), size);
+  wide.resize(done > 0 ? static_cast<std::size_t>(done) : 0);
+  return wide;
+}
+
+// UTF-16 to code page 437; a character the code page lacks becomes "?", or
+// makes the result empty when `whole` is asked for.
+std::string narrow(const wchar_t* wide, bool whole = false) {
+  int size =
+      WideCharToMultiByte(BoardCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, "?", nullptr);
+  if (size <= 1)
+    return std::string();
+  std::string text(static_cast<std::size_t>(size), '\0');
+  BOOL lost = FALSE;
+  WideCharToMultiByte(BoardCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, text.data(), size, "?", &lost);
+  if (whole && lost)
+    return std::string();
+  text.resize(static_cast<std::size_t>(size - 1));  // without the NUL
+  return text;
+}
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The name CreateFileW is given for `path`: the path itself while its full
+// form fits the classic limit, else the full form with the long-path prefix,
+// which lifts the limit (and with it the tidying of "/", "." and ".." that the
+// full form has already done).
+std::wstring systemPath(const std::wstring& wide) {
+  if (startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\"))
+    return wide;
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0 || size - 1 < ClassicPathLimit)
+    return wide;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size())
+    return wide;
+  full.resize(size);
+  if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\"))
+    return full;
+  if (startsWith(full, L"\\\\"))
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring systemPath(const std::string& path) {
+  return systemPath(widen(path));
+}
+
+// A path the OS can be asked about: not empty and without a NUL byte, which
+// would cut it short.
+bool passable(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+// Opens with the sharing that takes no lock: other programs may go on reading,
+// writing, renaming and deleting the file while it is open here.
+Handle openWith(const std::string& path, DWORD access, DWORD disposition) {
+  if (!passable(path))
+    return -ENOENT;
+  HANDLE file = CreateFileW(systemPath(path).c_str(), access,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  return keep(file);
+}
+
+// Writes all of it, going on after partial writes.
+int writeAll(HANDLE file, const unsigned char* data, std::size_t n) {
+  while (n > 0) {
+    DWORD done = 0;
+    DWORD chunk = static_cast<DWORD>(std::min(n, MaxTransfer));
+    if (!WriteFile(file, data, chunk, &done, nullptr))
+      return failure();
+    if (done == 0)
+      return -ENOSPC;
+    data += done;
+    n -= done;
+  }
+  return 0;
+}
+
+// Opens whatever the path leads to (a symbolic link followed, a folder too)
+// only to ask about it, never standing in the way of other programs.
+HANDLE openToAsk(const std::wstring& name) {
+  return CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+FileKind kindOf(HANDLE file) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(file, &info))
+        return FileKind::Missing;
+      return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
+                                                                : FileKind::Regular;
+    }
+    case FILE_TYPE_CHAR:  // NUL, CON, COM1, ...
+    case FILE_TYPE_PIPE:
+      return FileKind::Other;
+    default:
+      return FileKind::Missing;
+  }
+}
+
+std::wstring fullPath(const std::wstring& wide) {
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return std::wstring();
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size())
+    return std::wstring();
+  full.resize(size);
+  return full;
+}
+
+// Win32 sends a device name (NUL, CON, COM1, LPT1, ... in any folder and with
+// any extension) to the device itself, and so does a \\.\ path; the full
+// form of such a path says so.
+bool isDeviceName(const std::wstring& wide) {
+  return startsWith(wide, L"\\\\.\\") || startsWith(fullPath(wide), L"\\\\.\\");
+}
+
+// The path an open file or folder has on its volume, links followed, in the
+// letter case the volume keeps; without the long-path prefix.
+std::wstring finalPath(HANDLE file) {
+  DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0)
+    return std::wstring();
+  std::wstring path(size, L'\0');
+  size = GetFinalPathNameByHandleW(file, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0 || size >= path.size())
+    return std::wstring();
+  path.resize(size);
+  if (startsWith(path, L"\\\\?\\UNC\\"))
+    return L"\\\\" + path.substr(8);
+  if (startsWith(path, L"\\\\?\\"))
+    return path.substr(4);
+  return path;
+}
+
+std::wstring resolvedWide(const std::wstring& wide) {
+  std::wstring full = fullPath(wide);
+  if (full.empty())
+    return std::wstring();
+  HANDLE file = openToAsk(systemPath(full));
+  if (file != INVALID_HANDLE_VALUE) {
+    std::wstring resolved = finalPath(file);
+    CloseHandle(file);
+    return resolved;
+  }
+  if (GetLastError() != ERROR_FILE_NOT_FOUND)
+    return std::wstring();
+  // Not there yet: its folder as the volume has it, and the name as given,
+  // which a new file will be created under.
+  std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == full.size())
+    return std::wstring();
+  std::wstring name = full.substr(slash + 1);
+  HANDLE folder = openToAsk(systemPath(full.substr(0, slash + 1)));
+  if (folder == INVALID_HANDLE_VALUE)
+    return std::wstring();
+  std::wstring base = finalPath(folder);
+  CloseHandle(folder);
+  if (base.empty())
+    return std::wstring();
+  return base.back() == L'\\' ? base + name : base + L"\\" + name;
+}
+
+FileId idOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info))
+    return FileId{};
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+}  // namespace
+
+int guardStandardStreams() {
+  // A program started without a console (a scheduled task, a service) may
+  // have no standard handles at all: the console text then goes to NUL.
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : streams) {
+    HANDLE current = GetStdHandle(stream);
+    if (current != nullptr && current != INVALID_HANDLE_VALUE)
+      continue;
+    DWORD access = stream == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    HANDLE null = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (null == INVALID_HANDLE_VALUE)
+      return failure();
+    if (!SetStdHandle(stream, null)) {
+      int error = failure();
+      CloseHandle(null);
+      return error;
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  // The C runtime's argv is in the ANSI code page, which is not the board's;
+  // the wide command line holds every character as typed.
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i)
+    args.push_back(narrow(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+int consoleWrite(std::string_view text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  return writeAll(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::string_view consoleLineEnd() {
+  return "\r\n";
+}
+
+Handle openReadWrite(const std::string& path) {
+  return openWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+}
+
+Handle openRead(const std::string& path) {
+  return openWith(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+// Windows has no open that waits for another program the way a FIFO does.
+Handle openReadNoWait(const std::string& path) {
+  return openRead(path);
+}
+
+Handle createFile(const std::string& path) {
+  return openWith(path, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+// Windows keeps no permission bits: the new file gets the access rights of
+// its folder, as every new file there does, so `model` is not needed.
+Handle createTemporary(const std::string& path, const std::string& /*model*/) {
+  if (!passable(path))
+    return -ENOENT;
+  std::wstring name = systemPath(path);
+  if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return -EISDIR;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
+      return failure();
+  }
+  // CREATE_NEW: should anything take the name again meanwhile, the open fails.
+  return openWith(path, GENERIC_WRITE, CREATE_NEW);
+}
+
+int seekFile(Handle h, std::uint64_t offset) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX))
+    return -EINVAL;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN))
+    return failure();
+  return 0;
+}
+
+long readFile(Handle h, unsigned char* buffer, std::size_t n) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  // A short count is only an end of file when the next read says so; keep
+  // reading until the block is whole, the file ends or a read fails.
+  std::size_t got = 0;
+  while (got < n) {
+    DWORD done = 0;
+    DWORD chunk = static_cast<DWORD>(std::min(n - got, MaxTransfer));
+    if (!ReadFile(file, buffer + got, chunk, &done, nullptr)) {
+      DWORD error = GetLastError();
+      // The end of a pipe whose writer has finished.
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
+        break;
+      return -errorOf(error);
+    }
+    if (done == 0)
+      break;
+    got += done;
+  }
+  return static_cast<long>(got);
+}
+
+int writeFile(Handle h, const unsigned char* data, std::size_t n) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  return writeAll(file, data, n);
+}
+
+int syncFile(Handle h) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  if (!FlushFileBuffers(file))
+    return failure();
+  return 0;
+}
+
+int closeFile(Handle h) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  openFiles()[h] = nullptr;
+  if (!CloseHandle(file))
+    return failure();
+  return 0;
+}
+
+// The replace-existing move is one rename on the volume: a reader finds the
+// old file or the new one. A target that another program holds open without
+// sharing its deletion cannot be replaced; it stays as it was (access denied).
+int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return failure();
+  }
+  return 0;
+}
+
+int removeFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  if (!DeleteFileW(systemPath(path).c_str()))
+    return failure();
+  return 0;
+}
+
+FileKind kindOfPath(const std::string& path) {
+  if (!passable(path))
+    return FileKind::Missing;
+  std::wstring wide = widen(path);
+  // A device is not opened to be asked: CON would open the console.
+  if (isDeviceName(wide))
+    return FileKind::Other;
+  HANDLE file = openToAsk(systemPath(wide));
+  if (file == INVALID_HANDLE_VALUE)
+    return FileKind::Missing;
+  FileKind kind = kindOf(file);
+  CloseHandle(file);
+  return kind;
+}
+
+FileKind kindOfHandle(Handle h) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return FileKind::Missing;
+  return kindOf(file);
+}
+
+// The resolved path is code page 437 like every other path; one that holds a
+// character the code page lacks cannot be given, and is empty.
+std::string resolvedPath(const std::string& path) {
+  if (!passable(path))
+    return std::string();
+  std::wstring wide = widen(path);
+  if (isDeviceName(wide))
+    return narrow(fullPath(wide).c_str(), true);
+  std::wstring resolved = resolvedWide(wide);
+  return resolved.empty() ? std::string() : narrow(resolved.c_str(), true);
+}
+
+bool isDevicePath(const std::string& path) {
+  return passable(path) && isDeviceName(widen(path));
+}
+
+FileId idOfPath(const std::string& path) {
+  if (!passable(path))
+    return FileId{};
+  if (isDeviceName(widen(path)))
+    return FileId{};
+  HANDLE file = openToAsk(systemPath(path));
+  if (file == INVALID_HANDLE_VALUE)
+    return FileId{};
+  FileId id = idOf(file);
+  CloseHandle(file);
+  return id;
+}
+
+FileId idOfHandle(Handle h) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return FileId{};
+  return idOf(file);
+}
+
+DateTime now() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  return DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
+void* obtainMemory(std::size_t bytes) {
+  return ::operator new(bytes, std::nothrow);
+}
+
+void releaseMemory(void* block) {
+  ::operator delete(block);
+}
+
+}  // namespace quarlen::platform

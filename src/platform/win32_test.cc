@@ -1,0 +1,300 @@
+// The real Windows platform against real files in a temporary folder: the
+// twin of the POSIX platform test, run under wine in the cross build. Where
+// Windows answers otherwise than POSIX (a missing folder is "path not found",
+// a folder does not open as a file), the expected values say so.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace quarlen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    static int made = 0;
+    path_ = (fs::temp_directory_path() / ("quarlen-test-" + std::to_string(GetCurrentProcessId()) +
+                                          "-" + std::to_string(made++)))
+                .string();
+    fs::create_directory(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::wstring wide(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+// Everything the platform reads from an open handle, from where it stands.
+std::string readAll(platform::Handle h) {
+  std::string bytes;
+  unsigned char buffer[300];
+  long got;
+  while ((got = platform::readFile(h, buffer, sizeof buffer)) > 0)
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+  EXPECT_EQ(got, 0);
+  return bytes;
+}
+
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST(Win32, OpenReadWriteNeverCreates) {
+  TempDir dir;
+  EXPECT_EQ(platform::openReadWrite(dir / "USERS"), -ENOENT);
+  EXPECT_FALSE(fs::exists(dir / "USERS"));
+  EXPECT_EQ(platform::openReadWrite(""), -ENOENT);
+  // Windows: a missing folder on the way is "path not found", DOS error 3.
+  EXPECT_EQ(platform::openReadWrite(dir / "no\\USERS"), -ENOTDIR);
+  // Windows: a folder does not open as a file; access denied.
+  EXPECT_EQ(platform::openReadWrite(dir.path()), -EACCES);
+  EXPECT_EQ(platform::openRead(dir.path()), -EACCES);
+  writeBytes(dir / "file", "x");
+  EXPECT_EQ(platform::openReadWrite(dir / "file\\USERS"), -ENOTDIR);
+}
+
+TEST(Win32, SeekReadAndShortBlocks) {
+  TempDir dir;
+  writeBytes(dir / "USERS", std::string(500, 'u'));
+  platform::Handle h = platform::openReadWrite(dir / "USERS");
+  ASSERT_GE(h, 0);
+  unsigned char buffer[400];
+  ASSERT_EQ(platform::seekFile(h, 400), 0);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), 100);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
+  ASSERT_EQ(platform::seekFile(h, 1u << 20), 0);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
+  EXPECT_EQ(platform::seekFile(h, ~0ull), -EINVAL);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(platform::closeFile(h), -EBADF);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), -EBADF);
+  EXPECT_EQ(readBytes(dir / "USERS"), std::string(500, 'u'));
+}
+
+// No text mode anywhere: CR LF stays CR LF, a lone LF stays alone and Ctrl-Z
+// (26) is a byte like any other, both ways.
+TEST(Win32, BytesPassUntranslated) {
+  TempDir dir;
+  const std::string bytes("line\r\nlone\nmark\x1a after\r\x00\xff end\n", 31);
+  platform::Handle out = platform::createFile(dir / "BLT");
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(
+      platform::writeFile(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+      0);
+  ASSERT_EQ(platform::closeFile(out), 0);
+  EXPECT_EQ(readBytes(dir / "BLT"), bytes);
+
+  platform::Handle in = platform::openRead(dir / "BLT");
+  ASSERT_GE(in, 0);
+  EXPECT_EQ(readAll(in), bytes);
+  platform::closeFile(in);
+}
+
+TEST(Win32, CreateTruncatesAndFails) {
+  TempDir dir;
+  writeBytes(dir / "BLT", std::string(1000, 'o'));
+  platform::Handle h = platform::createFile(dir / "BLT");
+  ASSERT_GE(h, 0);
+  platform::closeFile(h);
+  EXPECT_EQ(readBytes(dir / "BLT"), "");
+
+  EXPECT_EQ(platform::createFile(""), -ENOENT);
+  EXPECT_EQ(platform::createFile(dir / "missing\\BLT"), -ENOTDIR);
+  writeBytes(dir / "file", "x");
+  EXPECT_EQ(platform::createFile(dir / "file\\BLT"), -ENOTDIR);
+  EXPECT_EQ(platform::createFile(dir.path()), -EACCES);
+  // "?" is in no Windows file name, so nothing can be found by one.
+  EXPECT_EQ(platform::createFile(dir / "B?T"), -ENOENT);
+}
+
+// The board keeps USERS open for writing while the scan runs, and may even
+// rename it; the scan's handle must not stand in its way, nor its in the scan's.
+TEST(Win32, SharesUsersWithTheBoard) {
+  TempDir dir;
+  writeBytes(dir / "USERS", std::string(400, 'u'));
+  HANDLE board = CreateFileW(wide(dir / "USERS").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  platform::Handle scan = platform::openReadWrite(dir / "USERS");
+  EXPECT_GE(scan, 0);
+  platform::closeFile(scan);
+  CloseHandle(board);
+
+  scan = platform::openReadWrite(dir / "USERS");
+  ASSERT_GE(scan, 0);
+  HANDLE writer =
+      CreateFileW(wide(dir / "USERS").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+  EXPECT_TRUE(MoveFileExW(wide(dir / "USERS").c_str(), wide(dir / "USERS.OLD").c_str(), 0));
+  unsigned char buffer[400];
+  EXPECT_EQ(platform::readFile(scan, buffer, 400), 400);
+  platform::closeFile(scan);
+}
+
+TEST(Win32, AFileHeldWithoutSharingIsAccessDenied) {
+  TempDir dir;
+  writeBytes(dir / "USERS", "x");
+  HANDLE alone = CreateFileW(wide(dir / "USERS").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(platform::openReadWrite(dir / "USERS"), -EACCES);
+  EXPECT_EQ(platform::createFile(dir / "USERS"), -EACCES);
+  CloseHandle(alone);
+}
+
+// A record the board has locked cannot be read: the lock error, which the
+// USERS report shows as DOS error 33.
+TEST(Win32, ALockedRangeIsALockError) {
+  if (underWine())
+    GTEST_SKIP() << "wine keeps byte-range locks from other locks only, not from reads";
+  TempDir dir;
+  writeBytes(dir / "USERS", std::string(800, 'u'));
+  HANDLE board = CreateFileW(wide(dir / "USERS").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(board, 400, 0, 400, 0));
+  platform::Handle scan = platform::openReadWrite(dir / "USERS");
+  ASSERT_GE(scan, 0);
+  unsigned char buffer[400];
+  EXPECT_EQ(platform::readFile(scan, buffer, 400), 400);
+  EXPECT_EQ(platform::readFile(scan, buffer, 400), -EAGAIN);
+  platform::closeFile(scan);
+  UnlockFile(board, 400, 0, 400, 0);
+  CloseHandle(board);
+}
+
+TEST(Win32, FileIdsSeeThroughSpellingsAndLinks) {
+  TempDir dir;
+  writeBytes(dir / "USERS", "x");
+  writeBytes(dir / "OTHER", "x");
+  ASSERT_TRUE(CreateHardLinkW(wide(dir / "ALIAS").c_str(), wide(dir / "USERS").c_str(), nullptr));
+  platform::FileId users = platform::idOfPath(dir / "USERS");
+  EXPECT_TRUE(users.valid);
+  EXPECT_EQ(platform::idOfPath(dir.path() + "\\.\\USERS"), users);
+  EXPECT_EQ(platform::idOfPath(dir.path() + "/USERS"), users);
+  EXPECT_EQ(platform::idOfPath(dir / "users"), users);
+  EXPECT_EQ(platform::idOfPath(dir / "ALIAS"), users);
+  EXPECT_NE(platform::idOfPath(dir / "OTHER"), users);
+  EXPECT_FALSE(platform::idOfPath(dir / "none").valid);
+  EXPECT_FALSE(platform::idOfPath("").valid);
+  platform::Handle h = platform::openRead(dir / "ALIAS");
+  EXPECT_EQ(platform::idOfHandle(h), users);
+  platform::closeFile(h);
+  EXPECT_FALSE(platform::idOfHandle(h).valid);
+}
+
+// Paths are code page 437: 0x90 is E acute and 0x81 u umlaut, whatever the
+// system's own code page.
+TEST(Win32, PathsAreCodePage437) {
+  TempDir dir;
+  platform::Handle h = platform::createFile(dir / "CAF\x90 M\x81NCHEN");
+  ASSERT_GE(h, 0);
+  platform::closeFile(h);
+  std::wstring name = wide(dir.path()) + L"\\CAF\u00c9 M\u00fcNCHEN";
+  EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(platform::idOfPath(dir / "CAF\x90 M\x81NCHEN"),
+            platform::idOfPath(dir / "caf\x82 m\x81nchen"));  // 0x82: e acute
+}
+
+// Paths past MAX_PATH reach the file system whole.
+TEST(Win32, LongPaths) {
+  TempDir dir;
+  std::string folder = dir.path();
+  std::wstring longForm = L"\\\\?\\" + wide(fs::absolute(dir.path()).string());
+  for (int i = 0; i < 6; ++i) {
+    std::string part(60, static_cast<char>('a' + i));
+    folder += "\\" + part;
+    longForm += L"\\" + wide(part);
+    ASSERT_TRUE(CreateDirectoryW(longForm.c_str(), nullptr)) << GetLastError();
+  }
+  ASSERT_GT(folder.size(), 400u);
+  const std::string bulletin = folder + "\\BLT";
+  platform::Handle out = platform::createFile(bulletin);
+  ASSERT_GE(out, 0);
+  const unsigned char bytes[] = "far away\r\n";
+  EXPECT_EQ(platform::writeFile(out, bytes, sizeof bytes - 1), 0);
+  EXPECT_EQ(platform::closeFile(out), 0);
+
+  platform::Handle in = platform::openReadWrite(bulletin);
+  ASSERT_GE(in, 0);
+  EXPECT_EQ(readAll(in), "far away\r\n");
+  EXPECT_EQ(platform::idOfHandle(in), platform::idOfPath(bulletin));
+  EXPECT_TRUE(platform::idOfPath(bulletin).valid);
+  platform::closeFile(in);
+  // The same file, spelled with "/" and "." on the long way there.
+  std::string spelled = folder + "/./BLT";
+  EXPECT_EQ(platform::idOfPath(spelled), platform::idOfPath(bulletin));
+}
+
+// Wine maps its drive Z: onto the Unix root, so the full device of Linux is at
+// hand there to fill a disk; Windows itself has no such device.
+TEST(Win32, AFullDiskIsENOSPC) {
+  if (!underWine())
+    GTEST_SKIP() << "Windows has no full device; wine reaches /dev/full";
+  platform::Handle h = platform::createFile("Z:\\dev\\full");
+  ASSERT_GE(h, 0);
+  const unsigned char bytes[] = "line\r\n";
+  EXPECT_EQ(platform::writeFile(h, bytes, sizeof bytes - 1), -ENOSPC);
+  platform::closeFile(h);
+}
+
+TEST(Win32, ClockIsPlausible) {
+  platform::DateTime t = platform::now();
+  EXPECT_GE(t.year, 2020);
+  EXPECT_GE(t.month, 1);
+  EXPECT_LE(t.month, 12);
+  EXPECT_GE(t.day, 1);
+  EXPECT_LE(t.day, 31);
+  EXPECT_LE(t.hour, 23);
+  EXPECT_LE(t.second, 59);
+}
+
+}  // namespace
+}  // namespace quarlen
