@@ -18,8 +18,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "driver/run.h"
 #include "platform/platform.h"
+#include "support/records.h"
 
 namespace quarlen {
 namespace {
@@ -283,6 +286,137 @@ TEST(Win32, AFullDiskIsENOSPC) {
   const unsigned char bytes[] = "line\r\n";
   EXPECT_EQ(platform::writeFile(h, bytes, sizeof bytes - 1), -ENOSPC);
   platform::closeFile(h);
+}
+
+TEST(Win32, KindsOfFiles) {
+  using platform::FileKind;
+  TempDir dir;
+  writeBytes(dir / "file", "x");
+  EXPECT_EQ(platform::kindOfPath(dir / "file"), FileKind::Regular);
+  EXPECT_EQ(platform::kindOfPath(dir.path()), FileKind::Directory);
+  EXPECT_EQ(platform::kindOfPath(dir / "none"), FileKind::Missing);
+  EXPECT_EQ(platform::kindOfPath(""), FileKind::Missing);
+  // Device names are devices in every folder and with any extension.
+  for (const std::string& device :
+       std::vector<std::string>{"NUL", "nul", "CON", "COM1", dir / "NUL", dir / "con.txt"}) {
+    EXPECT_EQ(platform::kindOfPath(device), FileKind::Other) << device;
+    EXPECT_TRUE(platform::isDevicePath(device)) << device;
+  }
+  EXPECT_TRUE(platform::isDevicePath("\\\\.\\NUL"));
+  EXPECT_FALSE(platform::isDevicePath(dir / "file"));
+  EXPECT_FALSE(platform::isDevicePath(dir / "NULL"));
+  platform::Handle h = platform::openRead("NUL");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(platform::kindOfHandle(h), FileKind::Other);
+  platform::closeFile(h);
+  h = platform::openRead(dir / "file");
+  EXPECT_EQ(platform::kindOfHandle(h), FileKind::Regular);
+  platform::closeFile(h);
+}
+
+TEST(Win32, ResolvedPaths) {
+  TempDir dir;
+  writeBytes(dir / "USERS", "x");
+  std::string real = platform::resolvedPath(dir / "USERS");
+  ASSERT_FALSE(real.empty());
+  EXPECT_EQ(real.substr(real.size() - 6), "\\USERS");
+  // Other spellings of the same name, in the case the volume keeps.
+  for (const std::string& spelling : {dir / "users", dir.path() + "/./USERS", dir / "x\\..\\USERS"})
+    EXPECT_EQ(platform::resolvedPath(spelling), real) << spelling;
+  // A name not there yet keeps its own spelling, in the folder's real one.
+  std::string folder = real.substr(0, real.size() - 5);
+  EXPECT_EQ(platform::resolvedPath(dir / "BLTg"), folder + "BLTg");
+  EXPECT_EQ(platform::resolvedPath(dir / "no\\BLT"), "");
+}
+
+TEST(Win32, TemporaryFilesAndReplacement) {
+  TempDir dir;
+  writeBytes(dir / "BLT", "old\r\n");
+  writeBytes(dir / "BLT.tmp", "left by a killed run");
+  platform::Handle h = platform::createTemporary(dir / "BLT.tmp", dir / "BLT");
+  ASSERT_GE(h, 0);
+  const unsigned char bytes[] = "new\r\n";
+  EXPECT_EQ(platform::writeFile(h, bytes, 5), 0);
+  EXPECT_EQ(platform::syncFile(h), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(readBytes(dir / "BLT.tmp"), "new\r\n");
+  EXPECT_EQ(platform::replaceFile(dir / "BLT.tmp", dir / "BLT"), 0);
+  EXPECT_EQ(readBytes(dir / "BLT"), "new\r\n");
+  EXPECT_FALSE(fs::exists(dir / "BLT.tmp"));
+  EXPECT_EQ(platform::createTemporary(dir / "missing\\BLT.tmp", dir / "BLT"), -ENOTDIR);
+  EXPECT_EQ(platform::createTemporary(dir.path(), dir / "BLT"), -EISDIR);
+  EXPECT_EQ(platform::removeFile(dir / "BLT"), 0);
+  EXPECT_EQ(platform::removeFile(dir / "BLT"), -ENOENT);
+}
+
+// A caller's door program reads yesterday's bulletin at the moment the run
+// would replace it: Windows refuses to rename over a file that is open,
+// whatever the reader shares. Yesterday's bulletin stays whole, the run ends
+// with its run-time error and leaves nothing beside it.
+TEST(Win32, ABulletinHeldOpenByAReaderStaysWhole) {
+  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                      DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    SCOPED_TRACE(share);
+    TempDir dir;
+    writeBytes(dir / "USERS", test::userRecord("WORCESTER, MA", "", 10));
+    writeBytes(dir / "quarlen.cnf", test::configLines({dir / "USERS", dir / "BLT", "NUL", "0", "0",
+                                                       "Test Board", "MA"}));
+    writeBytes(dir / "BLT", "yesterday\r\n");
+    HANDLE reader = CreateFileW(wide(dir / "BLT").c_str(), GENERIC_READ, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    int status = runQuarlen({dir / "quarlen.cnf", "/A"});
+    CloseHandle(reader);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(readBytes(dir / "BLT"), "yesterday\r\n");
+    EXPECT_FALSE(fs::exists(dir / "BLT.quarlen-tmp"));
+
+    // Once the reader is gone, the next run replaces it.
+    EXPECT_EQ(runQuarlen({dir / "quarlen.cnf", "/A"}), 0);
+    EXPECT_NE(readBytes(dir / "BLT").find("WORCESTER, MA"), std::string::npos);
+  }
+}
+
+// Devices are written in place, never replaced: NUL swallows the bulletin.
+TEST(Win32, ABulletinNamedNulIsWrittenToTheDevice) {
+  TempDir dir;
+  writeBytes(dir / "USERS", test::userRecord("WORCESTER, MA", "", 10));
+  writeBytes(dir / "quarlen.cnf",
+             test::configLines({dir / "USERS", "NUL", "NUL", "0", "0", "Test Board", "MA"}));
+  EXPECT_EQ(runQuarlen({dir / "quarlen.cnf", "/A"}), 0);
+}
+
+// Neither a device nor a folder is read as USERS or as a footer.
+TEST(Win32, DevicesAndFoldersAreNotRead) {
+  struct Case {
+    const char* usersPath;
+    const char* footer;
+    int status;
+  };
+  const Case cases[] = {
+      {"CON", "FOOTER", 2}, {"NUL", "FOOTER", 2}, {"FOLDER", "FOOTER", 2},
+      {"USERS", "CON", 0},  {"USERS", "COM1", 0}, {"USERS", "FOLDER", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.usersPath) + " " + c.footer);
+    TempDir dir;
+    fs::create_directory(dir / "FOLDER");
+    writeBytes(dir / "USERS", test::userRecord("WORCESTER, MA", "", 10));
+    writeBytes(dir / "FOOTER", "Thanks!\r\n");
+    std::string at = c.usersPath == std::string("USERS") || c.usersPath == std::string("FOLDER")
+                         ? dir / c.usersPath
+                         : c.usersPath;
+    std::string footer = c.footer == std::string("CON") || c.footer == std::string("COM1")
+                             ? c.footer
+                             : dir / c.footer;
+    writeBytes(dir / "quarlen.cnf",
+               test::configLines({at, dir / "BLT", footer, "0", "0", "Test Board", "MA"}));
+    EXPECT_EQ(runQuarlen({dir / "quarlen.cnf", "/A"}), c.status);
+    EXPECT_EQ(fs::exists(dir / "BLT"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(readBytes(dir / "BLT").find("Thanks!"), std::string::npos);
+    }
+  }
 }
 
 TEST(Win32, ClockIsPlausible) {
