@@ -10,6 +10,10 @@
 #   format  clang-format
 #   render  ansilove, which draws the sample bulletin as a picture
 #   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh
+#   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
+#           and 32-bit exes (the i386 architecture added for wine32), and
+#           GoogleTest's sources for the cross build
+#   release lintian, dpkg-dev (dpkg-shlibdeps), groff, zip and unzip
 #
 #   usage: scripts/install-deps.sh GROUP...
 #
@@ -21,6 +25,7 @@
 set -euo pipefail
 
 packages=()
+add_i386=false
 
 need_command() {  # COMMAND PACKAGE
   command -v "$1" >/dev/null 2>&1 || packages+=("$2")
@@ -70,16 +75,34 @@ add_group() {
       need_file /usr/bin/time time
       need_command python3 python3
       ;;
+    windows)
+      need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+      need_command i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
+      need_command wine wine
+      need_file "/usr/lib/wine/wine64" wine64
+      need_file "/usr/lib/wine/wine" wine32:i386
+      need_file "/usr/src/googletest/CMakeLists.txt" googletest
+      if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        add_i386=true
+      fi
+      ;;
+    release)
+      need_command lintian lintian
+      need_command dpkg-shlibdeps dpkg-dev
+      need_command groff groff
+      need_command zip zip
+      need_command unzip unzip
+      ;;
     *)
       echo "install-deps: no group named '$1'" >&2
-      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench}..." >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|release}..." >&2
       exit 2
       ;;
   esac
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench}..." >&2
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|release}..." >&2
   exit 2
 fi
 for group in "$@"; do
@@ -98,5 +121,14 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 echo "Installing ${packages[*]} ..."
+if $add_i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"
+# Wine's recommendations (fonts, sound, a desktop) are of no use to console
+# programs and would double the download.
+options=()
+if printf '%s\n' "${packages[@]}" | grep -q '^wine'; then
+  options+=(--no-install-recommends)
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${options[@]}" "${packages[@]}"
