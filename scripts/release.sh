@@ -19,10 +19,11 @@ packages=build/packages
 rm -rf "$packages"
 mkdir -p "$packages"
 
-# The Debian package, with Debian's hardening flags. CMake reads no CPPFLAGS,
-# so the preprocessor's flags go in with the compiler's.
+# The Debian package, with all of Debian's hardening flags. CMake reads no
+# CPPFLAGS, so the preprocessor's flags go in with the compiler's.
 echo "== the Debian package"
 rm -rf build/release-deb
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake --workflow --preset release-deb
@@ -32,7 +33,7 @@ deb=$(ls "$packages"/quarlen_"$version"_*.deb)
 rm -rf "$packages/_CPack_Packages"
 echo "== lintian $deb"
 # --fail-on warning: an error or a warning fails the release.
-lintian --fail-on error,warning --no-tag-display-limit "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 
 # The manual as Windows text: plain characters, CR LF line ends.
 crlf() {  # FILE...: to standard output with CR LF line ends
