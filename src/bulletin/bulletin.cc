@@ -86,8 +86,13 @@ bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next
   return static_cast<std::int64_t>(next) < config.listSize;
 }
 
+// A path from the configuration (code page 437) as the platform takes it.
+std::string pathOf(const Text255& configured) {
+  return platform::boardPath(asChars(configured.bytes()));
+}
+
 std::string bulletinName(BulletinStyle style, const Config& config) {
-  std::string path = config.bulletinPath.str();
+  std::string path = pathOf(config.bulletinPath);
   if (style == BulletinStyle::Ansi)
     path += "g";
   return path;
@@ -97,14 +102,15 @@ std::string bulletinName(BulletinStyle style, const Config& config) {
 std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config) {
   if (config.footerPath == NoFooter)
     return {};
-  std::string footer = config.footerPath.str();
+  std::string footer = pathOf(config.footerPath);
   if (style == BulletinStyle::Ansi)
     return {footer + "g", footer};
   return {footer};
 }
 
 bool isUsersFile(platform::FileId id, const BulletinRun& run) {
-  return id.valid && (id == run.usersFile || id == platform::idOfPath(run.config.usersPath.str()));
+  return id.valid &&
+         (id == run.usersFile || id == platform::idOfPath(pathOf(run.config.usersPath)));
 }
 
 // Whether `handle` is open on the file `writer` is writing to.
@@ -184,7 +190,7 @@ void checkBulletinName(BulletinStyle style, const BulletinRun& run) {
   // bulletin could replace.
   std::vector<platform::FileId> readFiles{run.usersFile, run.configFile};
   std::vector<std::string> readPaths;
-  std::vector<std::string> paths{run.config.usersPath.str(), run.configPath};
+  std::vector<std::string> paths{pathOf(run.config.usersPath), run.configPath};
   bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
   for (const std::string& footer :
        footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {

@@ -359,6 +359,10 @@ int consoleWrite(std::string_view text) {
   return 0;
 }
 
+std::string boardPath(std::string_view text) {
+  return std::string(text);
+}
+
 std::string_view consoleLineEnd() {
   return "\n";
 }

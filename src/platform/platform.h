@@ -34,11 +34,15 @@ namespace quarlen::platform {
 // Result: 0, or minus an error number.
 int guardStandardStreams();
 
-// The command-line arguments after the program's name, in the program's own
-// bytes. POSIX gives them as they stand. Windows gives its wide command line in
-// code page 437, the encoding of every other path the run opens; a character
-// that code page lacks becomes "?", which no Windows file name holds.
+// Paths, as every call here takes them, are the system's own: bytes as they
+// stand on POSIX, UTF-8 on Windows (converted to UTF-16 at each call).
+//
+// The command-line arguments after the program's name, as system paths.
+// Windows gives its wide command line whole, whatever its code page.
 std::vector<std::string> arguments(int argc, char** argv);
+// A path as the configuration file holds it, in code page 437 (the board's
+// own encoding), as a system path: unchanged on POSIX, where names are bytes.
+std::string boardPath(std::string_view text);
 
 // Console. `text` is written as it stands, bytes unchanged, and shown at once.
 // Result: 0, or minus an error number.

@@ -189,6 +189,10 @@ int consoleWrite(std::string_view text) {
   return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+std::string boardPath(std::string_view text) {
+  return std::string(text);
+}
+
 std::string_view consoleLineEnd() {
   return "\n";
 }

@@ -3,10 +3,11 @@
 // Files are opened with CreateFileW and read and written with ReadFile and
 // WriteFile on the system's own handle, so bytes pass untouched: the C
 // runtime's text mode, which turns CR LF into LF and stops at Ctrl-Z, is never
-// in the way. Paths arrive as code page 437 bytes and reach the file system
-// whole, converted to UTF-16; one too long for the classic MAX_PATH limit goes
-// in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the
-// errno names the rest of the program speaks, in one table below.
+// in the way. Paths arrive as UTF-8 (boardPath makes them from the
+// configuration's code page 437, arguments from the wide command line) and
+// reach the file system whole, converted to UTF-16; one too long for the classic MAX_PATH limit
+// goes in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the errno names the
+// rest of the program speaks, in one table below.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -29,7 +30,8 @@ namespace quarlen::platform {
 
 namespace {
 
-// The code page of the board's files, and so of every path the run opens.
+// The code page of the board's files, and so of the paths in the
+// configuration.
 constexpr UINT BoardCodePage = 437;
 
 // Paths from this length on go in the long form. A folder's path must leave
@@ -131,30 +133,26 @@ HANDLE systemHandle(Handle h) {
   return table[h];
 }
 
-// Code page 437 to UTF-16. Every byte is one character of the code page, so
-// the result has as many characters as the text has bytes.
+// A system path (UTF-8) to UTF-16.
 std::wstring widen(const std::string& text) {
   if (text.empty())
     return std::wstring();
   int size = static_cast<int>(text.size());
-  std::wstring wide(text.size(), L'\0');
-  int done = MultiByteToWideChar(BoardCodePage, 0, text.data(), size, wide.data(), size);
-  wide.resize(done > 0 ? static_cast<std::size_t>(done) : 0);
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (length <= 0)
+    return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
 }
 
-// UTF-16 to code page 437; a character the code page lacks becomes "?", or
-// makes the result empty when `whole` is asked for.
-std::string narrow(const wchar_t* wide, bool whole = false) {
-  int size =
-      WideCharToMultiByte(BoardCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, "?", nullptr);
+// UTF-16 to a system path (UTF-8); nothing is lost.
+std::string narrow(const wchar_t* wide) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 1)
     return std::string();
   std::string text(static_cast<std::size_t>(size), '\0');
-  BOOL lost = FALSE;
-  WideCharToMultiByte(BoardCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, text.data(), size, "?", &lost);
-  if (whole && lost)
-    return std::string();
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
   text.resize(static_cast<std::size_t>(size - 1));  // without the NUL
   return text;
 }
@@ -365,6 +363,17 @@ int consoleWrite(std::string_view text) {
   return writeAll(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+std::string boardPath(std::string_view text) {
+  // Every byte is one character of the code page.
+  if (text.empty())
+    return std::string();
+  int size = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  int done = MultiByteToWideChar(BoardCodePage, 0, text.data(), size, wide.data(), size);
+  wide.resize(done > 0 ? static_cast<std::size_t>(done) : 0);
+  return narrow(wide.c_str());
+}
+
 std::string_view consoleLineEnd() {
   return "\r\n";
 }
@@ -392,12 +401,15 @@ Handle createTemporary(const std::string& path, const std::string& /*model*/) {
   if (!passable(path))
     return -ENOENT;
   std::wstring name = systemPath(path);
-  if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return -EISDIR;
-    if (GetLastError() != ERROR_FILE_NOT_FOUND)
-      return failure();
+  if (!DeleteFileW(name.c_str())) {
+    // The reason is taken before any other call can replace it.
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      DWORD attributes = GetFileAttributesW(name.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -EISDIR;
+      return -errorOf(error);
+    }
   }
   // CREATE_NEW: should anything take the name again meanwhile, the open fails.
   return openWith(path, GENERIC_WRITE, CREATE_NEW);
@@ -509,16 +521,14 @@ FileKind kindOfHandle(Handle h) {
   return kindOf(file);
 }
 
-// The resolved path is code page 437 like every other path; one that holds a
-// character the code page lacks cannot be given, and is empty.
 std::string resolvedPath(const std::string& path) {
   if (!passable(path))
     return std::string();
   std::wstring wide = widen(path);
   if (isDeviceName(wide))
-    return narrow(fullPath(wide).c_str(), true);
+    return narrow(fullPath(wide).c_str());
   std::wstring resolved = resolvedWide(wide);
-  return resolved.empty() ? std::string() : narrow(resolved.c_str(), true);
+  return resolved.empty() ? std::string() : narrow(resolved.c_str());
 }
 
 bool isDevicePath(const std::string& path) {

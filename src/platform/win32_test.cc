@@ -233,17 +233,34 @@ TEST(Win32, FileIdsSeeThroughSpellingsAndLinks) {
   EXPECT_FALSE(platform::idOfHandle(h).valid);
 }
 
-// Paths are code page 437: 0x90 is E acute and 0x81 u umlaut, whatever the
-// system's own code page.
-TEST(Win32, PathsAreCodePage437) {
+// A path from the configuration is code page 437: 0x90 is E acute and 0x81 u
+// umlaut, whatever the system's own code page.
+TEST(Win32, ConfiguredPathsAreCodePage437) {
   TempDir dir;
-  platform::Handle h = platform::createFile(dir / "CAF\x90 M\x81NCHEN");
+  std::string name = dir / platform::boardPath("CAF\x90 M\x81NCHEN");
+  platform::Handle h = platform::createFile(name);
   ASSERT_GE(h, 0);
   platform::closeFile(h);
-  std::wstring name = wide(dir.path()) + L"\\CAF\u00c9 M\u00fcNCHEN";
-  EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(platform::idOfPath(dir / "CAF\x90 M\x81NCHEN"),
-            platform::idOfPath(dir / "caf\x82 m\x81nchen"));  // 0x82: e acute
+  std::wstring wideName = wide(dir.path()) + L"\\CAF\u00c9 M\u00fcNCHEN";
+  EXPECT_NE(GetFileAttributesW(wideName.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(platform::idOfPath(name),
+            platform::idOfPath(dir / platform::boardPath("caf\x82 m\x81nchen")));  // 0x82: e acute
+}
+
+// Every other path is the system's, with any character: L with stroke is not
+// in code page 437.
+TEST(Win32, SystemPathsHoldAnyCharacter) {
+  TempDir dir;
+  std::string name = dir / "\xc5\x81UKASZ.CNF";  // UTF-8
+  platform::Handle h = platform::createFile(name);
+  ASSERT_GE(h, 0);
+  platform::closeFile(h);
+  std::wstring wideName = wide(dir.path()) + L"\\\u0141UKASZ.CNF";
+  EXPECT_NE(GetFileAttributesW(wideName.c_str()), INVALID_FILE_ATTRIBUTES);
+  h = platform::openRead(name);
+  EXPECT_GE(h, 0);
+  platform::closeFile(h);
+  EXPECT_FALSE(platform::resolvedPath(name).empty());
 }
 
 // Paths past MAX_PATH reach the file system whole.

@@ -20,7 +20,8 @@ std::string progress(std::uint64_t recordNumber) {
 }  // namespace
 
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
-  platform::Handle handle = openShared(config.usersPath.str(), ReadWriteAccess);
+  platform::Handle handle =
+      openShared(platform::boardPath(asChars(config.usersPath.bytes())), ReadWriteAccess);
   if (handle < 0)
     return std::nullopt;
   ScanResult result;

@@ -14,10 +14,9 @@ platform::Handle openShared(const std::string& path, int /*access: always read a
   // A FIFO or a device would never end the scan (the read-write open of a
   // FIFO is its own writer): only a regular file is opened, and what was
   // opened is looked at again, since the path may have changed meanwhile.
-  if (platform::kindOfPath(path) != platform::FileKind::Regular &&
-      platform::kindOfPath(path) != platform::FileKind::Missing) {
+  platform::FileKind kind = platform::kindOfPath(path);
+  if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
     return -1;
-  }
   // Another process may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
     platform::Handle h = platform::openReadWrite(path);
