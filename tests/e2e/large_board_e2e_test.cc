@@ -78,15 +78,7 @@ Expected expectedOf(const std::string& users, const std::string& labelFile) {
 
 // Every city row is 79 columns, wider by the digits of a count past five.
 void expectRowWidths(const std::string& bulletin) {
-  int boxLines = 0;
-  for (const std::string& line : linesOf(bulletin)) {
-    if (line.rfind("+-", 0) == 0) {
-      if (++boxLines == 4)
-        break;
-      continue;
-    }
-    if (boxLines != 3)
-      continue;
+  for (const std::string& line : cityRowsOf(bulletin)) {
     std::size_t extra = 0;
     for (std::size_t cell = 1; cell < line.size();) {
       std::size_t digits =

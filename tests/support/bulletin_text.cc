@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 namespace quarlen::test {
 
@@ -80,17 +81,24 @@ std::string withGoldenStamp(const std::string& bulletin) {
 
 // Every row of an ASCII bulletin holds one or two cells of "|", a count, two
 // blanks, a label and its blanks, between the third and the fourth box line.
-std::vector<ListedCity> listedCities(const std::string& bulletin) {
-  std::vector<ListedCity> cities;
+std::vector<std::string> cityRowsOf(const std::string& bulletin) {
+  std::vector<std::string> rows;
   int boxLines = 0;
-  for (const std::string& line : linesOf(bulletin)) {
+  for (std::string& line : linesOf(bulletin)) {
     if (line.rfind("+-", 0) == 0) {
       if (++boxLines == 4)
         break;
       continue;
     }
-    if (boxLines != 3)
-      continue;
+    if (boxLines == 3)
+      rows.push_back(std::move(line));
+  }
+  return rows;
+}
+
+std::vector<ListedCity> listedCities(const std::string& bulletin) {
+  std::vector<ListedCity> cities;
+  for (const std::string& line : cityRowsOf(bulletin)) {
     std::size_t pos = 1;
     while (pos < line.size()) {
       std::size_t bar = line.find('|', pos);

@@ -49,6 +49,10 @@ struct ListedCity {
   long long count;
 };
 
+// The city rows of an ASCII-style bulletin: its lines between the third and
+// the fourth box line.
+std::vector<std::string> cityRowsOf(const std::string& asciiBulletin);
+
 // The cities of an ASCII-style bulletin, in the order listed.
 std::vector<ListedCity> listedCities(const std::string& asciiBulletin);
 
