@@ -3,12 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "labels/city_label.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
+#include "users/user_record.h"
 
 namespace quarlen {
 namespace {
@@ -39,7 +41,8 @@ void BM_BuildCityLabel(benchmark::State& state) {
   Text255 defaultState(std::string_view("NH"));
   std::size_t i = 0;
   for (auto _ : state) {
-    CityLabel label = buildCityLabel(records[i++ % records.size()], defaultState);
+    const UserRecord& record = records[i++ % records.size()];
+    CityLabel label = buildCityLabel(record.city(), record.phone(), defaultState);
     benchmark::DoNotOptimize(label);
   }
 }
@@ -55,8 +58,9 @@ std::vector<CityLabel> towns(int first, int count) {
 // Counts `stream` over and over into a tally that already holds `stored`.
 void countInto(benchmark::State& state, const std::vector<CityLabel>& stored,
                const std::vector<CityLabel>& stream) {
+  auto tables = std::make_unique<TallyTables>();
   CityTally tally;
-  createTally(tally);
+  createTally(tally, tables.get());
   clearTally(tally);
   for (const CityLabel& label : stored)
     countLabel(tally, label);
@@ -88,8 +92,9 @@ BENCHMARK(BM_CountLabelBeyondFullTable);
 // Ranking a table of `range(0)` cities with counts from a skewed spread.
 void BM_RankCities(benchmark::State& state) {
   const int cities = static_cast<int>(state.range(0));
+  auto tables = std::make_unique<TallyTables>();
   CityTally tally;
-  createTally(tally);
+  createTally(tally, tables.get());
   for (auto _ : state) {
     state.PauseTiming();
     clearTally(tally);

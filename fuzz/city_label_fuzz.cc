@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "labels/city_label.h"
+#include "users/user_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarlen;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > RecordSize)
     defaultState.append(Bytes(data + RecordSize, size - RecordSize));
 
-  CityLabel label = buildCityLabel(record, defaultState);
+  CityLabel label = buildCityLabel(record.city(), record.phone(), defaultState);
   if (label.size() > 25)
     std::abort();
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!inCity && !inPhone)
       other.bytes[i] = static_cast<unsigned char>(~other.bytes[i]);
   }
-  if (!(buildCityLabel(other, defaultState) == label))
+  if (!(buildCityLabel(other.city(), other.phone(), defaultState) == label))
     std::abort();
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "io/text_reader.h"
 #include "platform/fake.h"
-#include "platform/text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarlen;

@@ -1,7 +1,7 @@
 // The DOS error codes of the USERS file's report, "DOS error [...]": what a
 // failed seek or read shows, by the DOS numbers a sysop would look up. The
 // codes with words of their own print as those words, every other code as
-// its number. platform/errors.cc decides which OS error gives which code.
+// its number. io/errors.cc decides which OS error gives which code.
 
 #ifndef QUARLEN_BASE_DOS_ERROR_H_
 #define QUARLEN_BASE_DOS_ERROR_H_

@@ -8,9 +8,9 @@
 #include "base/fixed_text.h"
 #include "base/run_error.h"
 #include "bulletin/header.h"
-#include "platform/console.h"
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
+#include "io/console.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 
 namespace quarlen {
 

@@ -11,7 +11,7 @@
 
 #include "base/fixed_text.h"
 #include "bulletin/bulletin.h"
-#include "platform/text_writer.h"
+#include "io/text_writer.h"
 
 namespace quarlen {
 

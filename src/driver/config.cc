@@ -1,8 +1,8 @@
 #include "driver/config.h"
 
 #include "base/run_error.h"
+#include "io/text_reader.h"
 #include "platform/platform.h"
-#include "platform/text_reader.h"
 
 namespace quarlen {
 

@@ -9,8 +9,8 @@
 #include "bulletin/bulletin.h"
 #include "driver/config.h"
 #include "driver/run_stamp.h"
-#include "platform/console.h"
-#include "platform/errors.h"
+#include "io/console.h"
+#include "io/errors.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
@@ -53,8 +53,27 @@ int reportRuntimeError(const RuntimeError& error) {
   return error.code;
 }
 
-int run(const std::vector<std::string>& args, CityTally& tally) {
-  createTally(tally);
+// The one block of memory a run obtains, for the tally, given back when the
+// run ends however it ends.
+class TallyBlock {
+ public:
+  TallyBlock() : memory_(platform::obtainMemory(sizeof(TallyTables))) {}
+  ~TallyBlock() {
+    if (memory_ != nullptr)
+      platform::releaseMemory(memory_);
+  }
+  TallyBlock(const TallyBlock&) = delete;
+  TallyBlock& operator=(const TallyBlock&) = delete;
+  void* memory() const { return memory_; }
+
+ private:
+  void* memory_;
+};
+
+int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock& block) {
+  if (block.memory() == nullptr)
+    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
+  createTally(tally, block.memory());
   printBanner();
   if (args.empty()) {
     printUsage();
@@ -134,10 +153,11 @@ int runQuarlen(const std::vector<std::string>& args) {
   int guarded = platform::guardStandardStreams();
   if (guarded < 0)
     return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage});
+  TallyBlock block;
   CityTally tally;
   int status;
   try {
-    status = run(args, tally);
+    status = run(args, tally, block);
   } catch (const RuntimeError& error) {
     status = reportRuntimeError(error);
   } catch (const std::bad_alloc&) {

@@ -63,11 +63,10 @@ Text25 stripLeadingPhone(Bytes text) {
   return Text25(withoutLeading(text, LastNonAreaCode));
 }
 
-CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) {
-  // Worked on in place in the record: this runs once per user of the board.
-  // The field (24 bytes) is within the 25 the strip operations keep.
-  static_assert(CityWidth <= Text25::Capacity && PhoneWidth <= Text25::Capacity);
-  const Bytes full = withoutTrailing(record.city(), LastNonName);
+CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState) {
+  // Worked on in place in the caller's bytes: this runs once per user of the
+  // board. Only the first 25 bytes of the city count, as in stripTrailing.
+  const Bytes full = withoutTrailing(city.substr(0, Text25::Capacity), LastNonName);
   CityLabel label;
   if (full.empty()) {
     label.append(Separator);
@@ -93,9 +92,9 @@ CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState) 
   // One word and no state: try the area code, whose second digit is always 0
   // or 1, and fall back on the board's own state for a local number.
   label.append(full);
-  const Bytes phone = withoutLeading(record.phone(), LastNonAreaCode);
-  if (phone.size() >= 2 && (phone[1] == '0' || phone[1] == '1')) {
-    const std::string_view state = stateOfAreaCode(phone.substr(0, 3));
+  const Bytes digits = withoutLeading(phone, LastNonAreaCode);
+  if (digits.size() >= 2 && (digits[1] == '0' || digits[1] == '1')) {
+    const std::string_view state = stateOfAreaCode(digits.substr(0, 3));
     // An unknown area code leaves the bare city: the default state would
     // likely be wrong for a long-distance number.
     if (!state.empty()) {

@@ -13,7 +13,6 @@
 #include <cstddef>
 
 #include "base/fixed_text.h"
-#include "users/user_record.h"
 
 namespace quarlen {
 
@@ -23,7 +22,9 @@ using CityLabel = Text25;
 // Labels shorter than this are not counted.
 inline constexpr std::size_t MinLabelLength = 8;
 
-CityLabel buildCityLabel(const UserRecord& record, const Text255& defaultState);
+// The label of one user: `city` is the record's city field and `phone` its
+// phone number, as they stand in the record.
+CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState);
 
 // Keeps the first 25 characters of `text`, then removes characters of code 0
 // to 64 from the end, so the result is empty or ends in a code of 65 or more.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,26 +12,29 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Writes `text` into the record at `offset`, blank padded to `width`.
-void putField(UserRecord& record, std::size_t offset, std::size_t width, std::string_view text) {
-  ASSERT_LE(text.size(), width);
-  for (std::size_t i = 0; i < width; ++i) {
-    record.bytes[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-  }
-}
+// A city field of 24 bytes and a phone field of 10, blank padded, inside a
+// buffer whose every other byte is a letter, so that a read past either field
+// would show in the label.
+struct Fields {
+  std::string bytes;
+  Bytes city() const { return asBytes(std::string_view(bytes).substr(2, 24)); }
+  Bytes phone() const { return asBytes(std::string_view(bytes).substr(28, 10)); }
+};
 
-// A record whose every other byte is a letter, so that a read past either
-// field would show in the label.
-UserRecord makeRecord(std::string_view city, std::string_view phone) {
-  UserRecord record;
-  record.bytes.fill('Q');
-  putField(record, CityOffset, CityWidth, city);
-  putField(record, PhoneOffset, PhoneWidth, phone);
-  return record;
+Fields makeFields(std::string_view city, std::string_view phone) {
+  EXPECT_LE(city.size(), 24u);
+  EXPECT_LE(phone.size(), 10u);
+  Fields f;
+  f.bytes = "QQ" + std::string(city) +
+            std::string(24 - std::min<std::size_t>(city.size(), 24), ' ') + "QQ" +
+            std::string(phone) + std::string(10 - std::min<std::size_t>(phone.size(), 10), ' ') +
+            "QQ";
+  return f;
 }
 
 std::string labelOf(std::string_view city, std::string_view phone, std::string_view state) {
-  return buildCityLabel(makeRecord(city, phone), Text255(state)).str();
+  Fields f = makeFields(city, phone);
+  return buildCityLabel(f.city(), f.phone(), Text255(state)).str();
 }
 
 std::string textOf(const Text25& text) {

@@ -12,7 +12,7 @@
 // calls.
 //
 // Failures come back as negative values holding minus the errno-style error
-// number (ENOENT, ENOSPC, ...); errors.h turns those numbers into the codes a
+// number (ENOENT, ENOSPC, ...); io/errors.h turns those numbers into the codes a
 // sysop sees; Windows maps its own error numbers onto the same names. The
 // calls themselves never print and never throw.
 

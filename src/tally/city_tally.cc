@@ -4,8 +4,6 @@
 #include <new>
 #include <type_traits>
 
-#include "base/run_error.h"
-#include "platform/platform.h"
 #include "tally/crc16.h"
 
 namespace quarlen {
@@ -25,8 +23,8 @@ static_assert(IndexSize == 0x10000, "an index position is 16 bits of the hash");
 constexpr std::uint16_t NoBucket = 0xFFFF;
 static_assert(NoBucket >= BucketCount);
 
-// The block holds nothing that needs its destructor run, and the platform's
-// memory is aligned for anything.
+// The block holds nothing that needs its destructor run, and blocks are
+// aligned for anything.
 static_assert(std::is_trivially_destructible_v<TallyTables>);
 static_assert(alignof(TallyTables) <= alignof(std::max_align_t));
 
@@ -51,15 +49,7 @@ void storeAt(CityTally& tally, std::size_t b, const CityLabel& label) {
 
 }  // namespace
 
-CityTally::~CityTally() {
-  releaseTally(*this);
-}
-
-void createTally(CityTally& tally) {
-  releaseTally(tally);
-  void* block = platform::obtainMemory(sizeof(TallyTables));
-  if (block == nullptr)
-    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
+void createTally(CityTally& tally, void* block) {
   // Default-initialised: the labels are made empty, counts, slots and index
   // are left for clearTally.
   TallyTables* tables = new (block) TallyTables;
@@ -122,8 +112,6 @@ void countLabel(CityTally& tally, const CityLabel& label) {
 }
 
 void releaseTally(CityTally& tally) {
-  if (tally.tables != nullptr)
-    platform::releaseMemory(tally.tables);
   tally.tables = nullptr;
   tally.counts = nullptr;
   tally.slots = nullptr;

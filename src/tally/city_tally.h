@@ -14,8 +14,9 @@
 // bucket holds a city, the users of any further city are counted under none
 // of them, only in `uncounted`.
 //
-// All storage is obtained once, by createTally, as one TallyTables; nothing is
-// allocated per label.
+// All storage is one TallyTables in a block the run obtains once and hands to
+// createTally; nothing is allocated per label, and the tally itself never asks
+// the system for memory.
 
 #ifndef QUARLEN_TALLY_CITY_TALLY_H_
 #define QUARLEN_TALLY_CITY_TALLY_H_
@@ -51,13 +52,12 @@ struct TallyTables {
   std::array<IndexEntry, IndexSize> index;
 };
 
-// Owns its tables: it cannot be copied or moved, and gives the tables back when
-// it ends if releaseTally has not.
+// Lives where it was made, over tables it was handed: it cannot be copied or
+// moved.
 struct CityTally {
   CityTally() = default;
   CityTally(const CityTally&) = delete;
   CityTally& operator=(const CityTally&) = delete;
-  ~CityTally();
 
   // These three point into `tables` (a test may point them at tables of its
   // own to hand a ranked tally to the bulletin writer).
@@ -72,19 +72,21 @@ struct CityTally {
   std::uint32_t cityCount = 0;
   // Users whose city found every bucket taken by others: counted nowhere else.
   std::uint64_t uncounted = 0;
-  // The block createTally obtained; nullptr before it and after releaseTally.
+  // The tables createTally laid out; nullptr before it and after releaseTally.
   TallyTables* tables = nullptr;
 };
 
-// Obtains the storage; no memory ends the run with run-time error 203.
-void createTally(CityTally& tally);
+// Lays the tables out in `block`: at least sizeof(TallyTables) bytes, aligned
+// for any type, that outlive the tally (until releaseTally).
+void createTally(CityTally& tally, void* block);
 // Empties every entry and the index, and sets `uncounted` to 0; labels and
 // cityCount stay as they are.
 void clearTally(CityTally& tally);
 void countLabel(CityTally& tally, const CityLabel& label);
 // 0 to 32767: the low 15 bits of the CRC-16 of the label's bytes.
 std::uint16_t bucketOf(const CityLabel& label);
-// Gives the storage back; safe on a tally never created and to call twice.
+// Lets go of the tables, whose block the caller then gives back; safe on a
+// tally never created and to call twice.
 void releaseTally(CityTally& tally);
 
 }  // namespace quarlen

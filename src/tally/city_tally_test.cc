@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/run_error.h"
-#include "platform/fake.h"
-#include "support/run_error.h"
 #include "tally/tally_test_support.h"
 
 namespace quarlen {
@@ -285,28 +282,14 @@ TEST_F(CityTallyTest, PastCapacityEveryStoredCityKeepsItsTrueCount) {
   }
 }
 
-TEST(CityTallyStorage, NoMemoryIsRuntimeError203) {
-  fake::reset();
-  fake::failMemory();
-  CityTally tally;
-  std::optional<RuntimeError> error = runtimeErrorOf([&] { createTally(tally); });
-  EXPECT_TRUE(error) << "createTally succeeded without memory";
-  if (error) {
-    EXPECT_EQ(error->code, 203);
-  }
-  EXPECT_EQ(tally.tables, nullptr);
-  releaseTally(tally);
-  fake::reset();
-}
-
 TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {
-  fake::reset();
   CityTally never;
   releaseTally(never);
   EXPECT_EQ(never.tables, nullptr);
 
+  std::unique_ptr<TallyTables> block = tallyBlock();
   CityTally tally;
-  createTally(tally);
+  createTally(tally, block.get());
   EXPECT_NE(tally.tables, nullptr);
   EXPECT_EQ(tally.cityCount, 0u);
   releaseTally(tally);
@@ -315,35 +298,24 @@ TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {
   EXPECT_EQ(tally.counts, nullptr);
 }
 
-// A copy would release the block a second time; a tally stays where it was made.
+// A copy would share the tables and go on counting into them; a tally stays
+// where it was made.
 static_assert(!std::is_copy_constructible_v<CityTally>);
 static_assert(!std::is_copy_assignable_v<CityTally>);
 static_assert(!std::is_move_constructible_v<CityTally>);
 static_assert(!std::is_move_assignable_v<CityTally>);
 
 TEST(CityTallyStorage, TablesLieInTheOneBlock) {
-  fake::reset();
+  std::unique_ptr<TallyTables> block = tallyBlock();
   CityTally tally;
-  createTally(tally);
-  ASSERT_NE(tally.tables, nullptr);
+  createTally(tally, block.get());
+  ASSERT_EQ(tally.tables, block.get());
   EXPECT_EQ(tally.counts, tally.tables->counts.data());
   EXPECT_EQ(tally.slots, tally.tables->slots.data());
   EXPECT_EQ(tally.labels, tally.tables->labels.data());
   EXPECT_EQ(tally.labels[0], CityLabel());
   EXPECT_EQ(tally.labels[LabelCapacity], CityLabel());
   releaseTally(tally);
-}
-
-TEST(CityTallyStorage, ATallyThatEndsGivesItsBlockBack) {
-  fake::reset();
-  // Created twice and never released: the leak check of the sanitizer build
-  // fails the run if either block is kept.
-  CityTally tally;
-  createTally(tally);
-  clearTally(tally);
-  countLabel(tally, CityLabel(std::string_view("WORCESTER, MA")));
-  createTally(tally);
-  EXPECT_EQ(tally.cityCount, 0u);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake.h"
 #include "tally/tally_test_support.h"
 
 namespace quarlen {

@@ -1,5 +1,6 @@
 // What the tally and ranking tests share: numbered labels, labels found by
-// their bucket, and a fixture holding one fresh tally.
+// their bucket, tables of a tally's exact size, and a fixture holding one
+// fresh tally.
 
 #ifndef QUARLEN_TALLY_TALLY_TEST_SUPPORT_H_
 #define QUARLEN_TALLY_TALLY_TEST_SUPPORT_H_
@@ -8,10 +9,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "platform/fake.h"
 #include "tally/city_tally.h"
 
 namespace quarlen::tally_test {
@@ -36,17 +37,19 @@ inline std::vector<CityLabel> labelsInBucket(std::uint16_t bucket, std::size_t w
   return found;
 }
 
+// A block for one tally, exactly the tables' size, so that the sanitizer
+// build catches a step past their end.
+inline std::unique_ptr<TallyTables> tallyBlock() {
+  return std::make_unique<TallyTables>();
+}
+
 class TallyFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::reset();
-    createTally(tally);
+    createTally(tally, block.get());
     clearTally(tally);
   }
-  void TearDown() override {
-    releaseTally(tally);
-    fake::reset();
-  }
+  void TearDown() override { releaseTally(tally); }
 
   void count(const CityLabel& label, int times = 1) {
     for (int i = 0; i < times; ++i)
@@ -54,6 +57,7 @@ class TallyFixture : public ::testing::Test {
   }
   const CityLabel& labelAt(std::size_t entry) const { return tally.labels[tally.slots[entry]]; }
 
+  std::unique_ptr<TallyTables> block = tallyBlock();
   CityTally tally;
 };
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "io/console.h"
 #include "labels/city_label.h"
-#include "platform/console.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
@@ -40,7 +40,7 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
     if (bytesRead != static_cast<long>(RecordSize))
       break;
     if (record.securityLevel() >= config.minSecurity) {
-      CityLabel label = buildCityLabel(record, config.defaultState);
+      CityLabel label = buildCityLabel(record.city(), record.phone(), config.defaultState);
       if (label.size() >= MinLabelLength)
         countLabel(tally, label);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -41,7 +42,7 @@ class UserScan : public ::testing::Test {
     config.usersPath = Text255(std::string_view("USERS"));
     config.minSecurity = 10;
     config.defaultState = Text255(std::string_view("NH"));
-    createTally(tally);
+    createTally(tally, tables.get());
     clearTally(tally);
   }
   void TearDown() override { releaseTally(tally); }
@@ -55,6 +56,7 @@ class UserScan : public ::testing::Test {
   }
 
   Config config;
+  std::unique_ptr<TallyTables> tables = std::make_unique<TallyTables>();
   CityTally tally;
 };
 

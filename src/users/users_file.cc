@@ -1,8 +1,8 @@
 #include "users/users_file.h"
 
 #include "base/dos_error.h"
-#include "platform/console.h"
-#include "platform/errors.h"
+#include "io/console.h"
+#include "io/errors.h"
 
 namespace quarlen {
 

@@ -1,8 +1,8 @@
-#include "platform/console.h"
+#include "io/console.h"
 
 #include <string>
 
-#include "platform/errors.h"
+#include "io/errors.h"
 #include "platform/platform.h"
 
 namespace quarlen {

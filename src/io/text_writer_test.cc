@@ -1,4 +1,4 @@
-#include "platform/text_writer.h"
+#include "io/text_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "io/errors.h"
 #include "platform/fake.h"
 #include "support/run_error.h"
 

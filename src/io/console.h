@@ -2,8 +2,8 @@
 // line end ("\n" on POSIX); the bulletins use CR LF everywhere. A failed
 // console write ends the run with a run-time error.
 
-#ifndef QUARLEN_PLATFORM_CONSOLE_H_
-#define QUARLEN_PLATFORM_CONSOLE_H_
+#ifndef QUARLEN_IO_CONSOLE_H_
+#define QUARLEN_IO_CONSOLE_H_
 
 #include <string_view>
 
@@ -19,4 +19,4 @@ void consoleLine(std::string_view text = {});
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_CONSOLE_H_
+#endif  // QUARLEN_IO_CONSOLE_H_

@@ -1,11 +1,13 @@
-// The one table that knows the OS's error numbers.
+// What a failed OS call means to the sysop.
 //
 // Platform calls fail with minus an errno-style number (ENOENT, ENOSPC, ...);
-// this module turns such a number into the run-time error code a run ends
-// with, or into the DOS error code the USERS file reports ("DOS error [...]").
+// each system's twin maps its own error numbers onto those names. This module
+// turns such a number into the run-time error code a run ends with, or into
+// the DOS error code the USERS file reports ("DOS error [...]"), and raises the
+// run-time error for the program's file and console rules.
 
-#ifndef QUARLEN_PLATFORM_ERRORS_H_
-#define QUARLEN_PLATFORM_ERRORS_H_
+#ifndef QUARLEN_IO_ERRORS_H_
+#define QUARLEN_IO_ERRORS_H_
 
 #include <string_view>
 
@@ -28,4 +30,4 @@ int dosCodeOf(int error, IoKind kind);
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_ERRORS_H_
+#endif  // QUARLEN_IO_ERRORS_H_

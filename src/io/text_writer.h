@@ -8,8 +8,8 @@
 // over the old file in one step. Readers see yesterday's file or today's,
 // never half of one, and a failed run leaves yesterday's as it was.
 
-#ifndef QUARLEN_PLATFORM_TEXT_WRITER_H_
-#define QUARLEN_PLATFORM_TEXT_WRITER_H_
+#ifndef QUARLEN_IO_TEXT_WRITER_H_
+#define QUARLEN_IO_TEXT_WRITER_H_
 
 #include <array>
 #include <cstddef>
@@ -78,4 +78,4 @@ class TextWriter {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_TEXT_WRITER_H_
+#endif  // QUARLEN_IO_TEXT_WRITER_H_

@@ -1,6 +1,6 @@
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
 
-#include "platform/errors.h"
+#include "io/errors.h"
 
 namespace quarlen {
 

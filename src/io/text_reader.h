@@ -7,8 +7,8 @@
 // physical end of the file end the text. A read failure after the open ends
 // the run with a run-time error naming the reader's stage.
 
-#ifndef QUARLEN_PLATFORM_TEXT_READER_H_
-#define QUARLEN_PLATFORM_TEXT_READER_H_
+#ifndef QUARLEN_IO_TEXT_READER_H_
+#define QUARLEN_IO_TEXT_READER_H_
 
 #include <array>
 #include <cstddef>
@@ -68,4 +68,4 @@ class TextReader {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_PLATFORM_TEXT_READER_H_
+#endif  // QUARLEN_IO_TEXT_READER_H_

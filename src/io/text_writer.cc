@@ -1,8 +1,8 @@
-#include "platform/text_writer.h"
+#include "io/text_writer.h"
 
 #include <cstring>
 
-#include "platform/errors.h"
+#include "io/errors.h"
 
 namespace quarlen {
 

@@ -1,11 +1,11 @@
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "platform/errors.h"
+#include "io/errors.h"
 #include "platform/fake.h"
 #include "support/run_error.h"
 
