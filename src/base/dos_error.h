@@ -1,5 +1,5 @@
 // The DOS error codes of the USERS file's report, "DOS error [...]": what a
-// failed seek or read shows, by the DOS numbers a sysop would look up. The
+// failed read shows, by the DOS numbers a sysop would look up. The
 // codes with words of their own print as those words, every other code as
 // its number. io/errors.cc decides which OS error gives which code.
 

@@ -185,12 +185,18 @@ TEST_F(RunFaults, ReadFailureInTheUsersFileStillWritesTheBulletins) {
   EXPECT_TRUE(fake::fileExists("BLTg"));
 }
 
-TEST_F(RunFaults, FailedSeekInTheUsersFileIsReportedAndTheScanGoesOn) {
-  fake::failSeekAt("USERS", 100 * 400, EINVAL);
+// Callers who sign up while the scan runs are counted and listed: the board
+// appends 20 records of a new city as the scan reads record 100.
+TEST_F(RunFaults, RecordsTheBoardAppendsDuringTheScanAreCounted) {
+  std::string keene;
+  for (int i = 0; i < 20; ++i)
+    keene += userRecord("KEENE, NH", "", 10);
+  fake::writeDuringRead("USERS", 100 * 400, 180 * 400, keene);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
-  EXPECT_NE(fake::console().find("\r# 100DOS error [25]\n"), std::string::npos);
-  EXPECT_NE(fake::console().find("\r# 175\r# 180\n6 cities found.\n"), std::string::npos)
+  EXPECT_NE(fake::console().find("\r# 175\r# 200\r# 200\n7 cities found.\n"), std::string::npos)
       << fake::console();
+  EXPECT_EQ(fake::console().find("DOS error"), std::string::npos);
+  EXPECT_NE(fake::fileBytes("BLT").find("   20  KEENE, NH"), std::string::npos);
 }
 
 TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {

@@ -46,8 +46,6 @@ constexpr ErrorRow ErrorTable[] = {
 // DOS codes for failures that have no row.
 int dosFallback(IoKind kind) {
   switch (kind) {
-    case IoKind::Seek:
-      return dos_code::SeekError;
     case IoKind::Read:
       return dos_code::ReadFault;
     case IoKind::Write:
@@ -67,8 +65,6 @@ int runtimeFallback(IoKind kind) {
       return runtime_code::DiskWriteError;
     case IoKind::Open:
       return runtime_code::AccessDenied;
-    case IoKind::Seek:
-      return runtime_code::DiskReadError;
   }
   return runtime_code::DiskReadError;
 }

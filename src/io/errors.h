@@ -17,7 +17,7 @@ namespace quarlen {
 
 // What the OS call was doing when it failed; decides the code of an error
 // number that has no code of its own.
-enum class IoKind { Open, Read, Write, Seek, Close, Console };
+enum class IoKind { Open, Read, Write, Close, Console };
 
 // Run-time error code for an errno-style number.
 int runtimeCodeOf(int error, IoKind kind);

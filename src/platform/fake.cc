@@ -1,6 +1,8 @@
 #include "platform/fake.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,8 +24,6 @@ struct FakeFile {
   unsigned mode = 0644;
   std::optional<std::uint64_t> failReadAt;
   int readError = 0;
-  std::optional<std::uint64_t> failSeekAt;
-  int seekError = 0;
   std::optional<std::uint64_t> capacity;
   int closeError = 0;
   int syncError = 0;
@@ -40,6 +40,13 @@ struct Replacement {
   std::string path;
   std::uint64_t offset = 0;
   std::string replacement;
+};
+
+struct BoardWrite {
+  std::shared_ptr<FakeFile> file;  // the file being read
+  std::uint64_t offset = 0;        // the read that reaches this byte
+  std::uint64_t at = 0;            // where the board writes
+  std::string bytes;
 };
 
 // An open fault: the error, and how many more opens it fails (or
@@ -60,6 +67,7 @@ struct Machine {
   std::map<std::string, int> replaceFaults;
   std::map<platform::Handle, OpenFile> handles;
   std::optional<Replacement> replacement;
+  std::optional<BoardWrite> boardWrite;
   platform::Handle nextHandle = 5;
   std::uint64_t nextInode = 1;
   std::string console;
@@ -70,8 +78,8 @@ struct Machine {
   bool guarded = false;
   bool openedBeforeGuard = false;
   long opens = 0;
-  long seeks = 0;
   long reads = 0;
+  long positionedReads = 0;
   long specialReads = 0;
   long waitingOpens = 0;
   platform::DateTime clock{2004, 1, 9, 7, 5, 3};
@@ -174,6 +182,43 @@ int rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The read both readFile and readAt make, from byte `start` of the file.
+long readFrom(OpenFile* open, std::uint64_t start, unsigned char* buffer, std::size_t n) {
+  Machine& m = machine();
+  ++m.reads;
+  if (!open)
+    return -EBADF;
+  FakeFile& f = *open->file;
+  if (f.kind == FileKind::Directory)
+    return -EISDIR;
+  if (f.kind == FileKind::Other) {
+    ++m.specialReads;
+    return -EIO;
+  }
+  std::uint64_t size = f.bytes.size();
+  std::uint64_t end = start >= size ? start : std::min<std::uint64_t>(size, start + n);
+  auto reaches = [&](std::uint64_t offset) { return offset < end || offset <= start; };
+  if (f.failReadAt && reaches(*f.failReadAt))
+    return -f.readError;
+  if (m.replacement && m.replacement->file.get() == &f && reaches(m.replacement->offset)) {
+    Replacement r = *m.replacement;
+    m.replacement.reset();
+    rename(r.replacement, r.path);
+  }
+  std::size_t got = static_cast<std::size_t>(end - start);
+  if (got > 0)
+    std::memcpy(buffer, f.bytes.data() + start, got);
+  if (m.boardWrite && m.boardWrite->file.get() == &f && reaches(m.boardWrite->offset)) {
+    BoardWrite w = *m.boardWrite;
+    m.boardWrite.reset();
+    std::size_t at = static_cast<std::size_t>(w.at);
+    if (f.bytes.size() < at + w.bytes.size())
+      f.bytes.resize(at + w.bytes.size(), '\0');
+    f.bytes.replace(at, w.bytes.size(), w.bytes);
+  }
+  return static_cast<long>(got);
+}
+
 }  // namespace
 
 namespace fake {
@@ -255,11 +300,11 @@ int openHandles() {
 long openCalls() {
   return machine().opens;
 }
-long seekCalls() {
-  return machine().seeks;
-}
 long readCalls() {
   return machine().reads;
+}
+long positionedReads() {
+  return machine().positionedReads;
 }
 long specialReads() {
   return machine().specialReads;
@@ -276,6 +321,11 @@ void replaceDuringRead(const std::string& path, std::uint64_t offset,
   machine().replacement = Replacement{lookup(path), path, offset, replacement};
 }
 
+void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
+                     const std::string& bytes) {
+  machine().boardWrite = BoardWrite{lookup(path), offset, at, bytes};
+}
+
 void failOpen(const std::string& path, int error, int times) {
   machine().openFaults[path] = OpenFault{error, times};
 }
@@ -287,12 +337,6 @@ void failReadAt(const std::string& path, std::uint64_t offset, int error) {
   auto file = lookup(path);
   file->failReadAt = offset;
   file->readError = error;
-}
-
-void failSeekAt(const std::string& path, std::uint64_t offset, int error) {
-  auto file = lookup(path);
-  file->failSeekAt = offset;
-  file->seekError = error;
 }
 
 void diskFullAfter(const std::string& path, std::uint64_t bytes) {
@@ -420,50 +464,20 @@ Handle createTemporary(const std::string& path, const std::string& model) {
   return openForWriting(path, file);
 }
 
-int seekFile(Handle h, std::uint64_t offset) {
-  ++machine().seeks;
+long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   OpenFile* open = handleOf(h);
-  if (!open)
-    return -EBADF;
-  FakeFile& f = *open->file;
-  if (f.failSeekAt && *f.failSeekAt == offset) {
-    f.failSeekAt.reset();
-    return -f.seekError;
-  }
-  open->position = offset;
-  return 0;
+  long got = readFrom(open, open ? open->position : 0, buffer, n);
+  if (got > 0)
+    open->position += static_cast<std::uint64_t>(got);
+  return got;
 }
 
-long readFile(Handle h, unsigned char* buffer, std::size_t n) {
-  Machine& m = machine();
-  ++m.reads;
-  OpenFile* open = handleOf(h);
-  if (!open)
-    return -EBADF;
-  FakeFile& f = *open->file;
-  if (f.kind == FileKind::Directory)
-    return -EISDIR;
-  if (f.kind == FileKind::Other) {
-    ++m.specialReads;
-    return -EIO;
-  }
-  std::uint64_t size = f.bytes.size();
-  std::uint64_t start = open->position;
-  std::uint64_t end = start >= size ? start : std::min<std::uint64_t>(size, start + n);
-  if (f.failReadAt && (*f.failReadAt < end || *f.failReadAt <= start)) {
-    return -f.readError;
-  }
-  if (m.replacement && m.replacement->file.get() == &f &&
-      (m.replacement->offset < end || m.replacement->offset <= start)) {
-    Replacement r = *m.replacement;
-    m.replacement.reset();
-    rename(r.replacement, r.path);
-  }
-  std::size_t got = static_cast<std::size_t>(end - start);
-  if (got > 0)
-    std::memcpy(buffer, f.bytes.data() + start, got);
-  open->position = end;
-  return static_cast<long>(got);
+long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+  ++machine().positionedReads;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX))
+    return -EINVAL;
+  // Like pread, it leaves the position readFile goes on from alone.
+  return readFrom(handleOf(h), offset, buffer, n);
 }
 
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {

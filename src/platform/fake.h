@@ -1,12 +1,12 @@
 // The in-memory platform used by the tests.
 //
 // Linked in place of posix.cc or win32.cc, it keeps files in memory and records the
-// console, and lets a test put a fault exactly where it wants one: a read or
-// seek that fails at an offset, a disk that fills after n bytes, a close, a
+// console, and lets a test put a fault exactly where it wants one: a read
+// that fails at an offset, a disk that fills after n bytes, a close, a
 // sync, a rename or an open that fails, a console that breaks, no memory, and
 // a fixed clock. Besides regular files it knows folders, FIFOs and devices,
-// hard and symbolic links, and a board that replaces a file by a rename in the
-// middle of a read. reset() puts everything back to an empty, faultless
+// hard and symbolic links, and a board that writes to a file or replaces it by
+// a rename in the middle of a read. reset() puts everything back to an empty, faultless
 // machine at 9 January 2004, 07:05:03.
 //
 // Paths are plain names: "." and ".." mean nothing special and there are no
@@ -53,10 +53,11 @@ std::vector<std::string> fileNames();
 // Number of handles currently open.
 int openHandles();
 // Number of opens of existing files (openRead, openReadNoWait, openReadWrite),
-// seekFile and readFile calls made so far, on any path or handle.
+// of reads (readFile and readAt) and of the readAt calls among them made so
+// far, on any path or handle.
 long openCalls();
-long seekCalls();
 long readCalls();
+long positionedReads();
 // Reads of FIFOs and devices, and openRead calls on a FIFO, so far.
 long specialReads();
 long waitingOpens();
@@ -69,6 +70,11 @@ bool streamsGuardedFirst();
 // already open, still comes from the file that was open.
 void replaceDuringRead(const std::string& path, std::uint64_t offset,
                        const std::string& replacement);
+// The board writes `bytes` into the file now at `path` at byte `at`, making
+// the file longer if need be, just after the first read from it that reaches
+// byte `offset` has copied what it read.
+void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
+                     const std::string& bytes);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
 //
@@ -77,11 +83,9 @@ inline constexpr int EveryTime = -1;
 void failOpen(const std::string& path, int error, int times = EveryTime);
 // The creation of a file under `path` (createFile or createTemporary) fails.
 void failCreate(const std::string& path, int error);
-// The first read that would deliver the byte at `offset` (or that starts at or
+// Every read that would deliver the byte at `offset` (or that starts at or
 // past it) fails instead.
 void failReadAt(const std::string& path, std::uint64_t offset, int error);
-// A seek to exactly `offset` fails (the position stays where it was).
-void failSeekAt(const std::string& path, std::uint64_t offset, int error);
 // Writes to files created under `path` fail with ENOSPC once `bytes` bytes
 // have been written to them; the bytes up to the limit are kept.
 void diskFullAfter(const std::string& path, std::uint64_t bytes);

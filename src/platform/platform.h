@@ -75,13 +75,16 @@ Handle createFile(const std::string& path);
 // system keeps such bits), otherwise those createFile gives a new file.
 Handle createTemporary(const std::string& path, const std::string& model);
 
-// Moves to an absolute byte offset. Result: 0, or minus an error number.
-int seekFile(Handle h, std::uint64_t offset);
 // Reads n bytes at the current position, fewer only where the file ends: a
 // block the OS hands over in pieces (a pipe, a slow device) is gathered whole,
 // so a short count always means the end. Result: the number of bytes read (0
 // at the end of the file), or minus an error number.
 long readFile(Handle h, unsigned char* buffer, std::size_t n);
+// Reads n bytes at the absolute byte `offset` of a regular file in one
+// positioned read, with readFile's rule for short counts. Where readFile goes
+// on afterwards is not defined. Result: the number of bytes read (0 at or past
+// the end of the file), or minus an error number.
+long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n);
 // Writes all n bytes, or fails. Result: 0, or minus an error number.
 int writeFile(Handle h, const unsigned char* data, std::size_t n);
 // Waits until everything written to the file is on the disk. Result: 0, or

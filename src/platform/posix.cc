@@ -231,20 +231,31 @@ Handle createTemporary(const std::string& path, const std::string& model) {
   return fd;
 }
 
-int seekFile(Handle h, std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(INT64_MAX))
-    return -EINVAL;
-  if (::lseek(h, static_cast<off_t>(offset), SEEK_SET) < 0)
-    return static_cast<int>(failure());
-  return 0;
-}
-
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   // A short count from the OS is only an end of file when the next read says
   // so; keep reading until the block is whole, the file ends or a read fails.
   std::size_t got = 0;
   while (got < n) {
     ssize_t done = ::read(h, buffer + got, n - got);
+    if (done < 0) {
+      if (errno == EINTR)
+        continue;
+      return failure();
+    }
+    if (done == 0)
+      break;
+    got += static_cast<std::size_t>(done);
+  }
+  return static_cast<long>(got);
+}
+
+long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX))
+    return -EINVAL;
+  // As readFile: a short count is only the end when the next read says so.
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t done = ::pread(h, buffer + got, n - got, static_cast<off_t>(offset + got));
     if (done < 0) {
       if (errno == EINTR)
         continue;

@@ -30,20 +30,31 @@ TEST(Posix, OpenSharedNeverCreates) {
   EXPECT_EQ(platform::openReadWrite(dir / "file/USERS"), -ENOTDIR);
 }
 
-TEST(Posix, SeekReadAndShortBlocks) {
+// readFile goes on from where it stands; readAt reads where it is told,
+// whatever was read before. Both are short only at the end of the file.
+TEST(Posix, ReadsInOrderAndAtOffsets) {
   TempDir dir;
-  test::writeFile(dir / "USERS", std::string(500, 'u'));
+  test::writeFile(dir / "USERS", std::string(400, 'a') + std::string(100, 'b'));
   platform::Handle h = platform::openReadWrite(dir / "USERS");
   ASSERT_GE(h, 0);
   unsigned char buffer[400];
-  ASSERT_EQ(platform::seekFile(h, 400), 0);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), 400);
+  EXPECT_EQ(buffer[399], 'a');
   EXPECT_EQ(platform::readFile(h, buffer, 400), 100);
+  EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
-  ASSERT_EQ(platform::seekFile(h, 1u << 20), 0);
-  EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
-  EXPECT_EQ(platform::seekFile(h, ~0ull), -EINVAL);
+  EXPECT_EQ(platform::readAt(h, 400, buffer, 400), 100);
+  EXPECT_EQ(buffer[99], 'b');
+  EXPECT_EQ(platform::readAt(h, 0, buffer, 400), 400);
+  EXPECT_EQ(buffer[0], 'a');
+  EXPECT_EQ(platform::readAt(h, 250, buffer, 200), 200);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 200),
+            std::string(150, 'a') + std::string(50, 'b'));
+  EXPECT_EQ(platform::readAt(h, 500, buffer, 400), 0);
+  EXPECT_EQ(platform::readAt(h, 1u << 20, buffer, 400), 0);
+  EXPECT_EQ(platform::readAt(h, ~0ull, buffer, 400), -EINVAL);
   EXPECT_EQ(platform::closeFile(h), 0);
-  EXPECT_EQ(test::readFile(dir / "USERS"), std::string(500, 'u'));
+  EXPECT_EQ(test::readFile(dir / "USERS"), std::string(400, 'a') + std::string(100, 'b'));
 }
 
 // A pipe in packet mode hands each write to the reader as a read of its own,

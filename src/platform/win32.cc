@@ -415,19 +415,6 @@ Handle createTemporary(const std::string& path, const std::string& /*model*/) {
   return openWith(path, GENERIC_WRITE, CREATE_NEW);
 }
 
-int seekFile(Handle h, std::uint64_t offset) {
-  HANDLE file = systemHandle(h);
-  if (file == INVALID_HANDLE_VALUE)
-    return -EBADF;
-  if (offset > static_cast<std::uint64_t>(INT64_MAX))
-    return -EINVAL;
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN))
-    return failure();
-  return 0;
-}
-
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   HANDLE file = systemHandle(h);
   if (file == INVALID_HANDLE_VALUE)
@@ -442,6 +429,36 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n) {
       DWORD error = GetLastError();
       // The end of a pipe whose writer has finished.
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
+        break;
+      return -errorOf(error);
+    }
+    if (done == 0)
+      break;
+    got += done;
+  }
+  return static_cast<long>(got);
+}
+
+long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX))
+    return -EINVAL;
+  // The handle is synchronous, so ReadFile with an offset in its OVERLAPPED
+  // reads there and returns when done. As readFile: a short count is only the
+  // end when the next read says so.
+  std::size_t got = 0;
+  while (got < n) {
+    std::uint64_t at = offset + got;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD done = 0;
+    DWORD chunk = static_cast<DWORD>(std::min(n - got, MaxTransfer));
+    if (!ReadFile(file, buffer + got, chunk, &done, &where)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF)
         break;
       return -errorOf(error);
     }

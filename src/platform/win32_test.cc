@@ -99,22 +99,34 @@ TEST(Win32, OpenReadWriteNeverCreates) {
   EXPECT_EQ(platform::openReadWrite(dir / "file\\USERS"), -ENOTDIR);
 }
 
-TEST(Win32, SeekReadAndShortBlocks) {
+// readFile goes on from where it stands; readAt reads where it is told,
+// whatever was read before. Both are short only at the end of the file.
+TEST(Win32, ReadsInOrderAndAtOffsets) {
   TempDir dir;
-  writeBytes(dir / "USERS", std::string(500, 'u'));
+  writeBytes(dir / "USERS", std::string(400, 'a') + std::string(100, 'b'));
   platform::Handle h = platform::openReadWrite(dir / "USERS");
   ASSERT_GE(h, 0);
   unsigned char buffer[400];
-  ASSERT_EQ(platform::seekFile(h, 400), 0);
+  EXPECT_EQ(platform::readFile(h, buffer, 400), 400);
+  EXPECT_EQ(buffer[399], 'a');
   EXPECT_EQ(platform::readFile(h, buffer, 400), 100);
+  EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
-  ASSERT_EQ(platform::seekFile(h, 1u << 20), 0);
-  EXPECT_EQ(platform::readFile(h, buffer, 400), 0);
-  EXPECT_EQ(platform::seekFile(h, ~0ull), -EINVAL);
+  EXPECT_EQ(platform::readAt(h, 400, buffer, 400), 100);
+  EXPECT_EQ(buffer[99], 'b');
+  EXPECT_EQ(platform::readAt(h, 0, buffer, 400), 400);
+  EXPECT_EQ(buffer[0], 'a');
+  EXPECT_EQ(platform::readAt(h, 250, buffer, 200), 200);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 200),
+            std::string(150, 'a') + std::string(50, 'b'));
+  EXPECT_EQ(platform::readAt(h, 500, buffer, 400), 0);
+  EXPECT_EQ(platform::readAt(h, 1u << 20, buffer, 400), 0);
+  EXPECT_EQ(platform::readAt(h, ~0ull, buffer, 400), -EINVAL);
   EXPECT_EQ(platform::closeFile(h), 0);
   EXPECT_EQ(platform::closeFile(h), -EBADF);
   EXPECT_EQ(platform::readFile(h, buffer, 400), -EBADF);
-  EXPECT_EQ(readBytes(dir / "USERS"), std::string(500, 'u'));
+  EXPECT_EQ(platform::readAt(h, 0, buffer, 400), -EBADF);
+  EXPECT_EQ(readBytes(dir / "USERS"), std::string(400, 'a') + std::string(100, 'b'));
 }
 
 // No text mode anywhere: CR LF stays CR LF, a lone LF stays alone and Ctrl-Z
@@ -176,7 +188,7 @@ TEST(Win32, SharesUsersWithTheBoard) {
   CloseHandle(writer);
   EXPECT_TRUE(MoveFileExW(wide(dir / "USERS").c_str(), wide(dir / "USERS.OLD").c_str(), 0));
   unsigned char buffer[400];
-  EXPECT_EQ(platform::readFile(scan, buffer, 400), 400);
+  EXPECT_EQ(platform::readAt(scan, 0, buffer, 400), 400);
   platform::closeFile(scan);
 }
 
@@ -192,7 +204,7 @@ TEST(Win32, AFileHeldWithoutSharingIsAccessDenied) {
 }
 
 // A record the board has locked cannot be read: the lock error, which the
-// USERS report shows as DOS error 33.
+// USERS report shows as DOS error 33. The records around it read as usual.
 TEST(Win32, ALockedRangeIsALockError) {
   if (underWine())
     GTEST_SKIP() << "wine keeps byte-range locks from other locks only, not from reads";
@@ -206,8 +218,9 @@ TEST(Win32, ALockedRangeIsALockError) {
   platform::Handle scan = platform::openReadWrite(dir / "USERS");
   ASSERT_GE(scan, 0);
   unsigned char buffer[400];
-  EXPECT_EQ(platform::readFile(scan, buffer, 400), 400);
-  EXPECT_EQ(platform::readFile(scan, buffer, 400), -EAGAIN);
+  EXPECT_EQ(platform::readAt(scan, 0, buffer, 400), 400);
+  EXPECT_EQ(platform::readAt(scan, 400, buffer, 400), -EAGAIN);
+  EXPECT_EQ(platform::readAt(scan, 0, buffer, 400), 400);
   platform::closeFile(scan);
   UnlockFile(board, 400, 0, 400, 0);
   CloseHandle(board);

@@ -29,14 +29,15 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   consoleLine("Checking user");
 
   // The end is the first read that is not a whole record, not a size taken at
-  // the start: records the board appends while we read are counted too.
+  // the start: records the board appends while we read are counted too. One
+  // record a read, nothing read ahead: a record another node holds locked
+  // fails alone, and what the board writes between two reads is what we see.
   UserRecord record;
   std::uint64_t recordNumber = 0;
   for (;;) {
     if (recordNumber % ProgressEvery == 0)
       consoleText(progress(recordNumber));
-    seekTo(handle, recordNumber, RecordSize, FromStart);
-    long bytesRead = readBlock(handle, record.bytes.data(), RecordSize);
+    long bytesRead = readRecord(handle, recordNumber, record.bytes.data(), RecordSize);
     if (bytesRead != static_cast<long>(RecordSize))
       break;
     if (record.securityLevel() >= config.minSecurity) {

@@ -1,6 +1,6 @@
 // The pass over the USERS file that feeds the city tally.
 //
-// Every whole 400-byte record is read in order, one seek and one read into
+// Every whole 400-byte record is read in order, one positioned read each into
 // the one record buffer, until the first read that is not a whole record. A
 // user whose security level reaches minSecurity gets a city label, and a
 // label of MinLabelLength or more characters is counted. A progress counter

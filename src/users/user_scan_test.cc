@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Bounds, UserScanSecurityBound,
                          ::testing::Values(std::pair{256, 0}, std::pair{255, 1}, std::pair{0, 2},
                                            std::pair{-1, 2}));
 
+// The read of record 40 fails (say another node holds it locked). Nothing is
+// read ahead, so every record before it is counted.
 TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   fake::addFile("USERS", records(60));
   fake::failReadAt("USERS", 40 * UsersRecordSize, EIO);
@@ -141,22 +143,37 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
-TEST_F(UserScan, FailedSeekIsReportedAndTheReadDecides) {
-  fake::addFile("USERS", records(3));
-  // The seek to record 1 fails and the position stays just after record 0, so
-  // the read that follows delivers record 1 all the same.
-  fake::failSeekAt("USERS", UsersRecordSize, EINVAL);
+// The board writes while the scan runs. Each record is read when its turn
+// comes, so a record rewritten ahead of the scan is read as rewritten, and
+// records appended before the scan ends are counted.
+TEST_F(UserScan, ARecordTheBoardRewritesAheadOfTheScanIsReadAsWritten) {
+  fake::addFile("USERS", records(30));
+  fake::writeDuringRead("USERS", 10 * UsersRecordSize, 20 * UsersRecordSize,
+                        userRecord("DOVER, NH", "", 10));
   ScanResult result = scanUsers(config, tally).value();
-  EXPECT_EQ(fake::console(), "Checking user\n\r# 0DOS error [25]\n\r# 3\n");
-  EXPECT_EQ(result.records, 3u);
-  EXPECT_EQ(tally.cityCount, 3u);
+  EXPECT_EQ(countOf("DOVER, NH"), 1);
+  EXPECT_EQ(countOf(townName(20) + ", MA"), 0);
+  EXPECT_EQ(countOf(townName(19) + ", MA"), 1);
+  EXPECT_EQ(result.records, 30u);
 }
 
-TEST_F(UserScan, OneSeekAndOneReadPerRecord) {
+TEST_F(UserScan, RecordsTheBoardAppendsDuringTheScanAreCounted) {
+  fake::addFile("USERS", records(30));
+  fake::writeDuringRead("USERS", 29 * UsersRecordSize, 30 * UsersRecordSize,
+                        userRecord("KEENE, NH", "", 10) + userRecord("KEENE, NH", "", 10));
+  ScanResult result = scanUsers(config, tally).value();
+  EXPECT_EQ(countOf("KEENE, NH"), 2);
+  EXPECT_EQ(result.records, 32u);
+  EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25\r# 32\n");
+}
+
+// One read call per record and one at the end, each at its own offset: no
+// seek, and nothing read ahead.
+TEST_F(UserScan, OnePositionedReadPerRecord) {
   fake::addFile("USERS", records(30));
   scanUsers(config, tally);
-  EXPECT_EQ(fake::seekCalls(), 31);
   EXPECT_EQ(fake::readCalls(), 31);
+  EXPECT_EQ(fake::positionedReads(), 31);
 }
 
 TEST_F(UserScan, RecordsPast65535AreRead) {

@@ -30,15 +30,9 @@ platform::Handle openShared(const std::string& path, int /*access: always read a
   return -1;
 }
 
-void seekTo(platform::Handle handle, std::uint64_t recordNumber, std::uint32_t recordSize,
-            int /*origin: always the start of the file*/) {
-  int result = platform::seekFile(handle, recordNumber * recordSize);
-  if (result < 0)
-    reportDosError(dosCodeOf(-result, IoKind::Seek));
-}
-
-long readBlock(platform::Handle handle, unsigned char* buffer, std::size_t count) {
-  long result = platform::readFile(handle, buffer, count);
+long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,
+                std::size_t recordSize) {
+  long result = platform::readAt(handle, recordNumber * recordSize, buffer, recordSize);
   if (result < 0) {
     reportDosError(dosCodeOf(static_cast<int>(-result), IoKind::Read));
     return -1;

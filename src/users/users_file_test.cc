@@ -60,18 +60,26 @@ TEST_F(UsersFile, PathsOfAnyLengthArePassedWhole) {
   closeHandle(h);
 }
 
-TEST_F(UsersFile, SeekAndReadRecords) {
+// Each record comes from its own offset, whatever was read before it.
+TEST_F(UsersFile, RecordsAreReadAtTheirOffsets) {
   std::string bytes(1000, 'a');
-  bytes[800] = 'b';
+  bytes[400] = 'b';
+  bytes[800] = 'c';
   fake::addFile("USERS", bytes);
   platform::Handle h = openShared("USERS", ReadWriteAccess);
   unsigned char buffer[400];
-  seekTo(h, 2, 400, FromStart);
-  EXPECT_EQ(readBlock(h, buffer, 400), 200);  // the short last block
+  EXPECT_EQ(readRecord(h, 2, buffer, 400), 200);  // the short last block
+  EXPECT_EQ(buffer[0], 'c');
+  EXPECT_EQ(readRecord(h, 3, buffer, 400), 0);  // past the end
+  EXPECT_EQ(readRecord(h, 1, buffer, 400), 400);
   EXPECT_EQ(buffer[0], 'b');
-  seekTo(h, 3, 400, FromStart);
-  EXPECT_EQ(readBlock(h, buffer, 400), 0);  // past the end
+  EXPECT_EQ(readRecord(h, 1, buffer, 400), 400);  // again, not the record after it
+  EXPECT_EQ(buffer[0], 'b');
+  EXPECT_EQ(readRecord(h, 0, buffer, 400), 400);
+  EXPECT_EQ(buffer[0], 'a');
   EXPECT_EQ(fake::console(), "");
+  EXPECT_EQ(fake::readCalls(), 5);
+  EXPECT_EQ(fake::positionedReads(), 5);
   closeHandle(h);
   EXPECT_EQ(fake::openHandles(), 0);
 }
@@ -86,7 +94,8 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
       {ENOTDIR, "DOS error [dir not found]\n"},
       {EMFILE, "DOS error [too many open files]\n"},
       {EACCES, "DOS error [access denied]\n"},
-      {EIO, "DOS error [30]\n"},  // errno 5, but not access denied
+      {EIO, "DOS error [30]\n"},     // errno 5, but not access denied
+      {EAGAIN, "DOS error [33]\n"},  // a range another process holds locked
   };
   for (const Case& c : cases) {
     fake::reset();
@@ -94,20 +103,23 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
     fake::failReadAt("USERS", 400, c.error);
     platform::Handle h = openShared("USERS", ReadWriteAccess);
     unsigned char buffer[400];
-    seekTo(h, 1, 400, FromStart);
-    EXPECT_EQ(readBlock(h, buffer, 400), -1);
+    EXPECT_EQ(readRecord(h, 1, buffer, 400), -1);
     EXPECT_EQ(fake::console(), c.line);
   }
 }
 
-TEST_F(UsersFile, FailedSeekIsReportedAndTheReadDecides) {
+// A record far beyond the end is the end of the file like any other, not a
+// fault: with no seek, no offset has a failure of its own to report.
+TEST_F(UsersFile, FarBeyondTheEndIsTheEndAndSilent) {
   fake::addFile("USERS", std::string(800, 'x'));
-  fake::failSeekAt("USERS", 400, EINVAL);
   platform::Handle h = openShared("USERS", ReadWriteAccess);
   unsigned char buffer[400];
-  seekTo(h, 1, 400, FromStart);
-  EXPECT_EQ(fake::console(), "DOS error [25]\n");
-  EXPECT_EQ(readBlock(h, buffer, 400), 400);  // still at offset 0
+  for (std::uint64_t record : {std::uint64_t{2}, std::uint64_t{1} << 32, std::uint64_t{1} << 50}) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(readRecord(h, record, buffer, 400), 0);
+  }
+  EXPECT_EQ(fake::console(), "");
+  closeHandle(h);
 }
 
 TEST_F(UsersFile, OffsetsBeyond16Bits) {
@@ -117,8 +129,7 @@ TEST_F(UsersFile, OffsetsBeyond16Bits) {
   fake::addFile("USERS", bytes);
   platform::Handle h = openShared("USERS", ReadWriteAccess);
   unsigned char buffer[400];
-  seekTo(h, 70000, 400, FromStart);
-  EXPECT_EQ(readBlock(h, buffer, 400), 400);
+  EXPECT_EQ(readRecord(h, 70000, buffer, 400), 400);
   EXPECT_EQ(buffer[0], 'Z');
 }
 
