@@ -147,9 +147,9 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
   TextReader footer("footer read");
   if (!openFooter(style, run, out, footer)) {
     if (!run.footerWarned) {
-      consoleLine();
-      consoleLine();
-      consoleLine("WARNING:  Footer file not found.");
+      consoleErrorLine();
+      consoleErrorLine();
+      consoleErrorLine("WARNING:  Footer file not found.");
       run.footerWarned = true;
     }
     return;

@@ -45,11 +45,12 @@ void printUsage() {
   consoleLine();
 }
 
-// Prints the run's last line; the console may be what failed, so its own
-// failure is ignored and the exit status still tells.
+// Prints the run's last line, to standard error; the console may be what
+// failed, so its own failure is ignored and the exit status still tells.
 int reportRuntimeError(const RuntimeError& error) {
-  platform::consoleWrite("Runtime error " + std::to_string(error.code) + " at " +
-                         std::string(error.stage) + "." + std::string(platform::consoleLineEnd()));
+  platform::consoleWrite(platform::Stream::Error, "Runtime error " + std::to_string(error.code) +
+                                                      " at " + std::string(error.stage) + "." +
+                                                      std::string(platform::consoleLineEnd()));
   return error.code;
 }
 
@@ -84,21 +85,21 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
 
   std::optional<Config> config = readConfig(args[0]);
   if (!config) {
-    consoleLine("ERROR:  Configuration file not found.");
+    consoleErrorLine("ERROR:  Configuration file not found.");
     return NotFoundStatus;
   }
   platform::FileId configFile = platform::idOfPath(args[0]);
   clearTally(tally);
   std::optional<ScanResult> scan = scanUsers(*config, tally);
   if (!scan) {
-    consoleLine("ERROR:  Users file not found.");
+    consoleErrorLine("ERROR:  Users file not found.");
     return NotFoundStatus;
   }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");
   if (tally.uncounted > 0) {
-    consoleLine("WARNING:  " + std::to_string(tally.uncounted) +
-                " callers of further cities were not counted.");
+    consoleErrorLine("WARNING:  " + std::to_string(tally.uncounted) +
+                     " callers of further cities were not counted.");
   }
   consoleLine("Sorting...");
   rankCities(tally);

@@ -98,6 +98,109 @@ TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
+// The lines that report a failure or a warning go to standard error and the
+// rest to standard output; both streams together are the console as one
+// terminal shows it, in the same order as ever.
+TEST_F(Run, FailuresAndWarningsGoToStandardError) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // after the banner
+    std::string error;
+    std::string console;  // after the banner
+  };
+  const std::string scan = "Checking user\n\r# 0\r# 1\n1 cities found.\nSorting...\n";
+  const Case cases[] = {
+      {"no configuration",
+       [] {},
+       {"q.cnf"},
+       2,
+       "",
+       "ERROR:  Configuration file not found.\n",
+       "ERROR:  Configuration file not found.\n"},
+      {"no USERS file",
+       [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n"); },
+       {"q.cnf"},
+       2,
+       "",
+       "ERROR:  Users file not found.\n",
+       "ERROR:  Users file not found.\n"},
+      {"a bad minimum security",
+       [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10x\r\nT\r\nNH\r\n"); },
+       {"q.cnf"},
+       106,
+       "",
+       "Runtime error 106 at configuration read.\n",
+       "Runtime error 106 at configuration read.\n"},
+      {"a missing footer",
+       [] {
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+       },
+       {"q.cnf", "/G"},
+       0,
+       scan + "\nComplete\n",
+       "\n\nWARNING:  Footer file not found.\n",
+       scan + "\n\nWARNING:  Footer file not found.\n\nComplete\n"},
+      {"a read that fails in USERS",
+       [] {
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFile("USERS",
+                       userRecord("WORCESTER, MA", "", 10) + userRecord("BOSTON, MA", "", 10));
+         fake::failReadAt("USERS", 400, EIO);
+       },
+       {"q.cnf"},
+       0,
+       scan + "\nComplete\n",
+       "DOS error [30]\n",
+       "Checking user\n\r# 0DOS error [30]\n\r# 1\n1 cities found.\nSorting...\n\nComplete\n"},
+      {"a bulletin that may not be written",
+       [] {
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+         fake::failCreate("BLT.quarlen-tmp", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       scan,
+       "Runtime error 5 at bulletin create.\n",
+       scan + "Runtime error 5 at bulletin create.\n"},
+      {"a clean run",
+       [] {
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+       },
+       {"q.cnf", "/G"},
+       0,
+       scan + "\nComplete\n",
+       "",
+       scan + "\nComplete\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    c.make();
+    EXPECT_EQ(runQuarlen(c.args), c.status);
+    EXPECT_EQ(fake::standardOutput(), bannerText() + c.output);
+    EXPECT_EQ(fake::standardError(), c.error);
+    EXPECT_EQ(fake::console(), bannerText() + c.console);
+  }
+}
+
+// With standard output gone (a full disk under a log file) the run still says
+// why it stopped, where the errors go.
+TEST_F(Run, ABrokenStandardOutputIsReportedOnStandardError) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  fake::failStreamAfter(platform::Stream::Output, 2, ENOSPC);
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 101);
+  EXPECT_EQ(fake::standardOutput(), "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n");
+  EXPECT_EQ(fake::standardError(), "Runtime error 101 at console.\n");
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
 TEST_F(Run, NoMemoryIsRuntimeError203BeforeTheBanner) {
   fake::failMemory();
   EXPECT_EQ(runQuarlen({}), 203);
@@ -339,6 +442,10 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
                               " callers of further cities were not counted.\nSorting...\n";
     EXPECT_NE(fake::console().find(expected), std::string::npos) << expected;
     EXPECT_EQ(fake::console().find("WARNING"), fake::console().rfind("WARNING"));
+    EXPECT_EQ(fake::standardError(), notCounted == 0
+                                         ? ""
+                                         : "WARNING:  " + std::to_string(notCounted) +
+                                               " callers of further cities were not counted.\n");
     EXPECT_EQ(fake::fileBytes("USERS"), users);
   }
 }

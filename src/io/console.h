@@ -1,6 +1,8 @@
 // Console output for the whole program. Console lines end with the platform's
-// line end ("\n" on POSIX); the bulletins use CR LF everywhere. A failed
-// console write ends the run with a run-time error.
+// line end ("\n" on POSIX); the bulletins use CR LF everywhere. The lines that
+// report a failure or a warning go to standard error, everything else to
+// standard output; where both reach one terminal the lines keep their order.
+// A failed console write ends the run with a run-time error.
 
 #ifndef QUARLEN_IO_CONSOLE_H_
 #define QUARLEN_IO_CONSOLE_H_
@@ -12,10 +14,14 @@ namespace quarlen {
 // The stage a console failure is reported at.
 inline constexpr std::string_view ConsoleStage = "console";
 
-// Writes `text` as it stands, shown at once (the progress counter needs this).
+// Writes `text` to standard output as it stands, shown at once (the progress
+// counter needs this).
 void consoleText(std::string_view text);
-// Writes `text` and a line end.
+// Writes `text` and a line end to standard output.
 void consoleLine(std::string_view text = {});
+// Writes `text` and a line end to standard error: for the lines that report a
+// failure or a warning ("ERROR:  ...", "DOS error [...]", "WARNING:  ...").
+void consoleErrorLine(std::string_view text = {});
 
 }  // namespace quarlen
 

@@ -71,8 +71,13 @@ struct Machine {
   platform::Handle nextHandle = 5;
   std::uint64_t nextInode = 1;
   std::string console;
+  std::string standardOutput;
+  std::string standardError;
   int consoleWritesLeft = -1;
   int consoleError = 0;
+  std::optional<platform::Stream> brokenStream;
+  int streamWritesLeft = -1;
+  int streamError = 0;
   bool noMemory = false;
   int guardError = 0;
   bool guarded = false;
@@ -376,8 +381,22 @@ void setClock(const platform::DateTime& when) {
   machine().clock = when;
 }
 
+void failStreamAfter(platform::Stream stream, int writes, int error) {
+  machine().brokenStream = stream;
+  machine().streamWritesLeft = writes;
+  machine().streamError = error;
+}
+
 const std::string& console() {
   return machine().console;
+}
+
+const std::string& standardOutput() {
+  return machine().standardOutput;
+}
+
+const std::string& standardError() {
+  return machine().standardError;
 }
 
 }  // namespace fake
@@ -393,13 +412,19 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-int consoleWrite(std::string_view text) {
+int consoleWrite(Stream stream, std::string_view text) {
   Machine& m = machine();
   if (m.consoleWritesLeft == 0)
     return -m.consoleError;
   if (m.consoleWritesLeft > 0)
     --m.consoleWritesLeft;
+  if (m.brokenStream == stream) {
+    if (m.streamWritesLeft == 0)
+      return -m.streamError;
+    --m.streamWritesLeft;
+  }
   m.console.append(text);
+  (stream == Stream::Error ? m.standardError : m.standardOutput).append(text);
   return 0;
 }
 

@@ -97,14 +97,22 @@ void failSync(const std::string& path, int error);
 void failReplace(const std::string& to, int error);
 // guardStandardStreams fails.
 void failStandardStreams(int error);
-// Every console write after the first `writes` fails with `error`.
+// Every console write after the first `writes` fails with `error`, on
+// either stream.
 void failConsoleAfter(int writes, int error);
+// Every write to `stream` after its first `writes` fails with `error`; the
+// other stream keeps working.
+void failStreamAfter(platform::Stream stream, int writes, int error);
 void failMemory();
 
 void setClock(const platform::DateTime& when);
 
-// Everything the console received, in order.
+// Everything the console received on both streams, in order, as one terminal
+// shows it.
 const std::string& console();
+// What each stream received.
+const std::string& standardOutput();
+const std::string& standardError();
 
 }  // namespace quarlen::fake
 

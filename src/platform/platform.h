@@ -44,9 +44,16 @@ std::vector<std::string> arguments(int argc, char** argv);
 // own encoding), as a system path: unchanged on POSIX, where names are bytes.
 std::string boardPath(std::string_view text);
 
-// Console. `text` is written as it stands, bytes unchanged, and shown at once.
+// The console's two streams. The lines that report a failure or a warning go
+// to standard error and everything else to standard output, so that a run
+// whose output is thrown away (from cron, `>/dev/null`) still shows, or mails,
+// what went wrong.
+enum class Stream { Output, Error };
+// Writes `text` to the stream as it stands, bytes unchanged, with no buffer in
+// between: the text has reached the stream when the call returns, so lines
+// written to the two streams keep their order where both reach one terminal.
 // Result: 0, or minus an error number.
-int consoleWrite(std::string_view text);
+int consoleWrite(Stream stream, std::string_view text);
 // The console's line end: "\n" on POSIX, CR LF on Windows.
 std::string_view consoleLineEnd();
 

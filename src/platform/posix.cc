@@ -185,8 +185,9 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-int consoleWrite(std::string_view text) {
-  return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+int consoleWrite(Stream stream, std::string_view text) {
+  int fd = stream == Stream::Error ? STDERR_FILENO : STDOUT_FILENO;
+  return writeAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 std::string boardPath(std::string_view text) {

@@ -356,8 +356,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return args;
 }
 
-int consoleWrite(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+int consoleWrite(Stream stream, std::string_view text) {
+  HANDLE out = GetStdHandle(stream == Stream::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE)
     return -EBADF;
   return writeAll(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());

@@ -50,7 +50,7 @@ void reportDosError(int dosCode) {
     if (entry.code == dosCode)
       text = entry.words;
   }
-  consoleLine("DOS error [" + text + "]");
+  consoleErrorLine("DOS error [" + text + "]");
 }
 
 }  // namespace quarlen

@@ -27,7 +27,8 @@ constexpr int SmallPipe = 4096;
   int out = pipeEnd;
   if (!setup.outputFile.empty())
     out = ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0)
+  // Standard error goes where standard output goes, as on a terminal.
+  if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0)
     ::_exit(126);
   for (int fd : setup.closedStreams)
     ::close(fd);

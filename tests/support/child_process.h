@@ -1,5 +1,5 @@
 // The quarlen binary started as a child process the test keeps hold of: its
-// standard output read as it comes (through a pipe of the smallest size, so
+// standard output and standard error read as they come (through a pipe of the smallest size, so
 // that a run that prints blocks soon when the test stops reading), and the
 // conditions a run meets on a real machine set up before it starts: standard
 // streams closed, a limit on the size of the files it writes, standard output
@@ -26,7 +26,7 @@ struct ChildSetup {
   // SIGXFSZ ignored, so that a write past the limit fails (EFBIG) instead of
   // ending the process.
   bool ignoreFileSizeSignal = false;
-  // Standard output to this file instead of the pipe.
+  // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
 };
 

@@ -28,15 +28,29 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd) {
+namespace {
+
+// Where a started program's standard error goes.
+enum class ErrorStream { Inherited, WithOutput, Apart };
+
+RunOutcome spawn(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cwd, ErrorStream errors) {
   TempDir scratch;
   std::string outPath = scratch / "stdout";
+  std::string errPath = scratch / "stderr";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errors == ErrorStream::WithOutput) {
+    // One open file behind both numbers: one offset, so nothing written to
+    // either overwrites the other and the order of the writes is kept.
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else if (errors == ErrorStream::Apart) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   std::vector<std::string> argvStrings{program};
@@ -63,9 +77,21 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
     throw std::runtime_error("waitpid failed");
 
   RunOutcome outcome;
-  outcome.console = readFile(outPath);
+  if (errors == ErrorStream::Apart) {
+    outcome.standardOutput = readFile(outPath);
+    outcome.standardError = readFile(errPath);
+  } else {
+    outcome.console = readFile(outPath);
+  }
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd) {
+  return spawn(program, args, cwd, ErrorStream::Inherited);
 }
 
 namespace {
@@ -76,12 +102,12 @@ ProgramsUnderTest& programs() {
 }
 
 RunOutcome runUnderTest(const std::string& program, const std::vector<std::string>& args,
-                        const std::string& cwd) {
+                        const std::string& cwd, ErrorStream errors = ErrorStream::Inherited) {
   if (programs().emulator.empty())
-    return runProgram(program, args, cwd);
+    return spawn(program, args, cwd, errors);
   std::vector<std::string> emulated{program};
   emulated.insert(emulated.end(), args.begin(), args.end());
-  return runProgram(programs().emulator, emulated, cwd);
+  return spawn(programs().emulator, emulated, cwd, errors);
 }
 
 // The console with CR LF made LF, after checking that the program ended its
@@ -120,8 +146,15 @@ bool testingWindows() {
 }
 
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd) {
-  RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd);
+  RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd, ErrorStream::WithOutput);
   outcome.console = withLineFeeds(outcome.console);
+  return outcome;
+}
+
+RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd) {
+  RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd, ErrorStream::Apart);
+  outcome.standardOutput = withLineFeeds(outcome.standardOutput);
+  outcome.standardError = withLineFeeds(outcome.standardError);
   return outcome;
 }
 

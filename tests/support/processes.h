@@ -26,8 +26,13 @@ class TempDir {
 };
 
 struct RunOutcome {
-  std::string console;  // everything written to standard output
-  int status = -1;      // exit status
+  // Standard output and standard error as one terminal shows them, in order
+  // (runQuarlenBinary); standard output alone for other programs.
+  std::string console;
+  // Each stream apart (runQuarlenStreams only).
+  std::string standardOutput;
+  std::string standardError;
+  int status = -1;  // exit status
 };
 
 // The programs the end-to-end tests run: this build's own, unless the test
@@ -45,13 +50,18 @@ void setProgramsUnderTest(const ProgramsUnderTest& programs);
 // what Windows rightly does otherwise.
 bool testingWindows();
 
-// Runs a program of this machine with `args` (no program name) in folder `cwd`.
+// Runs a program of this machine with `args` (no program name) in folder `cwd`;
+// its standard error is the test's.
 RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd);
-// Runs the quarlen under test. Every console line must end with the line end of
-// its platform (CR LF on Windows, LF elsewhere); the console comes back with
-// LF line ends either way.
+// Runs the quarlen under test with standard output and standard error going to
+// one file, as on a terminal: `console` holds both in the order written. Every
+// console line must end with the line end of its platform (CR LF on Windows,
+// LF elsewhere); the console comes back with LF line ends either way.
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd);
+// The same with each stream going to a file of its own: `standardOutput` and
+// `standardError` hold them, `console` stays empty.
+RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd);
 // Runs the make_users under test.
 RunOutcome runMakeUsersBinary(const std::vector<std::string>& args, const std::string& cwd);
 
