@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace quarlen {
 
@@ -27,6 +28,7 @@ struct FakeFile {
   std::optional<std::uint64_t> capacity;
   int closeError = 0;
   int syncError = 0;
+  long writeOpens = 0;
 };
 
 struct OpenFile {
@@ -68,6 +70,7 @@ struct Machine {
   std::map<platform::Handle, OpenFile> handles;
   std::optional<Replacement> replacement;
   std::optional<BoardWrite> boardWrite;
+  std::optional<std::pair<std::string, std::string>> lookReplacement;
   platform::Handle nextHandle = 5;
   std::uint64_t nextInode = 1;
   std::string console;
@@ -149,6 +152,8 @@ platform::Handle openExisting(const std::string& path, bool writable, bool waits
     return -EISDIR;
   if (waits && file->fifo)
     ++m.waitingOpens;
+  if (writable)
+    ++file->writeOpens;
   platform::Handle h = m.nextHandle++;
   m.handles[h] = OpenFile{file, 0, writable};
   return h;
@@ -167,6 +172,7 @@ void applyNamedFaults(const std::string& path, FakeFile& file) {
 
 platform::Handle openForWriting(const std::string& path, std::shared_ptr<FakeFile> file) {
   applyNamedFaults(path, *file);
+  ++file->writeOpens;
   platform::Handle h = machine().nextHandle++;
   machine().handles[h] = OpenFile{std::move(file), 0, true};
   return h;
@@ -311,6 +317,10 @@ long readCalls() {
 long positionedReads() {
   return machine().positionedReads;
 }
+long opensForWriting(const std::string& path) {
+  auto file = lookup(path);
+  return file ? file->writeOpens : 0;
+}
 long specialReads() {
   return machine().specialReads;
 }
@@ -329,6 +339,10 @@ void replaceDuringRead(const std::string& path, std::uint64_t offset,
 void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
                      const std::string& bytes) {
   machine().boardWrite = BoardWrite{lookup(path), offset, at, bytes};
+}
+
+void replaceAfterLook(const std::string& path, const std::string& replacement) {
+  machine().lookReplacement = std::make_pair(path, replacement);
 }
 
 void failOpen(const std::string& path, int error, int times) {
@@ -558,7 +572,14 @@ int removeFile(const std::string& path) {
 
 FileKind kindOfPath(const std::string& path) {
   auto file = lookup(path);
-  return file ? file->kind : FileKind::Missing;
+  FileKind kind = file ? file->kind : FileKind::Missing;
+  Machine& m = machine();
+  if (m.lookReplacement && m.lookReplacement->first == path) {
+    auto [to, from] = *m.lookReplacement;
+    m.lookReplacement.reset();
+    rename(from, to);
+  }
+  return kind;
 }
 
 FileKind kindOfHandle(Handle h) {

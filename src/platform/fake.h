@@ -6,8 +6,10 @@
 // sync, a rename or an open that fails, a console that breaks, no memory, and
 // a fixed clock. Besides regular files it knows folders, FIFOs and devices,
 // hard and symbolic links, and a board that writes to a file or replaces it by
-// a rename in the middle of a read. reset() puts everything back to an empty, faultless
-// machine at 9 January 2004, 07:05:03.
+// a rename in the middle of a read, or between a look at its name and its
+// open. It counts the handles open and the opens for writing of each file.
+// reset() puts everything back to an empty, faultless machine at 9 January
+// 2004, 07:05:03.
 //
 // Paths are plain names: "." and ".." mean nothing special and there are no
 // folders to pass through, so a path resolves to the name its symbolic links
@@ -58,6 +60,9 @@ int openHandles();
 long openCalls();
 long readCalls();
 long positionedReads();
+// Opens for writing (openReadWrite, createFile, createTemporary) that reached
+// the file now at `path`, whatever its kind, so far.
+long opensForWriting(const std::string& path);
 // Reads of FIFOs and devices, and openRead calls on a FIFO, so far.
 long specialReads();
 long waitingOpens();
@@ -75,6 +80,10 @@ void replaceDuringRead(const std::string& path, std::uint64_t offset,
 // byte `offset` has copied what it read.
 void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
                      const std::string& bytes);
+
+// The board swaps `path` between a look and an open: the next kindOfPath of
+// `path` answers for the file there, then renames `replacement` over `path`.
+void replaceAfterLook(const std::string& path, const std::string& replacement);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
 //

@@ -20,8 +20,7 @@ std::string progress(std::uint64_t recordNumber) {
 }  // namespace
 
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
-  platform::Handle handle =
-      openShared(platform::boardPath(asChars(config.usersPath.bytes())), ReadWriteAccess);
+  platform::Handle handle = openShared(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0)
     return std::nullopt;
   ScanResult result;

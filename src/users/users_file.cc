@@ -10,7 +10,7 @@ namespace {
 constexpr int OpenAttempts = 3;
 }  // namespace
 
-platform::Handle openShared(const std::string& path, int /*access: always read and write*/) {
+platform::Handle openShared(const std::string& path) {
   // A FIFO or a device would never end the scan (the read-write open of a
   // FIFO is its own writer): only a regular file is opened, and what was
   // opened is looked at again, since the path may have changed meanwhile.

@@ -18,11 +18,10 @@
 
 namespace quarlen {
 
-inline constexpr int ReadWriteAccess = 2;
-
-// A handle, or -1 after three failed attempts; prints nothing. Anything but a
-// regular file (a folder, a FIFO, a device) is -1 at once.
-platform::Handle openShared(const std::string& path, int access);
+// A handle open for reading and writing, or -1 after three failed attempts;
+// prints nothing. Anything but a regular file (a folder, a FIFO, a device) is
+// -1 at once, never opened.
+platform::Handle openShared(const std::string& path);
 // Reads record `recordNumber`, the recordSize bytes from recordNumber *
 // recordSize on, in one read call. Bytes read (fewer at the end of the file, 0
 // past it), or -1 after a reported failure.

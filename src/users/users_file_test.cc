@@ -16,11 +16,11 @@ class UsersFile : public ::testing::Test {
 };
 
 TEST_F(UsersFile, OpenFailureIsMinusOneAndSilent) {
-  EXPECT_EQ(openShared("missing", ReadWriteAccess), -1);
+  EXPECT_EQ(openShared("missing"), -1);
   fake::addFile("USERS", "x");
   fake::failOpen("USERS", EACCES);
-  EXPECT_EQ(openShared("USERS", ReadWriteAccess), -1);
-  EXPECT_EQ(openShared("", ReadWriteAccess), -1);
+  EXPECT_EQ(openShared("USERS"), -1);
+  EXPECT_EQ(openShared(""), -1);
   EXPECT_EQ(fake::console(), "");
 }
 
@@ -40,7 +40,7 @@ TEST_F(UsersFile, OpenMakesThreeAttempts) {
     fake::reset();
     fake::addFile("USERS", std::string(400, 'u'));
     fake::failOpen("USERS", EACCES, c.failures);
-    platform::Handle h = openShared("USERS", ReadWriteAccess);
+    platform::Handle h = openShared("USERS");
     EXPECT_EQ(h >= 0, c.opens);
     EXPECT_EQ(fake::openCalls(), c.attempts);
     EXPECT_EQ(fake::console(), "");
@@ -48,14 +48,42 @@ TEST_F(UsersFile, OpenMakesThreeAttempts) {
       closeHandle(h);
   }
   fake::reset();
-  EXPECT_EQ(openShared("missing", ReadWriteAccess), -1);
+  EXPECT_EQ(openShared("missing"), -1);
   EXPECT_EQ(fake::openCalls(), 3);
+}
+
+// A FIFO or a device (a modem line) is never opened for writing, nor a
+// folder: the look before the open turns them away.
+TEST_F(UsersFile, WhatIsNoRegularFileIsNeverOpened) {
+  for (auto make : {fake::addFifo, fake::addDevice, fake::addFolder}) {
+    fake::reset();
+    make("USERS");
+    EXPECT_EQ(openShared("USERS"), -1);
+    EXPECT_EQ(fake::opensForWriting("USERS"), 0);
+    EXPECT_EQ(fake::openCalls(), 0);
+    EXPECT_EQ(fake::console(), "");
+  }
+}
+
+// The board swaps the name between the look and the open: what was opened
+// is no regular file after all, and its handle is closed again.
+TEST_F(UsersFile, AFileSwappedForAFifoAfterTheLookIsClosedAgain) {
+  for (auto make : {fake::addFifo, fake::addDevice}) {
+    fake::reset();
+    fake::addFile("USERS", std::string(400, 'u'));
+    make("swap");
+    fake::replaceAfterLook("USERS", "swap");
+    EXPECT_EQ(openShared("USERS"), -1);
+    EXPECT_EQ(fake::openCalls(), 1);
+    EXPECT_EQ(fake::openHandles(), 0);
+    EXPECT_EQ(fake::console(), "");
+  }
 }
 
 TEST_F(UsersFile, PathsOfAnyLengthArePassedWhole) {
   std::string longPath = std::string(200, 'd') + "/USERS";
   fake::addFile(longPath, std::string(400, ' '));
-  platform::Handle h = openShared(longPath, ReadWriteAccess);
+  platform::Handle h = openShared(longPath);
   ASSERT_GE(h, 0);
   closeHandle(h);
 }
@@ -66,7 +94,7 @@ TEST_F(UsersFile, RecordsAreReadAtTheirOffsets) {
   bytes[400] = 'b';
   bytes[800] = 'c';
   fake::addFile("USERS", bytes);
-  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  platform::Handle h = openShared("USERS");
   unsigned char buffer[400];
   EXPECT_EQ(readRecord(h, 2, buffer, 400), 200);  // the short last block
   EXPECT_EQ(buffer[0], 'c');
@@ -101,7 +129,7 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
     fake::reset();
     fake::addFile("USERS", std::string(800, 'x'));
     fake::failReadAt("USERS", 400, c.error);
-    platform::Handle h = openShared("USERS", ReadWriteAccess);
+    platform::Handle h = openShared("USERS");
     unsigned char buffer[400];
     EXPECT_EQ(readRecord(h, 1, buffer, 400), -1);
     EXPECT_EQ(fake::console(), c.line);
@@ -112,7 +140,7 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
 // fault: with no seek, no offset has a failure of its own to report.
 TEST_F(UsersFile, FarBeyondTheEndIsTheEndAndSilent) {
   fake::addFile("USERS", std::string(800, 'x'));
-  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  platform::Handle h = openShared("USERS");
   unsigned char buffer[400];
   for (std::uint64_t record : {std::uint64_t{2}, std::uint64_t{1} << 32, std::uint64_t{1} << 50}) {
     SCOPED_TRACE(record);
@@ -127,7 +155,7 @@ TEST_F(UsersFile, OffsetsBeyond16Bits) {
   std::string bytes(70001u * 400u, ' ');
   bytes[70000u * 400u] = 'Z';
   fake::addFile("USERS", bytes);
-  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  platform::Handle h = openShared("USERS");
   unsigned char buffer[400];
   EXPECT_EQ(readRecord(h, 70000, buffer, 400), 400);
   EXPECT_EQ(buffer[0], 'Z');
@@ -135,7 +163,7 @@ TEST_F(UsersFile, OffsetsBeyond16Bits) {
 
 TEST_F(UsersFile, CloseFailureIsSilent) {
   fake::addFile("USERS", "");
-  platform::Handle h = openShared("USERS", ReadWriteAccess);
+  platform::Handle h = openShared("USERS");
   fake::failClose("USERS", EIO);
   closeHandle(h);
   EXPECT_EQ(fake::console(), "");
