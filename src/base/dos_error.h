@@ -19,9 +19,7 @@ inline constexpr int AccessDenied = 5;
 inline constexpr int InvalidHandle = 6;
 inline constexpr int OutOfMemory = 8;
 inline constexpr int SeekError = 25;
-inline constexpr int WriteFault = 29;
 inline constexpr int ReadFault = 30;
-inline constexpr int GeneralFailure = 31;
 inline constexpr int LockViolation = 33;
 inline constexpr int DiskFull = 39;
 }  // namespace dos_code

@@ -387,6 +387,19 @@ TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
   }
 }
 
+// A bulletin named by a symbolic link that leads round in a loop has no file
+// to replace or write: the path is not found, run-time error 3.
+TEST_F(Run, ABulletinNamedByALinkLoopIsRuntimeError3) {
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  fake::addSymlink("BLT", "BLT.link");
+  fake::addSymlink("BLT.link", "BLT");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 3);
+  EXPECT_EQ(lastLine(fake::console()), "Runtime error 3 at bulletin create.");
+  EXPECT_TRUE(fake::isSymlink("BLT"));
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
 TEST_F(Run, ConfigurationThatIsAFolderIsNotFound) {
   fake::addFolder("q.cnf");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
@@ -408,9 +421,10 @@ TEST_F(Run, StandardStreamsAreGuardedBeforeAnythingIsOpened) {
   EXPECT_EQ(fake::console(), "Runtime error 4 at console.\n");
 }
 
-// Boards with more distinct cities than the tally holds. City k has 1 + k % 3
-// callers, who come in three rounds, so the first BucketCount cities are the
-// ones kept and the callers of every later city are the ones reported.
+// Boards with more distinct cities than the tally holds. City k has
+// 1 + (k + 1) % 3 callers, who come in three rounds, so the first BucketCount
+// cities are the ones kept and the callers of every later city are the ones
+// reported: with one city too many, exactly one caller.
 TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
   auto cityName = [](int k) {
     // Letters only: digits at the end of a city are stripped from its label.
@@ -419,7 +433,12 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
       city += static_cast<char>('A' + n % 26);
     return city + ", VT";
   };
-  for (int cities : {32768, 32769, 34000}) {
+  struct Case {
+    int cities;
+    long long notCounted;
+  };
+  for (const Case& c : {Case{32768, 0}, Case{32769, 1}, Case{34000, 2463}}) {
+    const int cities = c.cities;
     SCOPED_TRACE(std::to_string(cities) + " cities");
     fake::reset();
     addConfig();
@@ -427,7 +446,7 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
     long long notCounted = 0;
     for (int round = 0; round < 3; ++round) {
       for (int k = 0; k < cities; ++k) {
-        if (k % 3 < round)
+        if ((k + 1) % 3 < round)
           continue;
         users += userRecord(cityName(k), "", 10);
         if (k >= 32768)
@@ -435,6 +454,7 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
       }
     }
     fake::addFile("USERS", users);
+    ASSERT_EQ(notCounted, c.notCounted);
     EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
     const std::string expected =
         notCounted == 0 ? "\n32768 cities found.\nSorting...\n"

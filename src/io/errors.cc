@@ -9,10 +9,12 @@ namespace quarlen {
 
 namespace {
 
-// One row per error number the program knows by name. The DOS column is what
-// "DOS error [...]" shows for the USERS file (base/dos_error.h); the run-time
-// column is the code a run ends with. A zero lets the kind of call decide
-// (see the fallbacks below).
+// The program's one table from error numbers to what a sysop sees: one row
+// per errno name it knows. (POSIX gives these names itself; win32.cc maps the
+// Windows error numbers onto them, in the one table of that system.) The DOS
+// column is what "DOS error [...]" shows for a failed read of the USERS file
+// (base/dos_error.h); the run-time column is the code a run ends with. A zero
+// lets the kind of call decide (see runtimeFallback).
 struct ErrorRow {
   int error;
   int dos;
@@ -43,28 +45,18 @@ constexpr ErrorRow ErrorTable[] = {
     {EFBIG, dos_code::DiskFull, runtime_code::DiskWriteError},
 };
 
-// DOS codes for failures that have no row.
-int dosFallback(IoKind kind) {
-  switch (kind) {
-    case IoKind::Read:
-      return dos_code::ReadFault;
-    case IoKind::Write:
-      return dos_code::WriteFault;
-    default:
-      return dos_code::GeneralFailure;
-  }
-}
-
+// The run-time code of a failure without a code of its own: what the call
+// was doing says it.
 int runtimeFallback(IoKind kind) {
   switch (kind) {
-    case IoKind::Read:
-      return runtime_code::DiskReadError;
+    case IoKind::Open:
+      return runtime_code::AccessDenied;
     case IoKind::Write:
     case IoKind::Close:
     case IoKind::Console:
       return runtime_code::DiskWriteError;
-    case IoKind::Open:
-      return runtime_code::AccessDenied;
+    case IoKind::Read:
+      break;
   }
   return runtime_code::DiskReadError;
 }
@@ -84,9 +76,9 @@ int runtimeCodeOf(int error, IoKind kind) {
   return row && row->runtime ? row->runtime : runtimeFallback(kind);
 }
 
-int dosCodeOf(int error, IoKind kind) {
+int dosCodeOf(int error) {
   const ErrorRow* row = findRow(error);
-  return row && row->dos ? row->dos : dosFallback(kind);
+  return row ? row->dos : dos_code::ReadFault;
 }
 
 void failIo(long result, IoKind kind, std::string_view stage) {

@@ -21,8 +21,9 @@ enum class IoKind { Open, Read, Write, Close, Console };
 
 // Run-time error code for an errno-style number.
 int runtimeCodeOf(int error, IoKind kind);
-// DOS error code for an errno-style number, as the USERS file reports it.
-int dosCodeOf(int error, IoKind kind);
+// DOS error code for an errno-style number, as the USERS file reports a read
+// that failed with it: a number without a code of its own is a read fault.
+int dosCodeOf(int error);
 
 // Throws the run-time error for a failed OS call whose result was minus an
 // error number.

@@ -3,41 +3,69 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace quarlen {
 namespace {
 
-TEST(Errors, RuntimeCodes) {
+// Every row of the table, and two numbers without one, as a sysop sees them:
+// the DOS code a failed USERS read shows, and the run-time code a run ends
+// with after each kind of call. The numbers are the DOS ones a sysop looks up.
+TEST(Errors, EveryErrorNumberAsTheSysopSeesIt) {
   struct Case {
     int error;
-    IoKind kind;
-    int code;
+    int dos;
+    // Run-time codes after an open, a read, a write, a close and a console write.
+    int open, read, write, close, console;
   };
   const Case cases[] = {
-      {ENOENT, IoKind::Open, 2},    {ENOTDIR, IoKind::Open, 3},  {EMFILE, IoKind::Open, 4},
-      {EACCES, IoKind::Open, 5},    {EISDIR, IoKind::Open, 5},   {EROFS, IoKind::Open, 5},
-      {ENOSPC, IoKind::Write, 101}, {EIO, IoKind::Write, 101},   {EIO, IoKind::Read, 100},
-      {EIO, IoKind::Close, 101},    {ENOMEM, IoKind::Open, 203}, {EPIPE, IoKind::Console, 101},
-      {EBADF, IoKind::Console, 6},
+      {ENOENT, 2, 2, 2, 2, 2, 2},
+      {ENOTDIR, 3, 3, 3, 3, 3, 3},
+      {ENAMETOOLONG, 3, 3, 3, 3, 3, 3},
+      // A bulletin named by a link that leads round in a loop.
+      {ELOOP, 3, 3, 3, 3, 3, 3},
+      {EMFILE, 4, 4, 4, 4, 4, 4},
+      {ENFILE, 4, 4, 4, 4, 4, 4},
+      {EACCES, 5, 5, 5, 5, 5, 5},
+      {EPERM, 5, 5, 5, 5, 5, 5},
+      {EROFS, 5, 5, 5, 5, 5, 5},
+      {EISDIR, 5, 5, 5, 5, 5, 5},
+      {ETXTBSY, 5, 5, 5, 5, 5, 5},
+      {EBADF, 6, 6, 6, 6, 6, 6},
+      {ENOMEM, 8, 203, 203, 203, 203, 203},
+      // A record another node holds locked: the lock violation, DOS 33.
+      {EAGAIN, 33, 5, 100, 101, 101, 101},
+      {ESPIPE, 25, 5, 100, 101, 101, 101},
+      {EINVAL, 25, 5, 100, 101, 101, 101},
+      {ENOSPC, 39, 101, 101, 101, 101, 101},
 #ifdef EDQUOT
-      {EDQUOT, IoKind::Write, 101},
+      {EDQUOT, 39, 101, 101, 101, 101, 101},
 #endif
+      {EFBIG, 39, 101, 101, 101, 101, 101},
+      // EIO is errno 5 on Linux; it must not read as DOS 5, access denied.
+      {EIO, 30, 5, 100, 101, 101, 101},
+      {EPIPE, 30, 5, 100, 101, 101, 101},
+      {12345, 30, 5, 100, 101, 101, 101},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runtimeCodeOf(c.error, c.kind), c.code) << "errno " << c.error;
+    SCOPED_TRACE("errno " + std::to_string(c.error));
+    EXPECT_EQ(dosCodeOf(c.error), c.dos);
+    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Open), c.open);
+    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Read), c.read);
+    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Write), c.write);
+    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Close), c.close);
+    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Console), c.console);
   }
 }
 
-TEST(Errors, DosCodes) {
-  // EIO is errno 5 on Linux; it must not read as DOS 5, access denied.
-  EXPECT_EQ(dosCodeOf(EIO, IoKind::Read), 30);
-  EXPECT_EQ(dosCodeOf(ENOENT, IoKind::Read), 2);
-  EXPECT_EQ(dosCodeOf(ENOTDIR, IoKind::Read), 3);
-  EXPECT_EQ(dosCodeOf(EMFILE, IoKind::Read), 4);
-  EXPECT_EQ(dosCodeOf(EACCES, IoKind::Read), 5);
-  EXPECT_EQ(dosCodeOf(EINVAL, IoKind::Read), 25);
-  EXPECT_EQ(dosCodeOf(EBADF, IoKind::Read), 6);
-  EXPECT_EQ(dosCodeOf(12345, IoKind::Read), 30);  // unknown numbers fall back by kind
+TEST(Errors, AFailedCallThrowsItsRuntimeCodeAndStage) {
+  try {
+    failIo(-ENOSPC, IoKind::Write, "bulletin write");
+    FAIL() << "no error thrown";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, 101);
+    EXPECT_EQ(error.stage, "bulletin write");
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned ch
                 std::size_t recordSize) {
   long result = platform::readAt(handle, recordNumber * recordSize, buffer, recordSize);
   if (result < 0) {
-    reportDosError(dosCodeOf(static_cast<int>(-result), IoKind::Read));
+    reportDosError(dosCodeOf(static_cast<int>(-result)));
     return -1;
   }
   return result;
