@@ -6,8 +6,8 @@
 // in the way. Paths arrive as UTF-8 (boardPath makes them from the
 // configuration's code page 437, arguments from the wide command line) and
 // reach the file system whole, converted to UTF-16; one too long for the classic MAX_PATH limit
-// goes in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the errno names the
-// rest of the program speaks, in one table below.
+// goes in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the errno
+// names the rest of the program speaks, in one table below.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -41,11 +41,13 @@ constexpr std::size_t ClassicPathLimit = MAX_PATH - 12;
 // ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
 constexpr std::size_t MaxTransfer = 1u << 30;
 
-// What a Win32 error number means here, as an errno name. The DOS numbers 2 to
-// 5 keep their meaning (not found, path not found, too many open files, access
-// denied), and so a file another program holds without sharing is access
-// denied. Numbers without a row read as EIO, which the kind of call turns into
-// a read, write or seek fault.
+// What a Win32 error number means here, as an errno name: Windows' one table,
+// which io/errors.cc's then takes on to what a sysop sees. The DOS numbers 2
+// to 5 keep their meaning (not found, path not found, too many open files,
+// access denied), and so a file another program holds without sharing is
+// access denied; a locked record (33) and a full disk (39) show their DOS
+// numbers again. Numbers without a row read as EIO, a read fault on the USERS
+// file, and otherwise the run-time error of the kind of call.
 constexpr DWORD DiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, not in MinGW's headers
 
 struct ErrorName {
@@ -90,7 +92,11 @@ constexpr ErrorName ErrorNames[] = {
     {ERROR_CANT_RESOLVE_FILENAME, ELOOP},        // 1921
 };
 
-int errorOf(DWORD win32) {
+}  // namespace
+
+// Outside the unnamed namespace for win32_test.cc, which checks the table row
+// by row and declares this itself: it is no platform call.
+int errnoOfWindowsError(DWORD win32) {
   for (const ErrorName& row : ErrorNames) {
     if (row.win32 == win32)
       return row.error;
@@ -98,8 +104,10 @@ int errorOf(DWORD win32) {
   return EIO;
 }
 
+namespace {
+
 int failure() {
-  return -errorOf(GetLastError());
+  return -errnoOfWindowsError(GetLastError());
 }
 
 // The open files. A platform handle is an index into this table, so that it
@@ -408,7 +416,7 @@ Handle createTemporary(const std::string& path, const std::string& /*model*/) {
       DWORD attributes = GetFileAttributesW(name.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return -EISDIR;
-      return -errorOf(error);
+      return -errnoOfWindowsError(error);
     }
   }
   // CREATE_NEW: should anything take the name again meanwhile, the open fails.
@@ -430,7 +438,7 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n) {
       // The end of a pipe whose writer has finished.
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
         break;
-      return -errorOf(error);
+      return -errnoOfWindowsError(error);
     }
     if (done == 0)
       break;
@@ -460,7 +468,7 @@ long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF)
         break;
-      return -errorOf(error);
+      return -errnoOfWindowsError(error);
     }
     if (done == 0)
       break;
