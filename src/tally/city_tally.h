@@ -38,7 +38,8 @@ inline constexpr std::size_t LabelCapacity = BucketCount;
 inline constexpr std::size_t IndexSize = 2 * LabelCapacity;
 
 // One label kept away from its home bucket: where it is, and bits of its
-// second hash that rule out most other labels without reading them.
+// second hash that rule out most other labels without reading them. An
+// unused entry holds a bucket number no bucket has.
 struct IndexEntry {
   std::uint16_t bucket;
   std::uint16_t tag;

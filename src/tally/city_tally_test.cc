@@ -1,5 +1,7 @@
 #include "tally/city_tally.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -280,6 +282,46 @@ TEST_F(CityTallyTest, PastCapacityEveryStoredCityKeepsItsTrueCount) {
       EXPECT_EQ(tally.counts[i], again[labelAt(i).str()]) << labelAt(i).str();
     }
   }
+}
+
+// The labels kept away from their home bucket must spread over the index, so
+// that finding one takes a probe or two, not a walk: a second hash that sent
+// them all to a few hundred positions would make one long run of used
+// entries, and every search would walk it. Counted, not timed: with all of
+// the tally's 32,768 labels stored, a search that starts anywhere in a run
+// walks at most the rest of it, and the runs stay short.
+TEST_F(CityTallyTest, LabelsAwayFromHomeSpreadOverTheIndex) {
+  for (int n = 0; n < static_cast<int>(LabelCapacity); ++n)
+    count(numbered(n));
+  ASSERT_EQ(tally.cityCount, LabelCapacity);
+  const std::array<IndexEntry, IndexSize>& index = tally.tables->index;
+  // Entries in use name a bucket; unused ones a number no bucket has.
+  std::size_t used = 0;
+  std::size_t longestRun = 0;
+  std::uint64_t probes = 0;  // to reach every used entry from the start of its run
+  std::size_t run = 0;
+  // Once round from an unused entry, so that no run is cut at the end.
+  std::size_t start = 0;
+  while (index[start].bucket < BucketCount)
+    ++start;
+  for (std::size_t k = 1; k <= IndexSize; ++k) {
+    if (index[(start + k) % IndexSize].bucket < BucketCount) {
+      ++used;
+      ++run;
+      probes += run;
+      longestRun = std::max(longestRun, run);
+    } else {
+      run = 0;
+    }
+  }
+  // Every label not in its home bucket is in the index.
+  std::size_t atHome = 0;
+  for (std::size_t b = 0; b < BucketCount; ++b)
+    atHome += bucketOf(labelAt(b)) == b;
+  EXPECT_EQ(used, LabelCapacity - atHome);
+  ASSERT_GT(used, LabelCapacity / 4);
+  EXPECT_LE(longestRun, 64u);
+  EXPECT_LE(probes, 3 * used);
 }
 
 TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {
