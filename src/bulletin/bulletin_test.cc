@@ -645,6 +645,8 @@ TEST_F(BulletinNames, ANameThatLeadsToAFileTheRunReadsIsRefused) {
       {"the temporary name as the USERS file", Ibm, "BLT", "NUL", false,
        [] { fake::addSymlink("BLT.quarlen-tmp", "USERS"); }, true},
       {"the configuration", Ibm, "q.cnf", "NUL", false, [] {}, true},
+      {"the configuration under another name", Ibm, "C:Q.CNF", "NUL", false,
+       [] { fake::linkFile("C:Q.CNF", "q.cnf"); }, true},
       {"the footer", Ibm, "FOOTER", "FOOTER", false, [] {}, true},
       {"the footer under another name", Ibm, "BLT", "FOOTER", false,
        [] { fake::linkFile("BLT", "FOOTER"); }, true},
@@ -697,6 +699,30 @@ TEST_F(BulletinNames, TheUsersFileAsItsPathStandsNowIsRefused) {
   run.usersFile = scanned;
   expectRuntimeError(BulletinStyle::Ibm, run, runtime_code::AccessDenied);
   EXPECT_EQ(fake::fileBytes("USERS"), "the new USERS file");
+}
+
+// The sysop saved a new configuration, by a rename, while the run went on:
+// neither the file the run read nor the one at its path now may become a
+// bulletin.
+TEST_F(BulletinNames, TheConfigurationAsReadAndAsItsPathStandsNowAreRefused) {
+  HandTally cities(GoldenCities);
+  for (const char* linked : {"q.cnf", "q.new"}) {
+    SCOPED_TRACE(std::string("a link to ") + linked);
+    SetUp();
+    platform::FileId read = platform::idOfPath("q.cnf");
+    fake::addFile("q.new", "the new configuration\r\n");
+    fake::linkFile("BLT", linked);
+    ASSERT_EQ(platform::replaceFile("q.new", "q.cnf"), 0);
+    config.footerPath = Text255(std::string_view("NUL"));
+    BulletinRun run = runOf(cities);
+    run.usersFile = platform::idOfPath("USERS");
+    run.configPath = "q.cnf";
+    run.configFile = read;
+    expectRuntimeError(BulletinStyle::Ibm, run, runtime_code::AccessDenied);
+    EXPECT_EQ(fake::fileBytes("q.cnf"), "the new configuration\r\n");
+    EXPECT_EQ(fake::fileBytes("BLT"), std::string(linked) == "q.cnf" ? "the configuration\r\n"
+                                                                     : "the new configuration\r\n");
+  }
 }
 
 // A footer candidate that is no regular file, or that is the USERS file, is

@@ -82,6 +82,8 @@ TEST_F(GuardsEndToEnd, ABulletinThatWouldReplaceAFileTheRunReadsIsRefused) {
   const Case cases[] = {
       {"the configuration", "quarlen.cnf", "FOOTER", "/A"},
       {"the configuration by another spelling", "./quarlen.cnf", "NUL", "/A"},
+      {"the configuration through a hard link", "BLT", "NUL", "/A", "USERS", nullptr, "BLT",
+       "quarlen.cnf"},
       {"the footer", "FOOTER", "FOOTER", "/A"},
       {"the footer through a link", "BLT", "FOOTER", "/A", "USERS", "FOOTER"},
       {"the Ansi bulletin as the footer", "BLT", "BLTg", "/G", "USERS", nullptr, "BLTg", "FOOTER"},
