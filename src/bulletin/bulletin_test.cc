@@ -412,6 +412,7 @@ TEST_F(BulletinTest, MissingFooterWarnsOncePerRun) {
   EXPECT_TRUE(run.footerWarned);
   writeBulletin(BulletinStyle::Ansi, run);
   EXPECT_EQ(fake::console(), WarningText);
+  EXPECT_EQ(fake::standardError(), WarningText);
   EXPECT_EQ(linesOf(fake::fileBytes("BLT")).back(), IbmClosing);
   EXPECT_EQ(linesOf(fake::fileBytes("BLTg")).back(), IbmClosing);
 }
@@ -469,6 +470,8 @@ INSTANTIATE_TEST_SUITE_P(
         FooterCase{"EndOfFileMarkAtLineStart", "one\r\n\x1atwo\r\n", "one\r\n"},
         FooterCase{"LongLineKeeps255", std::string(300, 'a') + "\r\nnext\r\n",
                    std::string(255, 'a') + "\r\nnext\r\n"},
+        // Only the configuration skips a UTF-8 byte-order mark.
+        FooterCase{"ByteOrderMarkKept", "\xEF\xBB\xBFone\r\n", "\xEF\xBB\xBFone\r\n"},
         FooterCase{"BytesUnchanged", std::string("\x1b[1;31m\xb0\xdb\x00\xff\r\n", 13),
                    std::string("\x1b[1;31m\xb0\xdb\x00\xff\r\n", 13)}),
     [](const ::testing::TestParamInfo<FooterCase>& info) { return std::string(info.param.name); });

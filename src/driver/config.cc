@@ -9,6 +9,9 @@ namespace quarlen {
 namespace {
 
 constexpr std::string_view Stage = "configuration read";
+// Notepad and other Windows editors open a file saved as UTF-8 with this
+// mark; the text after it is the configuration.
+constexpr unsigned char ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr unsigned char ThresholdMark = '>';
 // Only the first 32 characters of the line 5 token count.
 constexpr std::size_t TokenLimit = 32;
@@ -76,6 +79,7 @@ std::optional<Config> readConfig(const std::string& path) {
   if (in.open(path) < 0 || platform::kindOfHandle(in.handle()) == platform::FileKind::Directory)
     return std::nullopt;
 
+  in.skipOpening(Bytes(ByteOrderMark, sizeof ByteOrderMark));
   Config config;
   in.readLine(config.usersPath);
   in.readLine(config.bulletinPath);

@@ -1,6 +1,7 @@
 // Reading the configuration file: seven lines, read by position.
 //
-// Lines end with CR (an LF after it belongs to it); text lines are kept
+// A UTF-8 byte-order mark at the very start of the file is skipped. Lines end
+// with CR (an LF after it belongs to it); text lines are kept
 // exactly as they stand, up to 255 characters. Numbers take an optional sign
 // and decimal digits or $ and hex digits, computed in 32 bits and kept as the
 // low 16 bits read as signed.

@@ -176,6 +176,32 @@ TEST_F(ConfigFile, TextLinesKeepTheirBlanksAndCase) {
   EXPECT_EQ(c.defaultState, "ma ");
 }
 
+// Notepad's UTF-8 files open with EF BB BF; only that, at the very start,
+// once, is skipped.
+TEST_F(ConfigFile, ByteOrderMarkAtTheStartIsSkippedOnce) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string usersPath;
+    std::string bulletinPath;
+  };
+  const Case cases[] = {
+      {"a mark", mark + "USERS\r\nBLT\r\n", "USERS", "BLT"},
+      {"two marks", mark + mark + "USERS\r\nBLT\r\n", mark + "USERS", "BLT"},
+      {"a mark on line 2", "USERS\r\n" + mark + "BLT\r\n", "USERS", mark + "BLT"},
+      {"the mark's first two bytes", "\xEF\xBBUSERS\r\n", "\xEF\xBBUSERS", ""},
+      {"a mark and nothing else", mark, "", ""},
+      {"a mark before an empty line", mark + "\r\nBLT\r\n", "", "BLT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config config = read(c.bytes);
+    EXPECT_EQ(config.usersPath, c.usersPath);
+    EXPECT_EQ(config.bulletinPath, c.bulletinPath);
+  }
+}
+
 TEST_F(ConfigFile, MissingFileIsNotFound) {
   EXPECT_FALSE(readConfig("nowhere.cnf"));
 }

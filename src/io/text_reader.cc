@@ -1,5 +1,7 @@
 #include "io/text_reader.h"
 
+#include <algorithm>
+
 #include "io/errors.h"
 
 namespace quarlen {
@@ -68,6 +70,16 @@ int TextReader::get() {
   if (c != EndOfText)
     ++position_;
   return c;
+}
+
+bool TextReader::skipOpening(Bytes prefix) {
+  // The first read holds the opening whole: a read is short only at the end.
+  fill();
+  if (position_ != 0 || length_ < prefix.size() ||
+      !std::equal(prefix.begin(), prefix.end(), buffer_.begin()))
+    return false;
+  position_ = prefix.size();
+  return true;
 }
 
 bool TextReader::readLine(Text255& line) {

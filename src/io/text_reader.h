@@ -48,6 +48,10 @@ class TextReader {
   // Takes the next byte, or EndOfText.
   int get();
 
+  // At the very start of the text, before anything is read: takes `prefix`
+  // when the text opens with it. Result: whether it did.
+  bool skipOpening(Bytes prefix);
+
   // Reads the next line into `line`. False, with `line` empty, when the text
   // had already ended; a last line without a line end is still a line.
   bool readLine(Text255& line);
