@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <array>
 #include <new>
 #include <optional>
 #include <string>
@@ -24,6 +25,14 @@ namespace {
 // a batch job can tell nothing was written.
 constexpr int NotFoundStatus = 2;
 
+// Arguments that ask the program about itself when they stand alone. A file of
+// that name, where there is one, is still the configuration.
+constexpr std::array<std::string_view, 4> HelpOptions = {"--help", "-h", "-?", "/?"};
+constexpr std::string_view VersionOption = "--version";
+
+// The version in the build's project().
+constexpr std::string_view Version = QUARLEN_VERSION;
+
 // The console's credit line after its eight blanks.
 constexpr std::string_view ConsoleCredit = "By the QUARLEN developers - Quiet Cove BBS.";
 static_assert(ConsoleCredit.size() == 43);
@@ -43,6 +52,24 @@ void printUsage() {
   consoleLine("  /i  output using IBM line drawing character set");
   consoleLine("  /g  output an IBM graphics file");
   consoleLine();
+}
+
+// Whether the only argument is `option` rather than the name of a
+// configuration file: nothing a run could read stands at that name (a folder
+// is no configuration either).
+bool onlyArgumentIs(const std::vector<std::string>& args, std::string_view option) {
+  if (args.size() != 1 || args[0] != option)
+    return false;
+  platform::FileKind kind = platform::kindOfPath(args[0]);
+  return kind == platform::FileKind::Missing || kind == platform::FileKind::Directory;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+  for (std::string_view option : HelpOptions) {
+    if (onlyArgumentIs(args, option))
+      return true;
+  }
+  return false;
 }
 
 // Prints the run's last line, to standard error; the console may be what
@@ -72,12 +99,22 @@ class TallyBlock {
 };
 
 int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock& block) {
+  if (onlyArgumentIs(args, VersionOption)) {
+    consoleLine("quarlen " + std::string(Version));
+    return 0;
+  }
   if (block.memory() == nullptr)
     throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
   createTally(tally, block.memory());
   printBanner();
   if (args.empty()) {
     printUsage();
+    return 0;
+  }
+  if (asksForHelp(args)) {
+    printUsage();
+    consoleLine("More in the manual, " + std::string(platform::manualName()) +
+                ": --check, --version, the configuration file.");
     return 0;
   }
   Switches switches = readSwitches(args);

@@ -20,8 +20,11 @@ struct Switches {
 // Arguments from the second on; only the second character of each counts.
 Switches readSwitches(const std::vector<std::string>& args);
 
-// `args` holds the command-line arguments without the program name. Result:
-// the exit status.
+// `args` holds the command-line arguments without the program name: the
+// configuration file and the switches; or alone "--help", "-h", "-?" or "/?"
+// (the usage text and where the manual is), "--version" (the program's name
+// and version), each only where no file of that name is there. Result: the
+// exit status.
 int runQuarlen(const std::vector<std::string>& args);
 
 }  // namespace quarlen

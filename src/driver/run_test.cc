@@ -48,16 +48,68 @@ TEST(Switches, OnlyTheSecondCharacterCounts) {
   }
 }
 
+const std::string UsageText =
+    "Usage:  quarlen quarlen.cnf /i /a /g\n"
+    "\n"
+    "  quarlen.cnf = configuration file\n"
+    "  /a  output using only ASCII characters\n"
+    "  /i  output using IBM line drawing character set\n"
+    "  /g  output an IBM graphics file\n"
+    "\n";
+
 TEST_F(Run, NoArgumentsPrintsTheUsage) {
   EXPECT_EQ(runQuarlen({}), 0);
-  EXPECT_EQ(fake::console(), bannerText() +
-                                 "Usage:  quarlen quarlen.cnf /i /a /g\n"
-                                 "\n"
-                                 "  quarlen.cnf = configuration file\n"
-                                 "  /a  output using only ASCII characters\n"
-                                 "  /i  output using IBM line drawing character set\n"
-                                 "  /g  output an IBM graphics file\n"
-                                 "\n");
+  EXPECT_EQ(fake::console(), bannerText() + UsageText);
+}
+
+TEST_F(Run, HelpOptionsPrintTheUsageAndWhereTheManualIs) {
+  for (const char* option : {"--help", "-h", "-?", "/?"}) {
+    SCOPED_TRACE(option);
+    fake::reset();
+    EXPECT_EQ(runQuarlen({option}), 0);
+    EXPECT_EQ(fake::standardOutput(),
+              bannerText() + UsageText +
+                  "More in the manual, man quarlen: --check, --version, the configuration file.\n");
+    EXPECT_EQ(fake::standardError(), "");
+  }
+}
+
+TEST_F(Run, VersionIsTheProgramsNameAndVersionAlone) {
+  EXPECT_EQ(runQuarlen({"--version"}), 0);
+  EXPECT_EQ(fake::console(), "quarlen 1.0\n");
+
+  // It needs none of the run's memory.
+  fake::reset();
+  fake::failMemory();
+  EXPECT_EQ(runQuarlen({"--version"}), 0);
+  EXPECT_EQ(fake::console(), "quarlen 1.0\n");
+}
+
+// An option is one only as the only argument, and only where no file of its
+// name is there: a configuration named --help is read as one.
+TEST_F(Run, AConfigurationNamedLikeAnOptionWins) {
+  fake::addFile("--help", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+  fake::addFile("--version", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  for (const char* name : {"--help", "--version"}) {
+    SCOPED_TRACE(name);
+    fake::removeFile("BLT");
+    EXPECT_EQ(runQuarlen({name}), 0);
+    EXPECT_TRUE(fake::fileExists("BLT"));
+    EXPECT_NE(fake::console().find("\nComplete\n"), std::string::npos);
+  }
+
+  // A folder is no configuration: the option stands.
+  fake::reset();
+  fake::addFolder("-h");
+  EXPECT_EQ(runQuarlen({"-h"}), 0);
+  EXPECT_EQ(fake::console().find("ERROR"), std::string::npos);
+  EXPECT_NE(fake::console().find("More in the manual"), std::string::npos);
+
+  // Followed by a switch, it is a configuration's name.
+  fake::reset();
+  EXPECT_EQ(runQuarlen({"--help", "/G"}), 2);
+  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
 }
 
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {

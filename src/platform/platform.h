@@ -56,6 +56,10 @@ enum class Stream { Output, Error };
 int consoleWrite(Stream stream, std::string_view text);
 // The console's line end: "\n" on POSIX, CR LF on Windows.
 std::string_view consoleLineEnd();
+// How a user of this system opens the program's manual: "man quarlen" on
+// POSIX, where the manual page is installed; on Windows "quarlen.txt", the
+// text file that comes in the folder of the exe.
+std::string_view manualName();
 
 // Handle-level files. A handle is a small non-negative integer; the open
 // calls return minus an error number instead when they fail.

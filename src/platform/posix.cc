@@ -198,6 +198,10 @@ std::string_view consoleLineEnd() {
   return "\n";
 }
 
+std::string_view manualName() {
+  return "man quarlen";
+}
+
 Handle openReadWrite(const std::string& path) {
   return openNoWait(path, O_RDWR);
 }

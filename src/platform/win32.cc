@@ -386,6 +386,10 @@ std::string_view consoleLineEnd() {
   return "\r\n";
 }
 
+std::string_view manualName() {
+  return "quarlen.txt";
+}
+
 Handle openReadWrite(const std::string& path) {
   return openWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 }
