@@ -11,8 +11,11 @@
 //     then         the configuration, the footer, and the rest is USERS
 //
 // The USERS and footer bytes are put where the configuration's own lines say
-// (the footer under its name and with "g" appended), so the fuzzer can also
-// make those paths meet each other or the bulletins.
+// (the footer under its name, and with "g" appended when /G makes the run look
+// for that one too), so the fuzzer can also make those paths meet each other
+// or the bulletins. Only the files the run reads count as its inputs: without
+// /G the "g" name is nobody's footer, and a bulletin may rightly be written
+// there.
 
 #include <algorithm>
 #include <cstddef>
@@ -161,13 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The run ends at the same place; it reads nothing else.
   }
   if (settings) {
-    // NUL names no footer: the run reads none, so none is put there.
+    // NUL names no footer: the run reads none, so none is put there. The
+    // Ansi bulletin's own footer is looked for only with /G.
     const std::string footerPath = settings->footerPath.str();
     const bool noFooter = footerPath == "NUL";
+    const bool ansi = (switches & 2) != 0;
     const std::pair<std::string, std::string> placed[] = {
         {settings->usersPath.str(), users},
         {noFooter ? std::string() : footerPath, footer},
-        {noFooter ? std::string() : footerPath + "g", footer},
+        {noFooter || !ansi ? std::string() : footerPath + "g", footer},
     };
     for (const auto& [path, bytes] : placed) {
       if (path.empty() || inputs.count(path) != 0)
