@@ -17,13 +17,13 @@ namespace quarlen {
 namespace {
 
 // A city cell fills a column of the box: the count right-aligned in five
-// columns (a wider count widens the cell), two blanks, the label, and blanks
-// to the end of the column.
+// columns (a wider count widens the cell), two blanks, the label (at most 25
+// characters) and blanks to the end of the column.
 constexpr std::size_t CellWidth = ColumnWidth;
 constexpr std::size_t CountWidth = 5;
 constexpr std::size_t LabelField = CellWidth - CountWidth - 2;  // label and its blanks: 31
-constexpr std::size_t MaxLabelBlanks = 25;
 static_assert(LabelField == 31);
+static_assert(LabelField > CityLabel::Capacity, "every label has blanks after it");
 
 // "NUL" names no footer; the comparison is exact, so "nul" is a file name.
 constexpr std::string_view NoFooter = "NUL";
@@ -70,8 +70,7 @@ void appendCell(std::string& row, BulletinStyle style, std::string_view countCol
   if (ansi)
     row += AnsiLabel;
   row += asChars(label.bytes());
-  std::size_t blanks = label.size() < LabelField ? LabelField - label.size() : 0;
-  row.append(std::min(blanks, MaxLabelBlanks), ' ');
+  row.append(LabelField - label.size(), ' ');
 }
 
 // Whether a row starts at position `next`. The first row is written in any
