@@ -19,9 +19,8 @@ constexpr unsigned char LastNonAreaCode = 48;
 
 constexpr unsigned char Comma = ',';
 
-// The strip operations themselves, on views of the bytes: buildCityLabel
-// works with them in place in the record, the public functions copy the
-// result.
+// The strip rules, on views of the bytes: buildCityLabel works in place in
+// the record.
 Bytes withoutTrailing(Bytes text, unsigned char last) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] <= last)
@@ -51,21 +50,9 @@ constexpr std::string_view Separator = ", ";
 
 }  // namespace
 
-Text25 stripTrailing(Bytes text) {
-  return Text25(withoutTrailing(text.substr(0, Text25::Capacity), LastNonName));
-}
-
-Text25 stripLeadingState(Bytes text) {
-  return Text25(withoutLeading(text, LastNonName));
-}
-
-Text25 stripLeadingPhone(Bytes text) {
-  return Text25(withoutLeading(text, LastNonAreaCode));
-}
-
 CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState) {
   // Worked on in place in the caller's bytes: this runs once per user of the
-  // board. Only the first 25 bytes of the city count, as in stripTrailing.
+  // board. Only the first 25 bytes of the city count.
   const Bytes full = withoutTrailing(city.substr(0, Text25::Capacity), LastNonName);
   CityLabel label;
   if (full.empty()) {

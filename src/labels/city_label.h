@@ -6,6 +6,11 @@
 // the area code of the phone number, or else from the configured default
 // state. Bytes are compared as unsigned codes and nothing is case-folded.
 // Every text is cut to 25 characters.
+//
+// Three strip rules trim the parts: the city field loses codes 0 to 64
+// (control characters, blanks, punctuation, digits) at its end, after the
+// cut to 25; a state loses them at its start; a phone number loses codes 0 to
+// 48 at its start, so that a leading 0 goes and a 1 stays.
 
 #ifndef QUARLEN_LABELS_CITY_LABEL_H_
 #define QUARLEN_LABELS_CITY_LABEL_H_
@@ -25,16 +30,6 @@ inline constexpr std::size_t MinLabelLength = 8;
 // The label of one user: `city` is the record's city field and `phone` its
 // phone number, as they stand in the record.
 CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState);
-
-// Keeps the first 25 characters of `text`, then removes characters of code 0
-// to 64 from the end, so the result is empty or ends in a code of 65 or more.
-Text25 stripTrailing(Bytes text);
-// Removes characters of code 0 to 64 from the start and keeps the first 25 of
-// the rest.
-Text25 stripLeadingState(Bytes text);
-// Removes characters of code 0 to 48 from the start (a leading 0 goes, 1
-// stays) and keeps the first 25 of the rest.
-Text25 stripLeadingPhone(Bytes text);
 
 }  // namespace quarlen
 

@@ -37,14 +37,6 @@ std::string labelOf(std::string_view city, std::string_view phone, std::string_v
   return buildCityLabel(f.city(), f.phone(), Text255(state)).str();
 }
 
-std::string textOf(const Text25& text) {
-  return text.str();
-}
-
-Bytes bytesOf(std::string_view s) {
-  return asBytes(s);
-}
-
 struct LabelCase {
   std::string_view city;
   std::string_view phone;
@@ -153,67 +145,95 @@ TEST(CityLabel, LongDefaultStateIsCut) {
   EXPECT_EQ(labelOf("WORCESTER", "          ", state), "WORCESTER, XXXXXXXXXXXXXX");
 }
 
-// Which of the three strip operations remove a character of a given code.
+// The three strip rules, seen in the labels they make. Each code is put in
+// turn at the end of a one-word city (the trailing rule: codes 0 to 64 go),
+// at the start of a state (the same codes go) and at the start of a phone
+// number (codes 0 to 48 go, so a leading 0 goes and a 1 stays). Each row
+// gives the three labels.
 struct StripCase {
   unsigned code;
-  bool trailing;
-  bool leadingState;
-  bool leadingPhone;
+  const char* cityEnd;     // CITY and three of the code, default state NH
+  const char* stateStart;  // CITY, then three of the code and Z
+  const char* phoneStart;  // CITY, phone: three of the code and 212 (New York)
 };
 
 constexpr StripCase StripCases[] = {
-    {0, true, true, true},      {1, true, true, true},      {32, true, true, true},
-    {44, true, true, true},     {47, true, true, true},     {48, true, true, true},
-    {49, true, true, false},    {57, true, true, false},    {58, true, true, false},
-    {64, true, true, false},    {65, false, false, false},  {90, false, false, false},
-    {91, false, false, false},  {96, false, false, false},  {97, false, false, false},
-    {122, false, false, false}, {123, false, false, false}, {126, false, false, false},
-    {127, false, false, false}, {128, false, false, false}, {200, false, false, false},
-    {255, false, false, false},
+    {0, "CITY, NH", "CITY, Z", "CITY, NY"},
+    {1, "CITY, NH", "CITY, Z", "CITY, NY"},
+    {32, "CITY, NH", "CITY, Z", "CITY, NY"},
+    {44, "CITY, NH", "CITY, Z", "CITY, NY"},
+    {47, "CITY, NH", "CITY, Z", "CITY, NY"},
+    {48, "CITY, NH", "CITY, Z", "CITY, NY"},
+    // A 1 stays: 111 is no area code, and the city stands alone.
+    {49, "CITY, NH", "CITY, Z", "CITY"},
+    {57, "CITY, NH", "CITY, Z", "CITY, NH"},
+    {58, "CITY, NH", "CITY, Z", "CITY, NH"},
+    {64, "CITY, NH", "CITY, Z", "CITY, NH"},
+    {65, "CITYAAA, NH", "CITY, AAAZ", "CITY, NH"},
+    {90, "CITYZZZ, NH", "CITY, ZZZZ", "CITY, NH"},
+    {91, "CITY[[[, NH", "CITY, [[[Z", "CITY, NH"},
+    {96, "CITY```, NH", "CITY, ```Z", "CITY, NH"},
+    {97, "CITYaaa, NH", "CITY, aaaZ", "CITY, NH"},
+    {122, "CITYzzz, NH", "CITY, zzzZ", "CITY, NH"},
+    {123, "CITY{{{, NH", "CITY, {{{Z", "CITY, NH"},
+    {126, "CITY~~~, NH", "CITY, ~~~Z", "CITY, NH"},
+    {127, "CITY\x7f\x7f\x7f, NH", "CITY, \x7f\x7f\x7fZ", "CITY, NH"},
+    {128, "CITY\x80\x80\x80, NH", "CITY, \x80\x80\x80Z", "CITY, NH"},
+    {200, "CITY\xc8\xc8\xc8, NH", "CITY, \xc8\xc8\xc8Z", "CITY, NH"},
+    {255, "CITY\xff\xff\xff, NH", "CITY, \xff\xff\xffZ", "CITY, NH"},
 };
 
-TEST(CityLabel, StripOperationsStopAtTheirBoundaryCodes) {
+TEST(CityLabel, StripRulesStopAtTheirBoundaryCodes) {
   for (const StripCase& c : StripCases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code);
-    const char ch = static_cast<char>(c.code);
-    const std::string run(3, ch);
-
-    const std::string tail = "Z" + run;
-    EXPECT_EQ(textOf(stripTrailing(bytesOf(tail))), c.trailing ? "Z" : tail);
-
-    const std::string head = run + "Z";
-    EXPECT_EQ(textOf(stripLeadingState(bytesOf(head))), c.leadingState ? "Z" : head);
-
-    const std::string number = run + "5";
-    EXPECT_EQ(textOf(stripLeadingPhone(bytesOf(number))), c.leadingPhone ? "5" : number);
+    const std::string run(3, static_cast<char>(c.code));
+    EXPECT_EQ(labelOf("CITY" + run, "", "NH"), c.cityEnd);
+    EXPECT_EQ(labelOf("CITY," + run + "Z", Unused, "NH"), c.stateStart);
+    EXPECT_EQ(labelOf("CITY", run + "212", "NH"), c.phoneStart);
   }
 }
 
-TEST(CityLabel, StripOperationsOnEmptyAndAllStrippableTexts) {
-  EXPECT_EQ(textOf(stripTrailing(bytesOf(""))), "");
-  EXPECT_EQ(textOf(stripLeadingState(bytesOf(""))), "");
-  EXPECT_EQ(textOf(stripLeadingPhone(bytesOf(""))), "");
+// Texts the rules strip away whole, ends they leave alone, what lies between,
+// and the 25-character cut, which comes before the trailing rule.
+constexpr LabelCase StripEdgeCases[] = {
+    // Nothing at all, or nothing but what the rules strip.
+    {"", "", "NH", ", "},
+    {" ,.0123456789@\0\x1F"sv, Unused, "NH", ", "},
+    {"CITY,", Unused, "NH", "CITY, IL"},
+    {"CITY, ,.0123456789@\0\x1FZ"sv, Unused, "NH", "CITY, Z"},
+    {"CITY", "", "NH", "CITY, NH"},
+    {"CITY", " (0-0)212", "NH", "CITY, NY"},
+    // The other end and the inside stay.
+    {" A, B, 1", Unused, "NH", " A, B"},
+    {"X, ,1A, B, Z", Unused, "NH", "X, A, B, Z"},
+    {"CITY", "0 21 2", "NH", "CITY"},
+};
 
-  const std::string_view marks = " ,.0123456789@\0\x1F"sv;
-  EXPECT_EQ(textOf(stripTrailing(bytesOf(marks))), "");
-  EXPECT_EQ(textOf(stripLeadingState(bytesOf(marks))), "");
-  EXPECT_EQ(textOf(stripLeadingPhone(bytesOf(" (0-0/0)\0"sv))), "");
+TEST(CityLabel, StripRulesOnEmptyTextsAndAtTheOtherEnd) {
+  for (const LabelCase& c : StripEdgeCases) {
+    SCOPED_TRACE(testing::Message() << "city \"" << c.city << "\" phone \"" << c.phone << "\"");
+    EXPECT_EQ(labelOf(c.city, c.phone, c.defaultState), c.label);
+  }
 }
 
-TEST(CityLabel, StripOperationsLeaveTheOtherEndAndTheInside) {
-  EXPECT_EQ(textOf(stripTrailing(bytesOf(" A, B, 1"))), " A, B");
-  EXPECT_EQ(textOf(stripLeadingState(bytesOf(" ,1A, B, "))), "A, B, ");
-  EXPECT_EQ(textOf(stripLeadingPhone(bytesOf("0 (1)0 "))), "1)0 ");
-}
-
-TEST(CityLabel, StripOperationsKeepAtMost25Characters) {
+// Only the first 25 bytes of a city count, however long the field handed in.
+TEST(CityLabel, OnlyTheFirst25BytesOfTheCityCount) {
+  struct Case {
+    std::string city;
+    std::string label;
+  };
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
-  EXPECT_EQ(textOf(stripLeadingState(bytesOf("  " + letters))), letters.substr(0, 25));
-  EXPECT_EQ(textOf(stripLeadingPhone(bytesOf("00" + letters))), letters.substr(0, 25));
-  EXPECT_EQ(textOf(stripTrailing(bytesOf(letters))), letters.substr(0, 25));
-  // The cut comes first, so what remains still ends in a name character.
-  EXPECT_EQ(textOf(stripTrailing(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWX YZ"))),
-            "ABCDEFGHIJKLMNOPQRSTUVWX");
+  const Case cases[] = {
+      {letters, letters.substr(0, 25)},
+      // The cut comes first, so the blank is at the end and goes: one word.
+      {"ABCDEFGHIJKLMNOPQRSTUVWX YZ", "ABCDEFGHIJKLMNOPQRSTUVWX,"},
+      {"A,  " + letters, "A, " + letters.substr(0, 21)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.city);
+    EXPECT_EQ(buildCityLabel(asBytes(c.city), asBytes("          "sv), Text255("NH"sv)).str(),
+              c.label);
+  }
 }
 
 }  // namespace
