@@ -82,33 +82,27 @@ bool TextReader::skipOpening(Bytes prefix) {
   return true;
 }
 
+int TextReader::nextInLine() {
+  int c = get();
+  if (c == CarriageReturn) {
+    if (peek() == LineFeed)
+      get();
+    return EndOfLine;
+  }
+  return c == EndOfText ? EndOfLine : c;
+}
+
 bool TextReader::readLine(Text255& line) {
   line.clear();
   if (atEnd())
     return false;
-  for (;;) {
-    int c = get();
-    if (c == EndOfText)
-      return true;
-    if (c == CarriageReturn) {
-      if (peek() == LineFeed)
-        get();
-      return true;
-    }
+  for (int c = nextInLine(); c != EndOfLine; c = nextInLine())
     line.push_back(static_cast<unsigned char>(c));
-  }
+  return true;
 }
 
 void TextReader::skipLine() {
-  for (;;) {
-    int c = get();
-    if (c == EndOfText)
-      return;
-    if (c == CarriageReturn) {
-      if (peek() == LineFeed)
-        get();
-      return;
-    }
+  while (nextInLine() != EndOfLine) {
   }
 }
 

@@ -61,6 +61,11 @@ class TextReader {
  private:
   void fill();
   int take(platform::Handle h);
+  // The line rule, the one place it is written: the next byte of the
+  // current line, or EndOfLine once the line has ended (its CR and the LF
+  // after it taken) or the text has.
+  static constexpr int EndOfLine = -2;
+  int nextInLine();
 
   std::string_view stage_;
   platform::Handle handle_ = -1;
