@@ -1,0 +1,177 @@
+// Where a bulletin goes and how it replaces yesterday's: the names, the line
+// ends, the failures that leave the old one whole, links and devices.
+
+#include "bulletin/bulletin.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin_test_support.h"
+
+namespace quarlen {
+namespace {
+
+using namespace bulletin_test;
+
+// One bulletin written to its file.
+class BulletinFiles : public BulletinTest {};
+
+TEST_F(BulletinFiles, AnsiGoesToTheGNameAndPlainToThePath) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+  BulletinRun run = runOf(cities);
+  writeBulletin(BulletinStyle::Ibm, run);
+  writeBulletin(BulletinStyle::Ansi, run);
+  // "What Cities Quiet Cove Users Live In" has 36 characters: 20 blanks before
+  // it in either style, and 21 after.
+  const std::string title = "What Cities Quiet Cove Users Live In";
+  const std::string bar = "\xBA";
+  EXPECT_EQ(linesOf(fake::fileBytes("BLT"))[4],
+            bar + std::string(20, ' ') + title + std::string(21, ' ') + bar);
+  EXPECT_EQ(linesOf(fake::fileBytes("BLTg"))[5], bar + "\x1b[33m" + std::string(20, ' ') + title +
+                                                     std::string(21, ' ') + "\x1b[34m" + bar);
+}
+
+TEST_F(BulletinFiles, ReplacesAnExistingFile) {
+  fake::addFile("BLT", std::string(5000, 'x'));
+  HandTally cities(GoldenCities);
+  EXPECT_EQ(written(BulletinStyle::Ascii, cities).find('x'), std::string::npos);
+}
+
+TEST_F(BulletinFiles, EndsEveryLineWithCrLfAndAddsNoEndOfFileMark) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+  for (BulletinStyle style : {BulletinStyle::Ascii, BulletinStyle::Ibm, BulletinStyle::Ansi}) {
+    std::string bytes = written(style, cities);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(bytes.find('\x1a'), std::string::npos);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') {
+        EXPECT_EQ(bytes[i - 1], '\r') << "at byte " << i;
+      } else if (bytes[i] == '\r') {
+        EXPECT_EQ(bytes[i + 1], '\n') << "at byte " << i;
+      }
+    }
+  }
+}
+
+TEST_F(BulletinFiles, ABulletinThatCannotBeCreatedEndsTheRunAndKeepsYesterdays) {
+  HandTally cities(GoldenCities);
+  fake::addFile("BLT", "yesterday");
+  BulletinRun run = runOf(cities);
+  fake::failCreate(TemporaryBlt, ENOENT);
+  expectRuntimeError(BulletinStyle::Ascii, run, runtime_code::FileNotFound);
+  fake::failCreate(TemporaryBltG, EACCES);
+  expectRuntimeError(BulletinStyle::Ansi, run, runtime_code::AccessDenied);
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday");
+  EXPECT_FALSE(fake::fileExists("BLTg"));
+}
+
+// A failure anywhere before the new bulletin takes its place leaves
+// yesterday's as it was and no temporary file behind.
+TEST_F(BulletinFiles, AFailureLeavesYesterdaysBulletinAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    void (*fault)();
+    int code;
+    const char* stage;
+  };
+  const Case cases[] = {
+      {"full disk", [] { fake::diskFullAfter(TemporaryBlt, 100); }, 101, "bulletin write"},
+      {"failed sync", [] { fake::failSync(TemporaryBlt, EIO); }, 101, "bulletin close"},
+      {"failed close", [] { fake::failClose(TemporaryBlt, EIO); }, 101, "bulletin close"},
+      {"failed rename", [] { fake::failReplace("BLT", EACCES); }, 5, "bulletin close"},
+      {"footer read", [] { fake::failReadAt("FOOTER", 3, EIO); }, 100, "footer read"},
+  };
+  HandTally cities(GoldenCities);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFile("BLT", "yesterday's bulletin\r\n");
+    fake::addFile("FOOTER", "one\r\ntwo\r\n");
+    c.fault();
+    BulletinRun run = runOf(cities);
+    std::optional<RuntimeError> error =
+        runtimeErrorOf([&] { writeBulletin(BulletinStyle::Ibm, run); });
+    ASSERT_TRUE(error) << "no run-time error";
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->stage, c.stage);
+    EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
+    EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "FOOTER"}));
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+TEST_F(BulletinFiles, ReplacesYesterdaysBulletinWhenComplete) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+  fake::addFile("BLT", "yesterday");
+  fake::setMode("BLT", 0640);
+  // A file left by a killed run is written over, never read.
+  fake::addFile(TemporaryBlt, "left by a killed run");
+  std::string bytes = written(BulletinStyle::Ibm, cities);
+  EXPECT_EQ(linesOf(bytes).back(), IbmClosing);
+  EXPECT_EQ(bytes.find("killed"), std::string::npos);
+  EXPECT_EQ(fake::modeOf("BLT"), 0640u);
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"BLT"});
+
+  // A new bulletin gets the mode of a new file.
+  fake::reset();
+  written(BulletinStyle::Ibm, cities);
+  EXPECT_EQ(fake::modeOf("BLT"), 0644u);
+}
+
+// The link stays, and the file it leads to is replaced beside it.
+TEST_F(BulletinFiles, ASymbolicLinkAtTheBulletinPathStaysALink) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+  fake::addSymlink("BLT", "gen/BLT7");
+  fake::addFile("gen/BLT7", "yesterday");
+  fake::setMode("gen/BLT7", 0604);
+  std::string bytes = written(BulletinStyle::Ascii, cities);
+  EXPECT_TRUE(fake::isSymlink("BLT"));
+  EXPECT_EQ(linesOf(fake::fileBytes("gen/BLT7")).back(), AsciiClosing);
+  EXPECT_EQ(fake::modeOf("gen/BLT7"), 0604u);
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "gen/BLT7"}));
+}
+
+// Devices, FIFOs and whatever lies among the system's device paths are
+// written in place, as they always were.
+TEST_F(BulletinFiles, DevicesAndFifosAreWrittenInPlace) {
+  HandTally cities(GoldenCities);
+  config.footerPath = Text255(std::string_view("NUL"));
+
+  fake::addDevice("/dev/full");
+  fake::diskFullAfter("/dev/full", 0);
+  config.bulletinPath = Text255(std::string_view("/dev/full"));
+  BulletinRun run = runOf(cities);
+  std::optional<RuntimeError> error =
+      runtimeErrorOf([&] { writeBulletin(BulletinStyle::Ibm, run); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, runtime_code::DiskWriteError);
+  EXPECT_EQ(error->stage, "bulletin write");
+
+  fake::addFifo("PIPE");
+  config.bulletinPath = Text255(std::string_view("PIPE"));
+  writeBulletin(BulletinStyle::Ascii, run);
+  EXPECT_EQ(linesOf(fake::fileBytes("PIPE")).back(), AsciiClosing);
+
+  // Standard output redirected to a file: the file is written through the
+  // device path, not replaced.
+  fake::addFile("console.log", "earlier output\n");
+  fake::addSymlink("/dev/stdout", "/proc/self/fd/1");
+  fake::addSymlink("/proc/self/fd/1", "console.log");
+  config.bulletinPath = Text255(std::string_view("/dev/stdout"));
+  writeBulletin(BulletinStyle::Ascii, run);
+  EXPECT_EQ(linesOf(fake::fileBytes("console.log")).back(), AsciiClosing);
+  EXPECT_EQ(fake::fileNames(),
+            (std::vector<std::string>{"/dev/full", "/dev/stdout", "/proc/self/fd/1", "PIPE",
+                                      "console.log"}));
+}
+
+}  // namespace
+}  // namespace quarlen
