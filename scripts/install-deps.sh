@@ -13,7 +13,10 @@
 #   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
 #           and 32-bit exes (the i386 architecture added for wine32), and
 #           GoogleTest's sources for the cross build
-#   release lintian, dpkg-dev (dpkg-shlibdeps), groff, zip and unzip
+#   deb     what dpkg-buildpackage needs for the Debian source package
+#           (debian/): build, debhelper and dpkg-dev; and lintian
+#   release deb and windows, and groff, col, zip and unzip for the Windows
+#           zips: everything scripts/release.sh runs
 #
 #   usage: scripts/install-deps.sh GROUP...
 #
@@ -22,6 +25,11 @@
 # everything never runs apt-get. GoogleTest is libgtest-dev alone: its CMake
 # package loads the GMock targets only when libgmock-dev is there too, and
 # nothing here uses GMock.
+#
+# Before it installs anything it says what, and why when it adds the i386
+# architecture. Another package manager run (a freshly booted machine's daily
+# update, say) holds apt's and dpkg's locks for a while: each apt-get run
+# waits for them, up to five minutes.
 set -euo pipefail
 
 packages=()
@@ -86,23 +94,30 @@ add_group() {
         add_i386=true
       fi
       ;;
-    release)
+    deb)
+      add_group build
+      need_command dpkg-buildpackage dpkg-dev
+      need_command dh debhelper
       need_command lintian lintian
-      need_command dpkg-shlibdeps dpkg-dev
+      ;;
+    release)
+      add_group deb
+      add_group windows
       need_command groff groff
+      need_command col bsdextrautils
       need_command zip zip
       need_command unzip unzip
       ;;
     *)
       echo "install-deps: no group named '$1'" >&2
-      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|release}..." >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|deb|release}..." >&2
       exit 2
       ;;
   esac
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|release}..." >&2
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|deb|release}..." >&2
   exit 2
 fi
 for group in "$@"; do
@@ -120,15 +135,43 @@ if [ "$(id -u)" -ne 0 ]; then
   }
   sudo=(sudo)
 fi
-echo "Installing ${packages[*]} ..."
+# apt-get waits for dpkg's lock itself (DPkg::Lock::Timeout), but not for
+# the lock of the package lists (apt-get update) or of the download cache:
+# those it reports at once ("Could not get lock"), and the run is tried
+# again until five minutes have passed.
+lock_wait=300
+apt_get() {  # ARG...
+  local deadline=$((SECONDS + lock_wait)) errors status told=false
+  errors=$(mktemp)
+  while :; do
+    status=0
+    "${sudo[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=$lock_wait "$@" 2>"$errors" || status=$?
+    if [ $status -ne 0 ] && grep -q "Could not get lock" "$errors" && [ $SECONDS -lt $deadline ]; then
+      if ! $told; then
+        echo "install-deps: another package manager run holds a lock; waiting for it (at most $lock_wait s)"
+        told=true
+      fi
+      sleep 5
+      continue
+    fi
+    cat "$errors" >&2
+    rm -f "$errors"
+    return $status
+  done
+}
+
+echo "install-deps: installing with apt-get: ${packages[*]}"
 if $add_i386; then
+  echo "install-deps: adding the i386 architecture first (dpkg --add-architecture i386):" \
+    "wine32, which runs the 32-bit Windows exes, is an i386 package"
   "${sudo[@]}" dpkg --add-architecture i386
 fi
-"${sudo[@]}" apt-get update -q
+apt_get update -q
 # Wine's recommendations (fonts, sound, a desktop) are of no use to console
 # programs and would double the download.
 options=()
 if printf '%s\n' "${packages[@]}" | grep -q '^wine'; then
   options+=(--no-install-recommends)
 fi
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${options[@]}" "${packages[@]}"
+apt_get install -y -q "${options[@]}" "${packages[@]}"
