@@ -22,4 +22,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Windows Vista (6.0) is the oldest Windows the exes run on: win32.cc calls
+# GetFinalPathNameByHandleW, which came with Vista. The headers declare
+# nothing newer, and the PE header names 6.0 as the Windows version the exe
+# needs, so that an older Windows refuses it with a message of its own
+# instead of failing on a missing function.
+set(CMAKE_C_FLAGS_INIT -D_WIN32_WINNT=0x0600)
+set(CMAKE_CXX_FLAGS_INIT -D_WIN32_WINNT=0x0600)
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
