@@ -1,90 +1,253 @@
 #!/usr/bin/env bash
-# Builds the release packages into build/packages/:
+# Builds the release packages of the committed tree (HEAD) into build/packages/:
 #
-#   quarlen_VERSION_ARCH.deb     the Debian package, checked with lintian
-#   quarlen-VERSION-win64.zip    64-bit Windows
-#   quarlen-VERSION-win32.zip    32-bit Windows
+#   quarlen_VERSION.dsc, quarlen_VERSION.tar.xz  the Debian source package
+#   quarlen_VERSION_ARCH.deb                     the Debian package (debian/)
+#   quarlen-dbgsym_VERSION_ARCH.deb              its debugging symbols
+#   quarlen_VERSION_ARCH.buildinfo, .changes     dpkg-buildpackage's account
+#   quarlen-VERSION-win64.zip                    64-bit Windows
+#   quarlen-VERSION-win32.zip                    32-bit Windows
 #
-# VERSION is the one in CMakeLists.txt's project(). Each package is built from
-# a Release build of its own (a workflow preset holds one configure preset, so
-# the native and the cross builds are three). Last, the 32-bit exe unzipped
-# from its package runs the sample board under wine. Installs what it needs
-# first when it is missing (Debian).
+#   usage: scripts/release.sh [--reproducible | --no-checks]
+#
+# VERSION is the one in CMakeLists.txt's project(); debian/changelog and the
+# manual page must say the same. Everything is built from a clean export of
+# HEAD (git archive) under build/release/, so uncommitted changes are left
+# out, and every time stamp in the packages is SOURCE_DATE_EPOCH: the last
+# commit's time unless it is set.
+#
+# Then the checks: the manual's date is the changelog's; lintian --pedantic
+# -I reports nothing at all on the .changes (source and binary packages); the
+# program in the .deb has no .comment section; each zip holds exactly its
+# files, FILE_ID.DIZ of the right shape, CR LF text without overstrikes and
+# an exe with its manifest, its version resource and Vista's PE version; and
+# the 32-bit package, unzipped, runs the sample board under wine through its
+# nightly.bat, started from another folder as the Task Scheduler starts it.
+#
+# --reproducible then builds everything once more from a fresh clone of HEAD,
+# in another folder and another time zone, and requires the same bytes.
+# --no-checks only builds. Installs what it needs first when it is missing
+# (Debian).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/install-deps.sh build windows release
-packages=build/packages
-rm -rf "$packages"
-mkdir -p "$packages"
+checks=true
+reproducible=false
+case ${1-} in
+  "") ;;
+  --no-checks) checks=false ;;
+  --reproducible) reproducible=true ;;
+  *)
+    echo "usage: $0 [--reproducible | --no-checks]" >&2
+    exit 2
+    ;;
+esac
 
-# The Debian package, with all of Debian's hardening flags. CMake reads no
-# CPPFLAGS, so the preprocessor's flags go in with the compiler's.
-echo "== the Debian package"
-rm -rf build/release-deb
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake --workflow --preset release-deb
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release-deb/CPackConfig.cmake)
-[ -n "$version" ] || { echo "release: no version in CPackConfig.cmake" >&2; exit 1; }
-deb=$(ls "$packages"/quarlen_"$version"_*.deb)
-rm -rf "$packages/_CPack_Packages"
-echo "== lintian $deb"
-# --fail-on warning: an error or a warning fails the release.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+bash scripts/install-deps.sh release
+umask 022
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release: uncommitted changes are left out; the packages are HEAD's" >&2
+fi
+jobs=$(nproc)
+[ "$jobs" -le 6 ] || jobs=6
 
-# The manual as Windows text: plain characters, CR LF line ends.
-crlf() {  # FILE...: to standard output with CR LF line ends
-  sed 's/\r$//; s/$/\r/' "$@"
+fail() {
+  echo "release: $*" >&2
+  exit 1
 }
-manual=build/quarlen.txt
-groff -man -Tascii -P -c -P -b -P -u docs/quarlen.1 | crlf >"$manual"
+
+version=$(sed -n 's/^project(quarlen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
+changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "debian/changelog is at $changelog_version, project() at $version"
+
+packages=build/packages
+work=build/release
+rm -rf "$packages" "$work"
+mkdir -p "$packages" "$work/deb/quarlen-$version" "$work/tree"
+git archive HEAD | tar -x -C "$work/deb/quarlen-$version"
+git archive HEAD | tar -x -C "$work/tree"
+tree=$work/tree
+
+# The Debian source and binary packages. dpkg-buildpackage writes beside the
+# source folder; everything it makes goes to build/packages/ together, so
+# that the .changes finds its files there.
+echo "== the Debian packages"
+(cd "$work/deb/quarlen-$version" && dpkg-buildpackage -us -uc --build=full -j"$jobs")
+find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
+changes=$(ls "$packages"/quarlen_"$version"_*.changes)
+
+crlf() {  # FILE...: to standard output with CR LF line ends
+  sed 's/\r*$/\r/' "$@"
+}
+
+# The manual's Windows version as plain text: groff without bold, underline
+# or colour, col for the overstruck characters that are left (bullets).
+manual=$work/quarlen.txt
+groff -man -Tascii -rW1 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
 
 for arch in win64 win32; do
   echo "== quarlen-$version-$arch.zip"
-  cmake --workflow --preset "release-$arch"
+  (cd "$tree" && cmake --workflow --preset "release-$arch")
   case $arch in
-    win64) strip=x86_64-w64-mingw32-strip ;;
-    win32) strip=i686-w64-mingw32-strip ;;
+    win64)
+      strip=x86_64-w64-mingw32-strip
+      windows="64-bit Windows Vista or later"
+      ;;
+    win32)
+      strip=i686-w64-mingw32-strip
+      windows="32- and 64-bit Windows Vista or later"
+      ;;
   esac
-  stage=build/stage-$arch
-  rm -rf "$stage"
+  stage=$work/stage-$arch
   mkdir -p "$stage/QUARLEN"
-  "$strip" -o "$stage/QUARLEN/quarlen.exe" "build/release-$arch/quarlen.exe"
+  "$strip" -o "$stage/QUARLEN/quarlen.exe" "$tree/build/release-$arch/quarlen.exe"
   cp "$manual" "$stage/QUARLEN/quarlen.txt"
-  crlf packaging/README-windows.txt >"$stage/QUARLEN/README.txt"
-  crlf LICENSE >"$stage/QUARLEN/LICENSE.txt"
+  crlf "$tree/packaging/README-windows.txt" >"$stage/QUARLEN/README.txt"
+  crlf "$tree/LICENSE" >"$stage/QUARLEN/LICENSE.txt"
+  crlf "$tree/packaging/windows/nightly.bat" >"$stage/QUARLEN/nightly.bat"
   # Already CR LF, as QUARLEN reads them.
-  cp examples/quarlen.cnf examples/footer.txt examples/footer.txtg "$stage/QUARLEN/"
-  (cd "$stage" && zip -q -X -r "$root/$packages/quarlen-$version-$arch.zip" QUARLEN)
+  cp "$tree/examples/quarlen.cnf" "$tree/examples/footer.txt" "$tree/examples/footer.txtg" \
+    "$stage/QUARLEN/"
+  # The file's description for a board's file area, at the top of the zip.
+  sed -e "s/@VERSION@/$version/" -e "s/@WINDOWS@/$windows/" \
+    "$tree/packaging/windows/FILE_ID.DIZ.in" | crlf >"$stage/FILE_ID.DIZ"
+  # Fixed modes and times, entries in sorted order: the same zip every time.
+  # A zip keeps local times; UTC makes them SOURCE_DATE_EPOCH's.
+  find "$stage" -type f -exec chmod 0644 {} +
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort |
+    TZ=UTC zip -q -X -D "$root/$packages/quarlen-$version-$arch.zip" -@)
 done
 
-# The 32-bit exe as a sysop gets it, on the sample board.
+if ! $checks; then
+  ls -l "$packages"
+  exit 0
+fi
+
+echo "== checks"
+# The manual page's date and version are the changelog's.
+changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)" +%Y-%m-%d)
+th=$(sed -n 's/^\.TH QUARLEN 1 "\([^"]*\)" "QUARLEN \([^"]*\)".*/\1 \2/p' docs/quarlen.1)
+[ "$th" = "$changelog_date $version" ] ||
+  fail "docs/quarlen.1's .TH says '$th', debian/changelog '$changelog_date $version'"
+
+# lintian must have nothing at all to say: no error, warning, information or
+# pedantic note. (It also says on standard error that it runs as root.)
+report=$(lintian --pedantic -I --tag-display-limit 0 \
+  --fail-on error,warning,info,pedantic "$changes") || {
+  echo "$report"
+  fail "lintian --pedantic -I on $changes"
+}
+[ -z "$report" ] || {
+  echo "$report"
+  fail "lintian --pedantic -I has something to say on $changes"
+}
+echo "lintian --pedantic -I: nothing to report on $(basename "$changes")"
+
+deb=$(ls "$packages"/quarlen_"$version"_*.deb)
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+if readelf -S "$unpacked/usr/bin/quarlen" | grep -q '\.comment'; then
+  fail "/usr/bin/quarlen in $(basename "$deb") keeps its .comment section"
+fi
+for file in quarlen.cnf footer.txt footer.txtg quarlen.service quarlen.timer quarlen.cron; do
+  [ -f "$unpacked/usr/share/doc/quarlen/examples/$file" ] || fail "the .deb lacks examples/$file"
+done
+
+check_text() {  # FILE: CR LF on every line, printable ASCII and nothing else
+  if LC_ALL=C grep -q -v $'^[ -~]*\r$' "$1"; then
+    fail "$1 has a line that is not printable ASCII ending in CR LF"
+  fi
+}
+for arch in win64 win32; do
+  zip=$packages/quarlen-$version-$arch.zip
+  listing=$(unzip -Z1 "$zip")
+  expected="FILE_ID.DIZ
+QUARLEN/LICENSE.txt
+QUARLEN/README.txt
+QUARLEN/footer.txt
+QUARLEN/footer.txtg
+QUARLEN/nightly.bat
+QUARLEN/quarlen.cnf
+QUARLEN/quarlen.exe
+QUARLEN/quarlen.txt"
+  [ "$listing" = "$expected" ] || fail "$zip holds, in this order: $listing"
+  unzipped=$work/unzipped-$arch
+  unzip -q "$zip" -d "$unzipped"
+  for text in FILE_ID.DIZ QUARLEN/README.txt QUARLEN/quarlen.txt QUARLEN/nightly.bat; do
+    check_text "$unzipped/$text"
+  done
+  diz=$unzipped/FILE_ID.DIZ
+  [ "$(wc -l <"$diz")" -le 10 ] || fail "$arch's FILE_ID.DIZ has more than 10 lines"
+  if LC_ALL=C grep -q -v $'^.\\{0,45\\}\r$' "$diz"; then
+    fail "$arch's FILE_ID.DIZ has a line longer than 45 characters"
+  fi
+  grep -q "v$version" "$diz" || fail "$arch's FILE_ID.DIZ does not name version $version"
+  grep -qF 'cd /d "%~dp0"' "$unzipped/QUARLEN/nightly.bat" ||
+    fail "$arch's nightly.bat does not change to its own folder"
+  exe=$unzipped/QUARLEN/quarlen.exe
+  headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+  for field in MajorOSystemVersion MajorSubsystemVersion; do
+    grep -qE "^$field[[:space:]]+6$" <<<"$headers" || fail "$arch's quarlen.exe: $field is not 6"
+  done
+  # Resource types 16 (version) and 24 (manifest).
+  for type in 0x000010 0x000018; do
+    grep -q "Entry: ID: $type," <<<"$headers" || fail "$arch's quarlen.exe lacks resource $type"
+  done
+  # The version resource's strings are UTF-16.
+  product_version=$(strings -e l -n 3 "$exe" | grep -A 1 -x ProductVersion | tail -n 1)
+  [ "$product_version" = "$version" ] ||
+    fail "$arch's quarlen.exe has ProductVersion '$product_version', not $version"
+  grep -qaF 'requestedExecutionLevel level="asInvoker"' "$exe" ||
+    fail "$arch's quarlen.exe has no asInvoker manifest"
+done
+echo "The zips hold their files; FILE_ID.DIZ, the texts and the exes are in shape"
+
+# The 32-bit package as a sysop gets it, on the sample board, started as the
+# Task Scheduler starts it: from the System32 folder, through nightly.bat.
 echo "== the 32-bit package on the sample board, under wine"
 export WINEPREFIX=$root/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot.exe --init </dev/null >/dev/null 2>&1
-check=build/release-check
-rm -rf "$check"
-mkdir -p "$check"
-unzip -q "$packages/quarlen-$version-win32.zip" -d "$check"
-board=$check/QUARLEN
-build/release-deb/tools/make_users --records 2000 --seed 1987 --output "$board/USERS"
-(cd "$board" && wine quarlen.exe quarlen.cnf /G </dev/null >console.txt)
-grep -q "Complete" "$board/console.txt"
+board=$(cd "$work/unzipped-win32/QUARLEN" && pwd)
+(cd "$board" && wine "$root/$tree/build/release-win32/tools/make_users.exe" --records 2000 \
+  --seed 1987 --output USERS </dev/null >/dev/null)
+(cd "$WINEPREFIX/drive_c/windows/system32" &&
+  wine cmd /c "Z:${board//\//\\}\\nightly.bat" </dev/null)
+grep -q "Complete" "$board/nightly.log" || fail "nightly.bat's run did not complete"
 for bulletin in CITIES CITIESg; do
   footer=footer.txt
   [ "$bulletin" = CITIESg ] && footer=footer.txtg
   if ! tail -c "$(stat -c %s "$board/$footer")" "$board/$bulletin" | cmp -s - "$board/$footer"; then
-    echo "release: the 32-bit package's $bulletin does not end with its footer" >&2
-    exit 1
+    fail "the 32-bit package's $bulletin does not end with its footer"
   fi
 done
-echo "The 32-bit package wrote CITIES and CITIESg on the sample board"
+echo "The 32-bit package's nightly.bat wrote CITIES and CITIESg on the sample board"
+
+if $reproducible; then
+  # A second build, as independent of the first as one machine allows: a
+  # clone instead of an export, another folder, another time zone.
+  echo "== again from a fresh clone of HEAD: the same bytes?"
+  again=build/reproducible
+  rm -rf "$again"
+  git clone -q --no-hardlinks "$root" "$again/quarlen"
+  git -C "$again/quarlen" checkout -q --detach "$(git rev-parse HEAD)"
+  (cd "$again/quarlen" && TZ=Pacific/Kiritimati bash scripts/release.sh --no-checks) >"$again/build.log" 2>&1 || {
+    tail -40 "$again/build.log"
+    fail "the second build failed (log: $again/build.log)"
+  }
+  for file in "$packages"/*.deb "$packages"/*.zip "$packages"/*.dsc "$packages"/*.tar.xz; do
+    cmp "$file" "$again/quarlen/$packages/$(basename "$file")" ||
+      fail "$(basename "$file") differs between two builds of the same commit"
+  done
+  echo "Two builds of $(git rev-parse --short HEAD) gave the same .deb, .dsc, source and zips"
+fi
 
 echo
 ls -l "$packages"

@@ -1,0 +1,8 @@
+@ECHO OFF
+REM The board's city bulletins, from the event batch file or the Task
+REM Scheduler. The Task Scheduler starts a task in the System32 folder: the
+REM run starts from this file's own folder, so that the names in quarlen.cnf
+REM are found from here. Last night's console lines are kept in nightly.log.
+cd /d "%~dp0"
+quarlen.exe quarlen.cnf /G >nightly.log 2>&1
+EXIT /B %ERRORLEVEL%
