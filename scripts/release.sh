@@ -87,7 +87,7 @@ crlf() {  # FILE...: to standard output with CR LF line ends
 # The manual's Windows version as plain text: groff without bold, underline
 # or colour, col for the overstruck characters that are left (bullets).
 manual=$work/quarlen.txt
-groff -man -Tascii -rW1 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
+groff -man -Tascii -rW1 -rHY=0 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
 
 for arch in win64 win32; do
   echo "== quarlen-$version-$arch.zip"
