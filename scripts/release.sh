@@ -58,6 +58,10 @@ fail() {
   exit 1
 }
 
+step() {  # TITLE: a heading, with the seconds spent so far
+  echo "== $* ($SECONDS s)"
+}
+
 version=$(sed -n 's/^project(quarlen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
@@ -75,7 +79,7 @@ tree=$work/tree
 # The Debian source and binary packages. dpkg-buildpackage writes beside the
 # source folder; everything it makes goes to build/packages/ together, so
 # that the .changes finds its files there.
-echo "== the Debian packages"
+step "the Debian packages"
 (cd "$work/deb/quarlen-$version" && dpkg-buildpackage -us -uc --build=full -j"$jobs")
 find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
 changes=$(ls "$packages"/quarlen_"$version"_*.changes)
@@ -90,7 +94,7 @@ manual=$work/quarlen.txt
 groff -man -Tascii -rW1 -rHY=0 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
 
 for arch in win64 win32; do
-  echo "== quarlen-$version-$arch.zip"
+  step "quarlen-$version-$arch.zip"
   (cd "$tree" && cmake --workflow --preset "release-$arch")
   case $arch in
     win64)
@@ -128,7 +132,7 @@ if ! $checks; then
   exit 0
 fi
 
-echo "== checks"
+step "checks"
 # The manual page's date and version are the changelog's.
 changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)" +%Y-%m-%d)
 th=$(sed -n 's/^\.TH QUARLEN 1 "\([^"]*\)" "QUARLEN \([^"]*\)".*/\1 \2/p' docs/quarlen.1)
@@ -209,7 +213,7 @@ echo "The zips hold their files; FILE_ID.DIZ, the texts and the exes are in shap
 
 # The 32-bit package as a sysop gets it, on the sample board, started as the
 # Task Scheduler starts it: from the System32 folder, through nightly.bat.
-echo "== the 32-bit package on the sample board, under wine"
+step "the 32-bit package on the sample board, under wine"
 export WINEPREFIX=$root/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p
@@ -233,7 +237,7 @@ echo "The 32-bit package's nightly.bat wrote CITIES and CITIESg on the sample bo
 if $reproducible; then
   # A second build, as independent of the first as one machine allows: a
   # clone instead of an export, another folder, another time zone.
-  echo "== again from a fresh clone of HEAD: the same bytes?"
+  step "again from a fresh clone of HEAD: the same bytes?"
   again=build/reproducible
   rm -rf "$again"
   git clone -q --no-hardlinks "$root" "$again/quarlen"
@@ -248,6 +252,7 @@ if $reproducible; then
   done
   echo "Two builds of $(git rev-parse --short HEAD) gave the same .deb, .dsc, source and zips"
 fi
+step "release done"
 
 echo
 ls -l "$packages"
