@@ -24,8 +24,9 @@
 # the 32-bit package, unzipped, runs the sample board under wine through its
 # nightly.bat, started from another folder as the Task Scheduler starts it.
 #
-# --reproducible then builds everything once more from a fresh clone of HEAD,
-# in another folder and another time zone, and requires the same bytes.
+# --reproducible also builds everything from a fresh clone of HEAD, in
+# another folder and another time zone, at the same time as the first build
+# (much of a build is one process at a time), and requires the same bytes.
 # --no-checks only builds. Installs what it needs first when it is missing
 # (Debian).
 set -euo pipefail
@@ -67,6 +68,32 @@ version=$(sed -n 's/^project(quarlen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 [ "$changelog_version" = "$version" ] ||
   fail "debian/changelog is at $changelog_version, project() at $version"
+
+# Whatever runs in the background ends with this script.
+wine_started=false
+again_pid=
+cleanup() {
+  if $wine_started; then
+    wineserver -k 2>/dev/null || true
+  fi
+  if [ -n "$again_pid" ]; then
+    kill -- "-$again_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# The second build of --reproducible, as independent of the first as one
+# machine allows: a clone instead of an export, another folder, another time
+# zone; in a process group of its own, so that cleanup() can end all of it.
+again=build/reproducible
+if $reproducible; then
+  rm -rf "$again"
+  git clone -q --no-hardlinks "$root" "$again/quarlen"
+  git -C "$again/quarlen" checkout -q --detach "$(git rev-parse HEAD)"
+  (cd "$again/quarlen" &&
+    TZ=Pacific/Kiritimati exec setsid bash scripts/release.sh --no-checks) >"$again/build.log" 2>&1 &
+  again_pid=$!
+fi
 
 packages=build/packages
 work=build/release
@@ -217,7 +244,7 @@ step "the 32-bit package on the sample board, under wine"
 export WINEPREFIX=$root/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+wine_started=true
 wine wineboot.exe --init </dev/null >/dev/null 2>&1
 board=$(cd "$work/unzipped-win32/QUARLEN" && pwd)
 (cd "$board" && wine "$root/$tree/build/release-win32/tools/make_users.exe" --records 2000 \
@@ -235,17 +262,14 @@ done
 echo "The 32-bit package's nightly.bat wrote CITIES and CITIESg on the sample board"
 
 if $reproducible; then
-  # A second build, as independent of the first as one machine allows: a
-  # clone instead of an export, another folder, another time zone.
-  step "again from a fresh clone of HEAD: the same bytes?"
-  again=build/reproducible
-  rm -rf "$again"
-  git clone -q --no-hardlinks "$root" "$again/quarlen"
-  git -C "$again/quarlen" checkout -q --detach "$(git rev-parse HEAD)"
-  (cd "$again/quarlen" && TZ=Pacific/Kiritimati bash scripts/release.sh --no-checks) >"$again/build.log" 2>&1 || {
-    tail -40 "$again/build.log"
+  step "the second build, from a fresh clone of HEAD: the same bytes?"
+  status=0
+  wait "$again_pid" || status=$?
+  again_pid=
+  if [ $status -ne 0 ]; then
+    tail -n 40 "$again/build.log"
     fail "the second build failed (log: $again/build.log)"
-  }
+  fi
   for file in "$packages"/*.deb "$packages"/*.zip "$packages"/*.dsc "$packages"/*.tar.xz; do
     cmp "$file" "$again/quarlen/$packages/$(basename "$file")" ||
       fail "$(basename "$file") differs between two builds of the same commit"
