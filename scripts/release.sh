@@ -88,7 +88,7 @@ trap cleanup EXIT
 again=build/reproducible
 if $reproducible; then
   rm -rf "$again"
-  git clone -q --no-hardlinks "$root" "$again/quarlen"
+  git clone -q "$root" "$again/quarlen"
   git -C "$again/quarlen" checkout -q --detach "$(git rev-parse HEAD)"
   (cd "$again/quarlen" &&
     TZ=Pacific/Kiritimati exec setsid bash scripts/release.sh --no-checks) >"$again/build.log" 2>&1 &
