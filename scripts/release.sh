@@ -11,18 +11,19 @@
 #   usage: scripts/release.sh [--reproducible | --no-checks]
 #
 # VERSION is the one in CMakeLists.txt's project(); debian/changelog and the
-# manual page must say the same. Everything is built from a clean export of
-# HEAD (git archive) under build/release/, so uncommitted changes are left
-# out, and every time stamp in the packages is SOURCE_DATE_EPOCH: the last
-# commit's time unless it is set.
+# manual page must say the same, and the manual's date must be the
+# changelog's. Everything is built from a clean export of HEAD (git archive)
+# under build/release/, so uncommitted changes are left out, and every time
+# stamp in the packages is SOURCE_DATE_EPOCH: the last commit's time unless
+# it is set.
 #
-# Then the checks: the manual's date is the changelog's; lintian --pedantic
-# -I reports nothing at all on the .changes (source and binary packages); the
-# program in the .deb has no .comment section; each zip holds exactly its
-# files, FILE_ID.DIZ of the right shape, CR LF text without overstrikes and
-# an exe with its manifest, its version resource and Vista's PE version; and
-# the 32-bit package, unzipped, runs the sample board under wine through its
-# nightly.bat, started from another folder as the Task Scheduler starts it.
+# Then the checks: lintian --pedantic -I reports nothing at all on the
+# .changes (source and binary packages); the program in the .deb has no
+# .comment section; each zip holds exactly its files, FILE_ID.DIZ of the
+# right shape, CR LF text without overstrikes and an exe with its manifest,
+# its version resource and Vista's PE version; and the 32-bit package,
+# unzipped, runs the sample board under wine through its nightly.bat,
+# started from another folder as the Task Scheduler starts it.
 #
 # --reproducible also builds everything from a fresh clone of HEAD, in
 # another folder and another time zone, at the same time as the first build
@@ -63,12 +64,6 @@ step() {  # TITLE: a heading, with the seconds spent so far
   echo "== $* ($SECONDS s)"
 }
 
-version=$(sed -n 's/^project(quarlen VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
-changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
-[ "$changelog_version" = "$version" ] ||
-  fail "debian/changelog is at $changelog_version, project() at $version"
-
 # Whatever runs in the background ends with this script.
 wine_started=false
 again_pid=
@@ -97,11 +92,25 @@ fi
 
 packages=build/packages
 work=build/release
-rm -rf "$packages" "$work"
-mkdir -p "$packages" "$work/deb/quarlen-$version" "$work/tree"
-git archive HEAD | tar -x -C "$work/deb/quarlen-$version"
-git archive HEAD | tar -x -C "$work/tree"
 tree=$work/tree
+rm -rf "$packages" "$work"
+mkdir -p "$packages" "$tree"
+git archive HEAD | tar -x -C "$tree"
+
+# One version everywhere: project(), debian/changelog and the manual page,
+# whose date is the changelog's too.
+version=$(sed -n 's/^project(quarlen VERSION \([0-9.]*\) .*/\1/p' "$tree/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
+changelog_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "debian/changelog is at $changelog_version, project() at $version"
+changelog_date=$(date -u -d "$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Date)" +%Y-%m-%d)
+th=$(sed -n 's/^\.TH QUARLEN 1 "\([^"]*\)" "QUARLEN \([^"]*\)".*/\1 \2/p' "$tree/docs/quarlen.1")
+[ "$th" = "$changelog_date $version" ] ||
+  fail "docs/quarlen.1's .TH says '$th', debian/changelog '$changelog_date $version'"
+
+mkdir -p "$work/deb/quarlen-$version"
+git archive HEAD | tar -x -C "$work/deb/quarlen-$version"
 
 # The Debian source and binary packages. dpkg-buildpackage writes beside the
 # source folder; everything it makes goes to build/packages/ together, so
@@ -115,8 +124,9 @@ crlf() {  # FILE...: to standard output with CR LF line ends
   sed 's/\r*$/\r/' "$@"
 }
 
-# The manual's Windows version as plain text: groff without bold, underline
-# or colour, col for the overstruck characters that are left (bullets).
+# The manual's Windows version (register W) as plain text: groff without
+# bold, underline, colour or hyphenation, and col for the overstruck
+# characters that are left (bullets).
 manual=$work/quarlen.txt
 groff -man -Tascii -rW1 -rHY=0 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
 
@@ -160,12 +170,6 @@ if ! $checks; then
 fi
 
 step "checks"
-# The manual page's date and version are the changelog's.
-changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)" +%Y-%m-%d)
-th=$(sed -n 's/^\.TH QUARLEN 1 "\([^"]*\)" "QUARLEN \([^"]*\)".*/\1 \2/p' docs/quarlen.1)
-[ "$th" = "$changelog_date $version" ] ||
-  fail "docs/quarlen.1's .TH says '$th', debian/changelog '$changelog_date $version'"
-
 # lintian must have nothing at all to say: no error, warning, information or
 # pedantic note. (It also says on standard error that it runs as root.)
 report=$(lintian --pedantic -I --tag-display-limit 0 \
