@@ -97,6 +97,12 @@ std::optional<std::size_t> readCell(const std::string& text, std::size_t& at,
     return std::nullopt;
   if (at + LabelColumns > text.size())
     return std::nullopt;
+  // What callers typed is shown, never obeyed: no control byte, DEL or '@'.
+  for (std::size_t i = at; i < at + LabelColumns; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c == 127 || c == '@')
+      return std::nullopt;
+  }
   at += LabelColumns;
   return blanks + digits + 2 + LabelColumns;
 }

@@ -28,6 +28,17 @@ static_assert(LabelField > CityLabel::Capacity, "every label has blanks after it
 // "NUL" names no footer; the comparison is exact, so "nul" is a file name.
 constexpr std::string_view NoFooter = "NUL";
 
+// What a caller typed is shown, never obeyed: a control byte or DEL would move
+// the cursor, clear the screen or redefine keys on the caller's terminal, and
+// the board expands its @ codes (colours, macros, hang-up) in every file it
+// shows. Each such byte of a label is written as this one; the label's own
+// bytes still count, rank and set the width.
+constexpr char ShownInstead = '?';
+
+bool obeyedByTerminalOrBoard(unsigned char c) {
+  return c < 32 || c == 127 || c == '@';
+}
+
 // Ansi colours in a row.
 constexpr std::string_view AnsiFirstCount = "\x1b[1;33m";
 constexpr std::string_view AnsiSecondCount = "\x1b[1;32m";
@@ -69,7 +80,8 @@ void appendCell(std::string& row, BulletinStyle style, std::string_view countCol
   row += "  ";
   if (ansi)
     row += AnsiLabel;
-  row += asChars(label.bytes());
+  for (unsigned char c : label.bytes())
+    row += obeyedByTerminalOrBoard(c) ? ShownInstead : static_cast<char>(c);
   row.append(LabelField - label.size(), ' ');
 }
 
@@ -107,9 +119,14 @@ std::vector<std::string> footerCandidates(BulletinStyle style, const Config& con
   return {footer};
 }
 
-bool isUsersFile(platform::FileId id, const BulletinRun& run) {
+// Whether `id` is a file whose bytes no caller may read: the USERS file (as
+// scanned, or as its path stands now) or the configuration (as read, or as its
+// path stands now), whose paths are the board's layout.
+bool isPrivateFile(platform::FileId id, const BulletinRun& run) {
   return id.valid &&
-         (id == run.usersFile || id == platform::idOfPath(pathOf(run.config.usersPath)));
+         (id == run.usersFile || id == platform::idOfPath(pathOf(run.config.usersPath)) ||
+          id == run.configFile ||
+          (!run.configPath.empty() && id == platform::idOfPath(run.configPath)));
 }
 
 // Whether `handle` is open on the file `writer` is writing to.
@@ -119,7 +136,8 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 }
 
 // Opens the first footer candidate that is a regular file other than the
-// USERS file and the bulletin being written, and that can be read. Folders,
+// USERS file, the configuration and the bulletin being written, and that can
+// be read. Folders,
 // FIFOs and devices are passed over before anything is opened, and the open
 // never waits, so that nothing can hold the run up; what was opened is looked
 // at again, since the path may have changed meanwhile.
@@ -131,7 +149,7 @@ bool openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter& b
     if (footer.openNoWait(candidate) != 0)
       continue;
     if (platform::kindOfHandle(footer.handle()) == platform::FileKind::Regular &&
-        !isUsersFile(platform::idOfHandle(footer.handle()), run) &&
+        !isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
         !isSameFile(footer.handle(), bulletin)) {
       return true;
     }

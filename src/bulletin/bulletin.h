@@ -63,15 +63,17 @@ void checkBulletinName(BulletinStyle style, const BulletinRun& run);
 // Checks the style's name again (checkBulletinName), writes the header, the
 // city rows, the closing line and the footer to a new file and puts it in the
 // bulletin's place. A footer candidate that is not a regular file, or that is
-// the USERS file, counts as missing. Any failure of the bulletin file, or a
-// read failure inside a footer, ends the run with a run-time error and leaves
+// the USERS file or the configuration (under any name), counts as missing. Any failure of the
+// bulletin file, or a read failure inside a footer, ends the run with a run-time error and leaves
 // yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
 
 // The row whose first city is at rank position `position`, without its line
 // end: the side bar, the cities at `position` and `position` + 1, the side
 // bar. A position that holds no city shows as 38 blanks. 79 columns on
-// screen, wider only when a count has more than five digits.
+// screen, wider only when a count has more than five digits. A label byte
+// below 32, 127 or '@' is written as '?': callers' bytes are shown, never
+// obeyed by a terminal or the board.
 std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position);
 
 }  // namespace quarlen

@@ -138,5 +138,25 @@ TEST_F(BulletinFooter, AReadErrorInsideTheFooterEndsTheRun) {
   EXPECT_EQ(error->stage, "footer read");
 }
 
+// The board title and the footers are the sysop's own: '@' codes and escape
+// sequences in them reach the bulletin as they stand, beside a city whose
+// '@' does not.
+TEST_F(BulletinFooter, TheTitleAndTheFooterKeepTheirBytes) {
+  HandTally cities({{5, "A@B\x1b[2J, MA"}});
+  config.boardTitle = Text255(std::string_view("@X1F Cove\x1b[5m"));
+  const std::string footer = "@CLS@\x1b[1;31mThanks\x07 for calling!\x1b[0m\r\n";
+  fake::addFile("FOOTER", footer);
+  fake::addFile("FOOTERg", footer);
+  for (BulletinStyle style : {BulletinStyle::Ascii, BulletinStyle::Ibm, BulletinStyle::Ansi}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    std::string bulletin = written(style, cities);
+    EXPECT_NE(bulletin.find("What Cities @X1F Cove\x1b[5m Users Live In"), std::string::npos)
+        << visible(bulletin);
+    EXPECT_TRUE(bulletin.ends_with("\r\n" + footer)) << visible(bulletin);
+    EXPECT_NE(bulletin.find("A?B?[2J, MA"), std::string::npos) << visible(bulletin);
+    EXPECT_EQ(bulletin.find("A@B"), std::string::npos) << visible(bulletin);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -132,10 +132,10 @@ TEST_F(BulletinNames, TheConfigurationAsReadAndAsItsPathStandsNowAreRefused) {
   }
 }
 
-// A footer candidate that is no regular file, or that is the USERS file, is
-// missing: the next candidate is tried, then the warning is printed. Nothing
-// is read from it, and nothing waits on it.
-TEST_F(BulletinNames, AFooterThatIsNoRegularFileOrTheUsersFileIsMissing) {
+// A footer candidate that is no regular file, or that is the USERS file or the
+// configuration under any name, is missing: the next candidate is tried, then
+// the warning is printed. Nothing is read from it, and nothing waits on it.
+TEST_F(BulletinNames, AFooterThatIsNoRegularFileTheUsersFileOrTheConfigurationIsMissing) {
   struct Case {
     const char* name;
     void (*makeAt)(const std::string& path);
@@ -153,16 +153,34 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileOrTheUsersFileIsMissing) {
          fake::linkFile(path, "USERS.NEW");
          platform::replaceFile("USERS.NEW", "USERS");
        }},
+      {"the configuration", [](const std::string& path) { fake::linkFile(path, "q.cnf"); }},
+      {"a link to the configuration",
+       [](const std::string& path) { fake::addSymlink(path, "q.cnf"); }},
+      {"the configuration as read, renamed away since",
+       [](const std::string& path) {
+         fake::linkFile(path, "q.cnf");
+         fake::addFile("q.cnf.new", "the new configuration\r\n");
+         platform::replaceFile("q.cnf.new", "q.cnf");
+       }},
+      {"the configuration as its path stands now",
+       [](const std::string& path) {
+         fake::addFile("q.cnf.new", "the new configuration\r\n");
+         fake::linkFile(path, "q.cnf.new");
+         platform::replaceFile("q.cnf.new", "q.cnf");
+       }},
   };
   HandTally cities(GoldenCities);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     platform::FileId scanned = platform::idOfPath("USERS");
+    platform::FileId configRead = platform::idOfPath("q.cnf");
     c.makeAt("BAD");
     config.footerPath = Text255(std::string_view("BAD"));
     BulletinRun run = runOf(cities);
     run.usersFile = scanned;
+    run.configPath = "q.cnf";
+    run.configFile = configRead;
     writeBulletin(BulletinStyle::Ascii, run);
     EXPECT_EQ(linesOf(fake::fileBytes("BLT")).back(), AsciiClosing);
     EXPECT_EQ(fake::console(), WarningText);
@@ -170,10 +188,12 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileOrTheUsersFileIsMissing) {
     // The Ansi bulletin goes on from its own footer to the plain one.
     SetUp();
     scanned = platform::idOfPath("USERS");
+    configRead = platform::idOfPath("q.cnf");
     c.makeAt("BADg");
     fake::addFile("BAD", "plain footer\r\n");
     config.footerPath = Text255(std::string_view("BAD"));
     run.usersFile = scanned;
+    run.configFile = configRead;
     run.footerWarned = false;
     writeBulletin(BulletinStyle::Ansi, run);
     EXPECT_EQ(linesOf(fake::fileBytes("BLTg")).back(), "plain footer");

@@ -142,6 +142,47 @@ TEST(CityRow, APositionWithoutACityIsBlankInEveryStyle) {
             ansiBar + Blanks38 + ansiBar + Blanks38 + ansiBar);
 }
 
+// What callers typed into their city, as a terminal, a DOS ANSI driver or the
+// board would act on it.
+struct CallerBytesCase {
+  const char* name;
+  std::string label;
+  std::string shown;
+};
+const CallerBytesCase CallerBytesCases[] = {
+    {"clear screen", "\x1b[2JBOSTON, MA", "?[2JBOSTON, MA"},
+    {"cursor moves", "A\x1b[9;1HB\x1b[5A, MA", "A?[9;1HB?[5A, MA"},
+    {"window title", "\x1b]0;OWNED\x07, MA", "?]0;OWNED?, MA"},
+    {"key redefinition", "\x1b[0;68;\"DIR\";13p, MA", "?[0;68;\"DIR\";13p, MA"},
+    {"bell, backspace, form feed", "AYER\x07\x08\x0c, MA", "AYER???, MA"},
+    {"CR, LF and NUL", std::string("A\rB\nC\0D, MA", 11), "A?B?C?D, MA"},
+    {"code 31 and DEL", "AYER\x1f\x7f, MA", "AYER??, MA"},
+    {"board colour code", "@X1FWORCESTER, MA", "?X1FWORCESTER, MA"},
+    {"board macros", "A@HANGUP@Z, MA", "A?HANGUP?Z, MA"},
+    {"blank to tilde and code 128 on stay", " !?~\x80\x90\xff, MA", " !?~\x80\x90\xff, MA"},
+};
+
+// Only the bytes written change: the cell keeps the label's own width, in
+// every style.
+TEST(CityRow, ShowsCallersControlBytesAndAtSignsAsQuestionMarks) {
+  for (const CallerBytesCase& c : CallerBytesCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.label.size(), c.shown.size());
+    HandTally cities({{7, c.label}, {3, "AYER, MA"}});
+    const std::string label = c.shown + std::string(31 - c.shown.size(), ' ');
+    const std::string other = "AYER, MA" + std::string(23, ' ');
+    std::string ibmBar(1, box::Vertical);
+    std::string ansiBar = "\x1b[1;34m" + ibmBar;
+    EXPECT_EQ(cityRow(BulletinStyle::Ascii, cities.tally, 0),
+              "|    7  " + label + "|    3  " + other + "|");
+    EXPECT_EQ(cityRow(BulletinStyle::Ibm, cities.tally, 0),
+              ibmBar + "    7  " + label + ibmBar + "    3  " + other + ibmBar);
+    EXPECT_EQ(cityRow(BulletinStyle::Ansi, cities.tally, 0),
+              ansiBar + "\x1b[1;33m    7  \x1b[1;36m" + label + ansiBar +
+                  "\x1b[1;32m    3  \x1b[1;36m" + other + ansiBar);
+  }
+}
+
 struct CountCase {
   std::int64_t count;
   const char* field;

@@ -38,6 +38,10 @@ FixedText<TokenLimit> readToken(TextReader& in) {
   return token;
 }
 
+bool isConfiguration(platform::FileKind kind) {
+  return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
+}
+
 }  // namespace
 
 std::optional<std::int16_t> parseInteger(Bytes text) {
@@ -72,12 +76,20 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-std::optional<Config> readConfig(const std::string& path) {
+std::optional<Config> readConfig(const std::string& path, platform::FileId* file) {
   // A folder counts as not found, as on a system where a folder cannot be
-  // opened as a file; a FIFO or a pipe (quarlen <(make-config)) is read.
-  TextReader in(Stage);
-  if (in.open(path) < 0 || platform::kindOfHandle(in.handle()) == platform::FileKind::Directory)
+  // opened as a file. So does a device: /dev/zero would never end, a
+  // terminal would wait for the sysop to type seven lines, and opening some
+  // devices does something (a modem line waits for its carrier). A FIFO or a
+  // pipe (quarlen <(make-config)) is read. What was opened is looked at
+  // again, since the path may have changed meanwhile.
+  if (platform::kindOfPath(path) == platform::FileKind::Device)
     return std::nullopt;
+  TextReader in(Stage);
+  if (in.open(path) < 0 || !isConfiguration(platform::kindOfHandle(in.handle())))
+    return std::nullopt;
+  if (file != nullptr)
+    *file = platform::idOfHandle(in.handle());
 
   in.skipOpening(Bytes(ByteOrderMark, sizeof ByteOrderMark));
   Config config;

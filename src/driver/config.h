@@ -15,6 +15,7 @@
 
 #include "base/fixed_text.h"
 #include "base/settings.h"
+#include "platform/platform.h"
 
 namespace quarlen {
 
@@ -22,11 +23,12 @@ namespace quarlen {
 // (empty, a blank, a letter, more digits than 31 bits hold).
 std::optional<std::int16_t> parseInteger(Bytes text);
 
-// Reads the file at `path`; no value when it cannot be opened or is a folder.
-// A read failure
-// or a bad number on line 5 ends the run with a run-time error (106 for the
-// number).
-std::optional<Config> readConfig(const std::string& path);
+// Reads the file at `path`; no value when it cannot be opened, or is a folder
+// or a device (a terminal, /dev/zero; on Windows CON, NUL, COM1 and the other
+// device names): a device is never opened for it. A FIFO or a pipe is read.
+// `file`, when given, receives which file was read. A read failure or a bad
+// number on line 5 ends the run with a run-time error (106 for the number).
+std::optional<Config> readConfig(const std::string& path, platform::FileId* file = nullptr);
 
 }  // namespace quarlen
 

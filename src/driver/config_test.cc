@@ -206,6 +206,32 @@ TEST_F(ConfigFile, MissingFileIsNotFound) {
   EXPECT_FALSE(readConfig("nowhere.cnf"));
 }
 
+// A terminal or /dev/zero would never give seven lines and an end; a device is
+// never even opened for it. A folder cannot be read as a file.
+TEST_F(ConfigFile, ADeviceOrAFolderIsNotFound) {
+  fake::addDevice("/dev/tty");
+  fake::addFolder("board");
+  fake::addSymlink("q.cnf", "/dev/tty");
+  for (const char* path : {"/dev/tty", "q.cnf", "board"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(readConfig(path));
+  }
+  EXPECT_EQ(fake::specialReads(), 0);
+  EXPECT_EQ(fake::openHandles(), 0);
+  // Only the folder was opened, to be looked at.
+  EXPECT_EQ(fake::openCalls(), 1);
+}
+
+// Which file was read, for the guards that keep it out of every bulletin.
+TEST_F(ConfigFile, TellsWhichFileWasRead) {
+  fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+  fake::linkFile("same.cnf", "q.cnf");
+  platform::FileId read;
+  ASSERT_TRUE(readConfig("same.cnf", &read));
+  EXPECT_TRUE(read.valid);
+  EXPECT_EQ(read, platform::idOfPath("q.cnf"));
+}
+
 TEST_F(ConfigFile, ReadFailureIsARuntimeError) {
   fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
   fake::failReadAt("q.cnf", 0, EIO);

@@ -120,12 +120,12 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   Switches switches = readSwitches(args);
   RunStamp stamp = makeRunStamp(platform::now());
 
-  std::optional<Config> config = readConfig(args[0]);
+  platform::FileId configFile;
+  std::optional<Config> config = readConfig(args[0], &configFile);
   if (!config) {
     consoleErrorLine("ERROR:  Configuration file not found.");
     return NotFoundStatus;
   }
-  platform::FileId configFile = platform::idOfPath(args[0]);
   clearTally(tally);
   std::optional<ScanResult> scan = scanUsers(*config, tally);
   if (!scan) {

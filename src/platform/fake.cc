@@ -19,7 +19,6 @@ using platform::FileKind;
 
 struct FakeFile {
   FileKind kind = FileKind::Regular;
-  bool fifo = false;  // of kind Other: a FIFO rather than a device
   std::string bytes;
   std::uint64_t inode = 0;
   unsigned mode = 0644;
@@ -150,7 +149,7 @@ platform::Handle openExisting(const std::string& path, bool writable, bool waits
     return -ENOENT;
   if (writable && file->kind == FileKind::Directory)
     return -EISDIR;
-  if (waits && file->fifo)
+  if (waits && file->kind == FileKind::Other)
     ++m.waitingOpens;
   if (writable)
     ++file->writeOpens;
@@ -202,7 +201,7 @@ long readFrom(OpenFile* open, std::uint64_t start, unsigned char* buffer, std::s
   FakeFile& f = *open->file;
   if (f.kind == FileKind::Directory)
     return -EISDIR;
-  if (f.kind == FileKind::Other) {
+  if (f.kind == FileKind::Other || f.kind == FileKind::Device) {
     ++m.specialReads;
     return -EIO;
   }
@@ -248,13 +247,11 @@ void addFolder(const std::string& path) {
 }
 
 void addFifo(const std::string& path) {
-  auto f = newFile("", FileKind::Other);
-  f->fifo = true;
-  machine().files[path] = f;
+  machine().files[path] = newFile("", FileKind::Other);
 }
 
 void addDevice(const std::string& path) {
-  machine().files[path] = newFile("", FileKind::Other);
+  machine().files[path] = newFile("", FileKind::Device);
 }
 
 void linkFile(const std::string& alias, const std::string& target) {

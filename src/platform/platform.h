@@ -114,9 +114,10 @@ int replaceFile(const std::string& from, const std::string& to);
 int removeFile(const std::string& path);
 
 // What a path leads to, symbolic links followed, or what a handle is open on.
-// Missing: nothing there, or nothing the run may look at. Other: FIFOs,
-// sockets, character and block devices.
-enum class FileKind { Missing, Regular, Directory, Other };
+// Missing: nothing there, or nothing the run may look at. Device: character
+// and block devices (terminals, /dev/zero; on Windows NUL, CON, COM1 and the
+// other device names). Other: FIFOs, pipes and sockets.
+enum class FileKind { Missing, Regular, Directory, Device, Other };
 FileKind kindOfPath(const std::string& path);
 FileKind kindOfHandle(Handle h);
 

@@ -202,7 +202,7 @@ TEST(Platform, FileKinds) {
   };
   std::vector<Case> cases = {
       {dir / "file", FileKind::Regular}, {dir / "folder", FileKind::Directory},
-      {dir.path(), FileKind::Directory}, {dir.device(), FileKind::Other},
+      {dir.path(), FileKind::Directory}, {dir.device(), FileKind::Device},
       {dir / "none", FileKind::Missing}, {dir / "file/none", FileKind::Missing},
       {"", FileKind::Missing},
   };
@@ -226,7 +226,7 @@ TEST(Platform, FileKinds) {
   EXPECT_EQ(platform::kindOfHandle(h), FileKind::Missing);
   h = platform::openReadWrite(dir.device());
   ASSERT_GE(h, 0);
-  EXPECT_EQ(platform::kindOfHandle(h), FileKind::Other);
+  EXPECT_EQ(platform::kindOfHandle(h), FileKind::Device);
   platform::closeFile(h);
 }
 

@@ -76,6 +76,8 @@ FileKind kindOf(const struct stat& st) {
     return FileKind::Regular;
   if (S_ISDIR(st.st_mode))
     return FileKind::Directory;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    return FileKind::Device;
   return FileKind::Other;
 }
 

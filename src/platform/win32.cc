@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -246,6 +247,7 @@ FileKind kindOf(HANDLE file) {
                                                                 : FileKind::Regular;
     }
     case FILE_TYPE_CHAR:  // NUL, CON, COM1, ...
+      return FileKind::Device;
     case FILE_TYPE_PIPE:
       return FileKind::Other;
     default:
@@ -270,6 +272,22 @@ std::wstring fullPath(const std::wstring& wide) {
 // form of such a path says so.
 bool isDeviceName(const std::wstring& wide) {
   return startsWith(wide, L"\\\\.\\") || startsWith(fullPath(wide), L"\\\\.\\");
+}
+
+// A named pipe: \\.\pipe\NAME, in any letter case.
+bool isPipeName(const std::wstring& wide) {
+  std::wstring full = fullPath(wide);
+  constexpr std::wstring_view Prefix = L"\\\\.\\pipe\\";
+  if (full.size() <= Prefix.size())
+    return false;
+  for (std::size_t i = 0; i < Prefix.size(); ++i) {
+    wchar_t c = full[i];
+    if (c >= L'A' && c <= L'Z')
+      c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != Prefix[i])
+      return false;
+  }
+  return true;
 }
 
 // The path an open file or folder has on its volume, links followed, in the
@@ -532,9 +550,10 @@ FileKind kindOfPath(const std::string& path) {
   if (!passable(path))
     return FileKind::Missing;
   std::wstring wide = widen(path);
-  // A device is not opened to be asked: CON would open the console.
+  // A device is not opened to be asked: CON would open the console. A named
+  // pipe (\\.\pipe\...) is no device.
   if (isDeviceName(wide))
-    return FileKind::Other;
+    return isPipeName(wide) ? FileKind::Other : FileKind::Device;
   HANDLE file = openToAsk(systemPath(wide));
   if (file == INVALID_HANDLE_VALUE)
     return FileKind::Missing;

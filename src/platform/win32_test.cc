@@ -259,11 +259,13 @@ TEST(Win32, DeviceNames) {
   Scratch dir;
   for (const std::string& device :
        std::vector<std::string>{"NUL", "nul", "CON", "COM1", dir / "NUL", dir / "con.txt"}) {
-    EXPECT_EQ(platform::kindOfPath(device), platform::FileKind::Other) << device;
+    EXPECT_EQ(platform::kindOfPath(device), platform::FileKind::Device) << device;
     EXPECT_TRUE(platform::isDevicePath(device)) << device;
   }
   EXPECT_TRUE(platform::isDevicePath("\\\\.\\NUL"));
   EXPECT_FALSE(platform::isDevicePath(dir / "NULL"));
+  // A named pipe is no device: a configuration may come from one.
+  EXPECT_EQ(platform::kindOfPath("\\\\.\\pipe\\quarlen-none"), platform::FileKind::Other);
 }
 
 // Other spellings of a name resolve to the one the volume keeps, letter case

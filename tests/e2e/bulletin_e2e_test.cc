@@ -135,6 +135,69 @@ TEST_F(BulletinEndToEnd, AFullDiskEndsTheRunWithError101) {
   EXPECT_EQ(outcome.console.find("Complete"), std::string::npos);
 }
 
+// Callers type their city, and every caller reads the bulletin: escape
+// sequences (clearing the screen, moving the cursor, a window title, a DOS
+// ANSI key redefinition), control bytes and the board's @ codes reach every
+// style as '?', each in its own place, the count and width unchanged. The
+// sysop's title and footer keep theirs.
+TEST_F(BulletinEndToEnd, CallersControlBytesAndAtSignsAreShownAsQuestionMarks) {
+  struct City {
+    std::string typed;
+    std::string shown;
+    int callers;
+  };
+  const std::vector<City> cities = {
+      {"\x1b[2JBOSTON, MA", "?[2JBOSTON, MA", 9},
+      {"A\x1b[9;1HB\x1b[5A, MA", "A?[9;1HB?[5A, MA", 8},
+      {"\x1b]0;OWNED\x07X, MA", "?]0;OWNED?X, MA", 7},
+      {"\x1b[0;68;\"DIR\";13p, MA", "?[0;68;\"DIR\";13p, MA", 6},
+      {"AYER\x07\x08\x0c\r\nX, MA", "AYER?????X, MA", 5},
+      {std::string("NUL\0BYTE\x7f, MA", 13), "NUL?BYTE?, MA", 4},
+      {"@X1FWORCESTER, MA", "?X1FWORCESTER, MA", 3},
+      {"A@HANGUP@Z, MA", "A?HANGUP?Z, MA", 2},
+  };
+  std::string users;
+  for (const City& city : cities) {
+    for (int i = 0; i < city.callers; ++i)
+      users += userRecord(city.typed, "", 20);
+  }
+  writeFile(dir / "USERS", users);
+  const std::string title = "Harbor @X1F Town";
+  const std::string footer = "@CLS@\x1b[1;31mThanks for calling!\x1b[0m\r\n";
+  writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "FOOTER", "0", "10", title, "NH"}));
+  writeFile(dir / "FOOTER", footer);
+
+  RunOutcome outcome = run({"/A", "/G"});
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  std::vector<ListedCity> listed = listedCities(readFile(dir / "BLT"));
+  ASSERT_EQ(listed.size(), cities.size());
+  for (std::size_t i = 0; i < cities.size(); ++i) {
+    EXPECT_EQ(listed[i].label, cities[i].shown) << i;
+    EXPECT_EQ(listed[i].count, cities[i].callers) << i;
+  }
+  std::string ascii = readFile(dir / "BLT");
+  std::string ansi = readFile(dir / "BLTg");
+  outcome = run({"/I"});
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  std::string ibm = readFile(dir / "BLT");
+
+  for (const auto& [style, bulletin] : {std::pair{"ascii", ascii}, {"ibm", ibm}, {"ansi", ansi}}) {
+    SCOPED_TRACE(style);
+    for (const City& city : cities) {
+      // The shown label and the blanks that fill its cell to the same width.
+      std::string cell = city.shown + std::string(31 - city.shown.size(), ' ');
+      EXPECT_NE(bulletin.find(cell), std::string::npos) << visible(city.shown);
+    }
+    for (const char* obeyed : {"\x1b[2J", "\x1b[9;1H", "\x1b]0;", "\x1b[0;68", "\x07", "\x08",
+                               "\x0c", "\x7f", "@X1FW", "@H", "@Z"}) {
+      EXPECT_EQ(bulletin.find(obeyed), std::string::npos) << visible(obeyed);
+    }
+    EXPECT_EQ(bulletin.find(std::string(1, '\0')), std::string::npos);
+    EXPECT_NE(bulletin.find(title), std::string::npos);
+    EXPECT_TRUE(bulletin.ends_with(footer));
+  }
+}
+
 // Lines 1 and 2 of the configuration swapped, or the USERS file reached under
 // another name: the board's user database is never truncated.
 TEST_F(BulletinEndToEnd, NeverWritesOverTheUsersFile) {

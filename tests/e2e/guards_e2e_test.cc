@@ -6,6 +6,7 @@
 // byte.
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,53 @@ TEST_F(GuardsEndToEnd, AFooterThatIsTheUsersFileIsMissing) {
     }
     expectInputsUnchanged();
   }
+}
+
+// The configuration holds the board's layout (where USERS lies): it never
+// reaches a bulletin, under any name.
+TEST_F(GuardsEndToEnd, AFooterThatIsTheConfigurationIsMissing) {
+  ASSERT_EQ(::symlink("quarlen.cnf", (dir / "LINK").c_str()), 0);
+  ASSERT_EQ(::link((dir / "quarlen.cnf").c_str(), (dir / "SECOND").c_str()), 0);
+  for (const char* footer : {"quarlen.cnf", "./quarlen.cnf", "LINK", "SECOND"}) {
+    SCOPED_TRACE(footer);
+    writeConfig("BLT", footer);
+    RunOutcome outcome = run("/G");
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_NE(outcome.console.find(Warning), std::string::npos) << outcome.console;
+    for (const char* bulletin : {"BLT", "BLTg"}) {
+      std::string bytes = readFile(dir / bulletin);
+      EXPECT_EQ(bytes.find("USERS"), std::string::npos) << bulletin;
+      EXPECT_EQ(bytes.find("Test Board\r\nMA"), std::string::npos) << bulletin;
+    }
+    expectInputsUnchanged();
+  }
+}
+
+// A device as the configuration would never end (/dev/zero) or would wait for
+// the sysop to type (a terminal); it is not found, and nothing is written.
+TEST_F(GuardsEndToEnd, AConfigurationThatIsADeviceIsNotFound) {
+  std::vector<std::string> devices;
+  int terminal = -1;
+  if (testingWindows()) {
+    devices = {"NUL", "CON", "AUX", "COM1", "LPT1", "prn.cnf"};
+  } else {
+    devices = {"/dev/zero", "/dev/null"};
+    // A terminal of its own, so that the test needs none.
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0)
+      devices.push_back(::ptsname(terminal));
+  }
+  for (const std::string& device : devices) {
+    SCOPED_TRACE(device);
+    RunOutcome outcome = runQuarlenBinary({device, "/A"}, dir.path());
+    EXPECT_EQ(outcome.status, 2) << outcome.console;
+    EXPECT_TRUE(outcome.console.ends_with("\nERROR:  Configuration file not found.\n"))
+        << outcome.console;
+    EXPECT_FALSE(fileExists(dir / "BLT"));
+    expectInputsUnchanged();
+  }
+  if (terminal >= 0)
+    ::close(terminal);
 }
 
 // The configuration may come from a pipe, as in quarlen <(make-config).
