@@ -38,6 +38,13 @@ constexpr Ordered LabelOrder[] = {
     {"Zzrich, ZH", "Z\x81rich, ZH"},     // codes above 127 after small letters
     {"Z\x80RICH, ZH", "Z\xFFRICH, ZH"},
     {"ZZZZZZZZZZ, ZZ", "\x80"},
+    {"AYER, MA", "BOSTON, MA"},  // the first difference decides, not a later one
+    // Labels alike in their first eight bytes, or sixteen, differ further on.
+    {"SPRINGFIELD, IL", "SPRINGFIELD, MA"},
+    {"WORCESTER, M\x7F", "WORCESTER, M\x80"},
+    {"NORTH ANDOVER, MA", "NORTH ANDOVER, MAX"},
+    {"NORTH ANDOVER, MA X", "NORTH ANDOVER, MA Y"},
+    {"NORTH ANDOVER, MA \x01", "NORTH ANDOVER, MA \xFE"},
 };
 
 TEST(LabelOrder, ComparesUnsignedBytesAndPutsPrefixesFirst) {
