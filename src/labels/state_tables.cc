@@ -1,6 +1,7 @@
 #include "labels/state_tables.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace quarlen {
@@ -147,17 +148,38 @@ static_assert(entry(AreaCodeTable, 118).abbreviation == "VI");
 static_assert(entry(AreaCodeTable, 127).areaCode == "307");
 static_assert(entry(AreaCodeTable, 127).abbreviation == "WY");
 
-Text25 abbreviateState(Bytes state) {
+namespace {
+
+// For each byte, the number of the first entry (from 0) whose prefix begins
+// with it, or the table's size when none does: the walk starts there, since
+// no entry before it can match a text that begins with that byte.
+constexpr std::array<std::uint8_t, 256> firstEntries() {
+  std::array<std::uint8_t, 256> first{};
+  first.fill(static_cast<std::uint8_t>(StateNameTable.size()));
+  for (std::size_t n = StateNameTable.size(); n > 0; --n)
+    first[static_cast<unsigned char>(StateNameTable[n - 1].prefix[0])] =
+        static_cast<std::uint8_t>(n - 1);
+  return first;
+}
+constexpr std::array<std::uint8_t, 256> FirstEntryWith = firstEntries();
+static_assert(StateNameTable.size() < 256);
+static_assert(FirstEntryWith['A'] == 0 && FirstEntryWith['M'] == 19 && FirstEntryWith['P'] == 41);
+static_assert(FirstEntryWith['Z'] == StateNameTable.size());
+
+}  // namespace
+
+Bytes abbreviateState(Bytes state) {
   if (state.empty())
-    return Text25(state);
-  for (const StateNameEntry& e : StateNameTable) {
+    return state;
+  for (std::size_t n = FirstEntryWith[state[0]]; n < StateNameTable.size(); ++n) {
+    const StateNameEntry& e = StateNameTable[n];
     // Byte for byte: no case folding, no skipping of blanks or full stops.
     // Most entries already differ in their first letter.
     if (static_cast<unsigned char>(e.prefix[0]) == state[0] && e.prefix.size() <= state.size() &&
         std::memcmp(e.prefix.data(), state.data(), e.prefix.size()) == 0)
-      return Text25(e.abbreviation);
+      return asBytes(e.abbreviation);
   }
-  return Text25(state);
+  return state;
 }
 
 std::string_view stateOfAreaCode(Bytes code) {

@@ -29,8 +29,9 @@ extern const std::array<StateNameEntry, 72> StateNameTable;
 extern const std::array<AreaCodeEntry, 127> AreaCodeTable;
 
 // The abbreviation of the first entry whose prefix begins `state`, or `state`
-// itself when none does.
-Text25 abbreviateState(Bytes state);
+// itself when none does: a view of the table's text or of `state`, which the
+// label builder copies once, into the label.
+Bytes abbreviateState(Bytes state);
 
 // The abbreviation of the first entry whose area code equals `code` exactly,
 // or an empty view when none does.

@@ -67,7 +67,26 @@ constexpr AbbreviationCase AbbreviationCases[] = {
 TEST(StateTables, AbbreviateStateTakesFirstMatchingPrefix) {
   for (const AbbreviationCase& c : AbbreviationCases) {
     SCOPED_TRACE(c.state);
-    EXPECT_EQ(abbreviateState(asBytes(c.state)).str(), c.abbreviation);
+    EXPECT_EQ(asChars(abbreviateState(asBytes(c.state))), c.abbreviation);
+  }
+}
+
+// Every prefix, alone and with more after it, against a plain walk of the
+// table from its first entry.
+TEST(StateTables, AbbreviateStateAgreesWithAWalkFromTheFirstEntry) {
+  auto walk = [](std::string_view state) -> std::string_view {
+    for (const StateNameEntry& e : StateNameTable) {
+      if (state.starts_with(e.prefix))
+        return e.abbreviation;
+    }
+    return state;
+  };
+  for (const StateNameEntry& e : StateNameTable) {
+    for (const std::string& state :
+         {std::string(e.prefix), std::string(e.prefix) + "X", std::string(e.prefix) + "ZZZ"}) {
+      SCOPED_TRACE(state);
+      EXPECT_EQ(asChars(abbreviateState(asBytes(state))), walk(state));
+    }
   }
 }
 
