@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/console_text.h"
 #include "support/processes.h"
 #include "support/records.h"
@@ -118,6 +119,46 @@ TEST_F(ScanEndToEnd, AFileTheBoardHoldsOpenIsScannedNormally) {
   ::close(board);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.console.find("\r# 0\r# 1\n1 cities found.\n"), std::string::npos);
+}
+
+// The board writes to USERS while the scan reads it: it rewrites the last
+// record and appends five more. The test stops reading the run's progress at
+// record 100, so the run's writes to the full pipe soon wait, far from the end
+// of the file: each progress text takes at least 6 bytes for 25 records. Each
+// record is read when its turn comes, so the scan counts what the board wrote.
+TEST_F(ScanEndToEnd, WhatTheBoardWritesDuringTheScanIsCounted) {
+  constexpr int PipeSize = 4096;
+  const long records = 100 + (PipeSize / 6 + 2) * 25 + 1000;
+  std::string users;
+  users.reserve(static_cast<std::size_t>(records) * 400);
+  for (long i = 0; i < records; ++i)
+    users += userRecord("WORCESTER, MA", "", 10);
+  writeFile(dir / "USERS", users);
+  writeConfig();
+
+  Child child({"quarlen.cnf", "/A"}, dir.path());
+  ASSERT_LE(child.pipeSize(), PipeSize);
+  ASSERT_TRUE(child.readUntil("\r# 100")) << "the scan never reached record 100";
+  int board = ::open((dir / "USERS").c_str(), O_WRONLY);
+  ASSERT_GE(board, 0);
+  const std::string dover = userRecord("DOVER, NH", "", 10);
+  ASSERT_EQ(::pwrite(board, dover.data(), dover.size(), (records - 1) * 400), 400);
+  std::string keene;
+  for (int i = 0; i < 5; ++i)
+    keene += userRecord("KEENE, NH", "", 10);
+  ASSERT_EQ(::pwrite(board, keene.data(), keene.size(), records * 400),
+            static_cast<ssize_t>(keene.size()));
+  ::close(board);
+  RunOutcome outcome = child.finish();
+
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.console.find("\r# " + std::to_string(records + 5) + "\n3 cities found.\n"),
+            std::string::npos)
+      << scanPart(outcome);
+  std::string bulletin = readFile(dir / "BLT");
+  EXPECT_NE(bulletin.find(std::to_string(records - 1) + "  WORCESTER, MA"), std::string::npos);
+  EXPECT_NE(bulletin.find("    5  KEENE, NH"), std::string::npos);
+  EXPECT_NE(bulletin.find("    1  DOVER, NH"), std::string::npos);
 }
 
 }  // namespace
