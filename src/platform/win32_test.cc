@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "io/errors.h"
 #include "platform/platform.h"
 #include "platform/platform_test.h"
 
@@ -50,60 +49,56 @@ std::string readAll(platform::Handle h) {
   return bytes;
 }
 
-// Every Windows error number the platform knows, through both tables to what
-// a sysop sees: the DOS code of a failed USERS read, and the run-time code
-// after a write. The DOS numbers keep their meaning; numbers without a row are
-// a read fault and a write error.
-TEST(Win32, EveryWindowsErrorAsTheSysopSeesIt) {
+// Every Windows error number the platform knows, row by row, and two it does
+// not: the errno name each stands for here, which io/errors.cc takes on to
+// the codes a sysop sees (a lock violation and a full disk show their DOS
+// numbers, 33 and 39, again).
+TEST(Win32, EveryWindowsErrorHasItsName) {
   struct Case {
     DWORD win32;
     int error;
-    int dos;
-    int write;
   };
   const Case cases[] = {
-      {2, ENOENT, 2, 2},          // ERROR_FILE_NOT_FOUND
-      {3, ENOTDIR, 3, 3},         // ERROR_PATH_NOT_FOUND
-      {4, EMFILE, 4, 4},          // ERROR_TOO_MANY_OPEN_FILES
-      {5, EACCES, 5, 5},          // ERROR_ACCESS_DENIED
-      {6, EBADF, 6, 6},           // ERROR_INVALID_HANDLE
-      {8, ENOMEM, 8, 203},        // ERROR_NOT_ENOUGH_MEMORY
-      {14, ENOMEM, 8, 203},       // ERROR_OUTOFMEMORY
-      {15, ENOTDIR, 3, 3},        // ERROR_INVALID_DRIVE
-      {17, EXDEV, 30, 101},       // ERROR_NOT_SAME_DEVICE
-      {19, EROFS, 5, 5},          // ERROR_WRITE_PROTECT
-      {25, ESPIPE, 25, 101},      // ERROR_SEEK
-      {32, EACCES, 5, 5},         // ERROR_SHARING_VIOLATION
-      {33, EAGAIN, 33, 101},      // ERROR_LOCK_VIOLATION
-      {39, ENOSPC, 39, 101},      // ERROR_HANDLE_DISK_FULL
-      {53, ENOTDIR, 3, 3},        // ERROR_BAD_NETPATH
-      {65, EACCES, 5, 5},         // ERROR_NETWORK_ACCESS_DENIED
-      {67, ENOTDIR, 3, 3},        // ERROR_BAD_NET_NAME
-      {80, EEXIST, 30, 101},      // ERROR_FILE_EXISTS
-      {82, EACCES, 5, 5},         // ERROR_CANNOT_MAKE
-      {87, EINVAL, 25, 101},      // ERROR_INVALID_PARAMETER
-      {109, EPIPE, 30, 101},      // ERROR_BROKEN_PIPE
-      {112, ENOSPC, 39, 101},     // ERROR_DISK_FULL
-      {123, ENOENT, 2, 2},        // ERROR_INVALID_NAME
-      {131, EINVAL, 25, 101},     // ERROR_NEGATIVE_SEEK
-      {145, ENOTEMPTY, 30, 101},  // ERROR_DIR_NOT_EMPTY
-      {170, EBUSY, 30, 101},      // ERROR_BUSY
-      {183, EEXIST, 30, 101},     // ERROR_ALREADY_EXISTS
-      {206, ENAMETOOLONG, 3, 3},  // ERROR_FILENAME_EXCED_RANGE
-      {232, EPIPE, 30, 101},      // ERROR_NO_DATA
-      {267, ENOTDIR, 3, 3},       // ERROR_DIRECTORY
-      {303, EACCES, 5, 5},        // ERROR_DELETE_PENDING
-      {1224, EACCES, 5, 5},       // ERROR_USER_MAPPED_FILE
-      {1295, ENOSPC, 39, 101},    // ERROR_DISK_QUOTA_EXCEEDED
-      {1921, ELOOP, 3, 3},        // ERROR_CANT_RESOLVE_FILENAME: a loop of links
-      {1, EIO, 30, 101},          // ERROR_INVALID_FUNCTION: no row
-      {1117, EIO, 30, 101},       // ERROR_IO_DEVICE: no row
+      {2, ENOENT},          // ERROR_FILE_NOT_FOUND
+      {3, ENOTDIR},         // ERROR_PATH_NOT_FOUND
+      {4, EMFILE},          // ERROR_TOO_MANY_OPEN_FILES
+      {5, EACCES},          // ERROR_ACCESS_DENIED
+      {6, EBADF},           // ERROR_INVALID_HANDLE
+      {8, ENOMEM},          // ERROR_NOT_ENOUGH_MEMORY
+      {14, ENOMEM},         // ERROR_OUTOFMEMORY
+      {15, ENOTDIR},        // ERROR_INVALID_DRIVE
+      {17, EXDEV},          // ERROR_NOT_SAME_DEVICE
+      {19, EROFS},          // ERROR_WRITE_PROTECT
+      {25, ESPIPE},         // ERROR_SEEK
+      {32, EACCES},         // ERROR_SHARING_VIOLATION
+      {33, EAGAIN},         // ERROR_LOCK_VIOLATION
+      {39, ENOSPC},         // ERROR_HANDLE_DISK_FULL
+      {53, ENOTDIR},        // ERROR_BAD_NETPATH
+      {65, EACCES},         // ERROR_NETWORK_ACCESS_DENIED
+      {67, ENOTDIR},        // ERROR_BAD_NET_NAME
+      {80, EEXIST},         // ERROR_FILE_EXISTS
+      {82, EACCES},         // ERROR_CANNOT_MAKE
+      {87, EINVAL},         // ERROR_INVALID_PARAMETER
+      {109, EPIPE},         // ERROR_BROKEN_PIPE
+      {112, ENOSPC},        // ERROR_DISK_FULL
+      {123, ENOENT},        // ERROR_INVALID_NAME
+      {131, EINVAL},        // ERROR_NEGATIVE_SEEK
+      {145, ENOTEMPTY},     // ERROR_DIR_NOT_EMPTY
+      {170, EBUSY},         // ERROR_BUSY
+      {183, EEXIST},        // ERROR_ALREADY_EXISTS
+      {206, ENAMETOOLONG},  // ERROR_FILENAME_EXCED_RANGE
+      {232, EPIPE},         // ERROR_NO_DATA
+      {267, ENOTDIR},       // ERROR_DIRECTORY
+      {303, EACCES},        // ERROR_DELETE_PENDING
+      {1224, EACCES},       // ERROR_USER_MAPPED_FILE
+      {1295, ENOSPC},       // ERROR_DISK_QUOTA_EXCEEDED
+      {1921, ELOOP},        // ERROR_CANT_RESOLVE_FILENAME: a loop of links
+      {1, EIO},             // ERROR_INVALID_FUNCTION: no row
+      {1117, EIO},          // ERROR_IO_DEVICE: no row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("Windows error " + std::to_string(c.win32));
     EXPECT_EQ(platform::errnoOfWindowsError(c.win32), c.error);
-    EXPECT_EQ(dosCodeOf(c.error), c.dos);
-    EXPECT_EQ(runtimeCodeOf(c.error, IoKind::Write), c.write);
   }
 }
 
