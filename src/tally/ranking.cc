@@ -8,9 +8,12 @@ namespace quarlen {
 
 namespace {
 
-// Half the largest power of two that does not exceed the number of entries.
-constexpr std::size_t FirstGap = std::bit_floor(BucketCount) / 2;
-static_assert(FirstGap == 16384);
+// Half the largest power of two that does not exceed the number of entries
+// sorted.
+constexpr std::size_t firstGap(std::size_t entries) {
+  return std::bit_floor(entries) / 2;
+}
+static_assert(firstGap(BucketCount) == 16384);
 
 // The eight bytes from p as one number whose order is theirs (the first byte
 // the most significant).
@@ -57,15 +60,31 @@ bool labelBefore(Bytes a, Bytes b) {
 // while it ranks before the entry in front of it: more users, or as many and
 // a label that comes first. The entry that walks is held aside and the ones
 // it passes move up behind it, so that each step writes it once, where it
-// stops; an empty entry ranks before none and stays where it is.
+// stops.
+//
+// Empty entries rank after every city and are all alike (count 0, slot 0), so
+// the cities are first gathered at the front, in the order they stand, and
+// only they are sorted. No two cities are equal, so their order is the one
+// any sort of the whole table gives, and the table ends exactly as sorting
+// every entry would leave it, at a cost that follows the number of cities
+// rather than the size of the table.
 void rankCities(CityTally& tally) {
   std::int64_t* const counts = tally.counts;
   std::uint16_t* const slots = tally.slots;
-  for (std::size_t gap = FirstGap; gap >= 1; gap /= 2) {
-    for (std::size_t i = 0; i + gap < BucketCount; ++i) {
+  std::size_t cities = 0;
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    if (counts[i] != 0) {
+      counts[cities] = counts[i];
+      slots[cities] = slots[i];
+      ++cities;
+    }
+  }
+  std::fill(counts + cities, counts + BucketCount, 0);
+  std::fill(slots + cities, slots + BucketCount, 0);
+
+  for (std::size_t gap = firstGap(cities); gap >= 1; gap /= 2) {
+    for (std::size_t i = 0; i + gap < cities; ++i) {
       const std::int64_t count = counts[i + gap];
-      if (count == 0)
-        continue;
       const std::uint16_t slot = slots[i + gap];
       const Bytes label = tally.labels[slot].bytes();
       const std::uint64_t head = label.size() >= 8 ? eightBytes(label.data()) : 0;
