@@ -1,19 +1,23 @@
 #include "tally/ranking.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdint>
 
 namespace quarlen {
 
 namespace {
 
-// Half the largest power of two that does not exceed the number of entries
-// sorted.
-constexpr std::size_t firstGap(std::size_t entries) {
-  return std::bit_floor(entries) / 2;
-}
-static_assert(firstGap(BucketCount) == 16384);
+// The gaps of the passes, largest first; a sort of n cities starts at the
+// first gap below n. Ciura's sequence (1 to 701, found by experiment to need
+// the fewest comparisons), extended by factors of 2.25 to cover a full table.
+// Halving gaps (16384, 8192, ... 1) give the same order, since no two cities
+// rank equal, but take several times as many steps: their passes keep
+// comparing the same entries with one another.
+constexpr std::array<std::size_t, 12> Gaps = {17961, 7983, 3548, 1577, 701, 301,
+                                              132,   57,   23,   10,   4,   1};
+static_assert(Gaps.back() == 1, "the last pass is an insertion sort");
+static_assert(Gaps.front() * 2 >= BucketCount, "a full table starts with a wide gap");
 
 // The eight bytes from p as one number whose order is theirs (the first byte
 // the most significant).
@@ -82,7 +86,7 @@ void rankCities(CityTally& tally) {
   std::fill(counts + cities, counts + BucketCount, 0);
   std::fill(slots + cities, slots + BucketCount, 0);
 
-  for (std::size_t gap = firstGap(cities); gap >= 1; gap /= 2) {
+  for (std::size_t gap : Gaps) {
     for (std::size_t i = 0; i + gap < cities; ++i) {
       const std::int64_t count = counts[i + gap];
       const std::uint16_t slot = slots[i + gap];

@@ -1,8 +1,7 @@
 // Ranking the tally: most users first, equal counts in label order.
 //
 // An in-place Shell sort of the cities, which are first gathered at the front
-// of the table with the empty entries behind them, with gaps from half the
-// largest power of two that does not exceed the number of cities down to 1.
+// of the table with the empty entries behind them, with Ciura's gaps down to 1.
 // Pairs of count and slot move together; label texts never move. Label order
 // compares unsigned bytes over the shorter length, and a label that begins
 // another comes first.
