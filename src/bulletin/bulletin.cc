@@ -102,13 +102,6 @@ std::string pathOf(const Text255& configured) {
   return platform::boardPath(asChars(configured.bytes()));
 }
 
-std::string bulletinName(BulletinStyle style, const Config& config) {
-  std::string path = pathOf(config.bulletinPath);
-  if (style == BulletinStyle::Ansi)
-    path += "g";
-  return path;
-}
-
 // The footer files a bulletin of the style looks for, in order.
 std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config) {
   if (config.footerPath == NoFooter)
@@ -136,13 +129,13 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 }
 
 // Opens the first footer candidate that is a regular file other than the
-// USERS file, the configuration and the bulletin being written, and that can
-// be read. Folders,
-// FIFOs and devices are passed over before anything is opened, and the open
-// never waits, so that nothing can hold the run up; what was opened is looked
-// at again, since the path may have changed meanwhile.
-bool openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter& bulletin,
-                TextReader& footer) {
+// USERS file, the configuration and the bulletin being written (when one is),
+// and that can be read. Folders, FIFOs and devices are passed over before
+// anything is opened, and the open never waits, so that nothing can hold the
+// run up; what was opened is looked at again, since the path may have
+// changed meanwhile. Result: the candidate opened, or empty.
+std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter* bulletin,
+                       TextReader& footer) {
   for (const std::string& candidate : footerCandidates(style, run.config)) {
     if (platform::kindOfPath(candidate) != platform::FileKind::Regular)
       continue;
@@ -150,19 +143,19 @@ bool openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter& b
       continue;
     if (platform::kindOfHandle(footer.handle()) == platform::FileKind::Regular &&
         !isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
-        !isSameFile(footer.handle(), bulletin)) {
-      return true;
+        (bulletin == nullptr || !isSameFile(footer.handle(), *bulletin))) {
+      return candidate;
     }
     footer.close();
   }
-  return false;
+  return std::string();
 }
 
 void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
   if (run.config.footerPath == NoFooter)
     return;
   TextReader footer("footer read");
-  if (!openFooter(style, run, out, footer)) {
+  if (openFooter(style, run, &out, footer).empty()) {
     if (!run.footerWarned) {
       consoleErrorLine();
       consoleErrorLine();
@@ -199,6 +192,20 @@ std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t p
   appendCell(row, style, AnsiSecondCount, tally, position + 1);
   row += bar;
   return row;
+}
+
+std::string bulletinName(BulletinStyle style, const Config& config) {
+  std::string path = pathOf(config.bulletinPath);
+  if (style == BulletinStyle::Ansi)
+    path += "g";
+  return path;
+}
+
+std::string footerFor(BulletinStyle style, const BulletinRun& run) {
+  TextReader footer("footer read");
+  std::string chosen = openFooter(style, run, nullptr, footer);
+  footer.close();
+  return chosen;
 }
 
 void checkBulletinName(BulletinStyle style, const BulletinRun& run) {

@@ -50,6 +50,15 @@ inline constexpr std::string_view BulletinCreateStage = "bulletin create";
 // number of cities. Threshold mode: nothing changes.
 void adjustListSize(Config& config, const CityTally& tally);
 
+// The path the style's bulletin is written to: bulletinPath, with "g" appended
+// for Ansi.
+std::string bulletinName(BulletinStyle style, const Config& config);
+
+// The footer the style's bulletin would copy now, chosen as writeBulletin
+// chooses it, or empty when it would have none (NUL, or no candidate is a
+// regular file other than the USERS file that opens). Reads nothing of it.
+std::string footerFor(BulletinStyle style, const BulletinRun& run);
+
 // Ends the run with run-time error 5 at "bulletin create" when the style's
 // bulletin, or the temporary file it is written under, would replace a file
 // the run reads: the USERS file (as scanned, and as its path stands now), the

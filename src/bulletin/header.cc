@@ -159,10 +159,13 @@ void appendSkippingBlanks(std::string& line, std::string_view row) {
   line.append(row.substr(last + 1));
 }
 
+constexpr std::string_view TitleOpening = "What Cities ";
+constexpr std::string_view TitleClosing = " Users Live In";
+
 Text255 titleText(const Text255& boardTitle) {
-  Text255 text(std::string_view("What Cities "));
+  Text255 text(TitleOpening);
   text.append(boardTitle);
-  text.append(std::string_view(" Users Live In"));
+  text.append(TitleClosing);
   return text;
 }
 
@@ -185,6 +188,7 @@ constexpr long TitleWidth = 2 * ColumnWidth + 1;
 constexpr long TitleRightBar = TitleWidth + 1;
 constexpr long AnsiTitleWidth = TitleWidth - 1;
 static_assert(TitleWidth == 77 && TitleRightBar == 78 && AnsiTitleWidth == 76);
+static_assert(LongestBoxedTitle == TitleWidth - TitleOpening.size() - TitleClosing.size());
 
 // Each column's heading: two blanks, "Num. ", "Name", and blanks to the end
 // of the column.

@@ -39,6 +39,10 @@ inline constexpr char Cross = static_cast<char>(0xCE);        // ╬
 // all: every box line, and every row of cities, a cell in each column.
 inline constexpr std::size_t ColumnWidth = 38;
 
+// The longest board title whose title line keeps the 79-column box: its
+// words fill the 77 columns between the side bars.
+inline constexpr std::size_t LongestBoxedTitle = 51;
+
 // A 79-column box line: `left`, ColumnWidth times `fill`, `middle`,
 // ColumnWidth times `fill`, `right`.
 std::string boxLine(char left, char fill, char middle, char right);

@@ -13,6 +13,10 @@ constexpr std::string_view Stage = "configuration read";
 // mark; the text after it is the configuration.
 constexpr unsigned char ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr unsigned char ThresholdMark = '>';
+// The line end of the files a sysop writes (see TextReader).
+constexpr int CarriageReturn = 13;
+// The line the minimum security stands on when no blank lines come first.
+constexpr int SecurityLine = 5;
 // Only the first 32 characters of the line 5 token count.
 constexpr std::size_t TokenLimit = 32;
 
@@ -28,10 +32,14 @@ int hexDigit(unsigned char c) {
 
 // The minSecurity token: blanks, tabs and line ends are skipped, then the
 // token runs to the next character of code 32 or less. Empty at the end.
-FixedText<TokenLimit> readToken(TextReader& in) {
+// `lineEnds` counts the line ends skipped before it.
+FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
   FixedText<TokenLimit> token;
-  while (in.peek() != TextReader::EndOfText && in.peek() <= Blank)
-    in.get();
+  lineEnds = 0;
+  while (in.peek() != TextReader::EndOfText && in.peek() <= Blank) {
+    if (in.get() == CarriageReturn)
+      ++lineEnds;
+  }
   while (in.peek() != TextReader::EndOfText && in.peek() > Blank) {
     token.push_back(static_cast<unsigned char>(in.get()));
   }
@@ -76,7 +84,8 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-std::optional<Config> readConfig(const std::string& path, platform::FileId* file) {
+std::optional<Config> readConfig(const std::string& path, platform::FileId* file,
+                                 ConfigReading* reading) {
   // A folder counts as not found, as on a system where a folder cannot be
   // opened as a file. So does a device: /dev/zero would never end, a
   // terminal would wait for the sysop to type seven lines, and opening some
@@ -90,15 +99,23 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
     return std::nullopt;
   if (file != nullptr)
     *file = platform::idOfHandle(in.handle());
+  ConfigReading ignored;
+  ConfigReading& notes = reading != nullptr ? *reading : ignored;
+  notes = ConfigReading{};
 
-  in.skipOpening(Bytes(ByteOrderMark, sizeof ByteOrderMark));
+  notes.byteOrderMark = in.skipOpening(Bytes(ByteOrderMark, sizeof ByteOrderMark));
   Config config;
   in.readLine(config.usersPath);
+  notes.usersPathCut = in.lineWasCut();
   in.readLine(config.bulletinPath);
+  notes.bulletinPathCut = in.lineWasCut();
   in.readLine(config.footerPath);
+  notes.footerPathCut = in.lineWasCut();
 
   Text255 line;
   in.readLine(line);
+  notes.listSizeCut = in.lineWasCut();
+  notes.listSizeLine = line;
   Bytes rest = line.bytes();
   if (!rest.empty() && rest.front() == ThresholdMark) {
     config.thresholdMode = true;
@@ -108,8 +125,11 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
     rest.remove_prefix(1);
   config.listSize = parseInteger(rest).value_or(0);
 
-  FixedText<TokenLimit> token = readToken(in);
+  int lineEnds = 0;
+  FixedText<TokenLimit> token = readToken(in, lineEnds);
+  notes.securityWord = token;
   if (!token.empty()) {
+    notes.securityLine = SecurityLine + lineEnds;
     std::optional<std::int16_t> level = parseInteger(token.bytes());
     if (!level)
       throw RuntimeError{runtime_code::InvalidNumericFormat, Stage};
@@ -118,7 +138,9 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   }
 
   in.readLine(config.boardTitle);
+  notes.boardTitleCut = in.lineWasCut();
   in.readLine(config.defaultState);
+  notes.defaultStateCut = in.lineWasCut();
   in.close();
   return config;
 }

@@ -23,12 +23,36 @@ namespace quarlen {
 // (empty, a blank, a letter, more digits than 31 bits hold).
 std::optional<std::int16_t> parseInteger(Bytes text);
 
+// How the file was read, beyond the values: what `quarlen --check` shows.
+struct ConfigReading {
+  // A UTF-8 byte-order mark opened the file and was skipped.
+  bool byteOrderMark = false;
+  // Which of the text lines were longer than 255 characters and kept only
+  // their first 255: the three paths, the list size, the title, the state.
+  bool usersPathCut = false;
+  bool bulletinPathCut = false;
+  bool footerPathCut = false;
+  bool listSizeCut = false;
+  bool boardTitleCut = false;
+  bool defaultStateCut = false;
+  // Line 4 as it stands.
+  Text255 listSizeLine;
+  // The word the minimum security was read from, as far as it counts, and the
+  // line it stood on: 5, or later when blank lines came first; 0 when the
+  // text ended before any word.
+  FixedText<32> securityWord;
+  int securityLine = 0;
+};
+
 // Reads the file at `path`; no value when it cannot be opened, or is a folder
 // or a device (a terminal, /dev/zero; on Windows CON, NUL, COM1 and the other
 // device names): a device is never opened for it. A FIFO or a pipe is read.
 // `file`, when given, receives which file was read. A read failure or a bad
 // number on line 5 ends the run with a run-time error (106 for the number).
-std::optional<Config> readConfig(const std::string& path, platform::FileId* file = nullptr);
+// `reading`, when given, is filled as the file is read, so that it tells how
+// far the reading came even when it ends in an error.
+std::optional<Config> readConfig(const std::string& path, platform::FileId* file = nullptr,
+                                 ConfigReading* reading = nullptr);
 
 }  // namespace quarlen
 

@@ -202,6 +202,38 @@ TEST_F(ConfigFile, ByteOrderMarkAtTheStartIsSkippedOnce) {
   }
 }
 
+// How the file was read, as --check shows it: filled even when the reading
+// ends in run-time error 106.
+TEST_F(ConfigFile, TheReadingTellsHowTheFileWasRead) {
+  const std::string longLine(256, 'x');
+  fake::addFile("q.cnf", "\xEF\xBB\xBF" + longLine + "\r\nBLT\r\n" + longLine +
+                             "\r\n >7 \r\n\r\n\r\n" + "20 callers\r\nT\r\n" + longLine + "\r\n");
+  ConfigReading reading;
+  ASSERT_TRUE(readConfig("q.cnf", nullptr, &reading));
+  EXPECT_TRUE(reading.byteOrderMark);
+  EXPECT_TRUE(reading.usersPathCut);
+  EXPECT_FALSE(reading.bulletinPathCut);
+  EXPECT_TRUE(reading.footerPathCut);
+  EXPECT_FALSE(reading.listSizeCut);
+  EXPECT_EQ(reading.listSizeLine, " >7 ");
+  EXPECT_EQ(reading.securityWord, "20");
+  EXPECT_EQ(reading.securityLine, 7);
+  EXPECT_FALSE(reading.boardTitleCut);
+  EXPECT_TRUE(reading.defaultStateCut);
+
+  // A line of exactly 255 characters is whole.
+  fake::addFile("q.cnf", std::string(255, 'u') + "\r\n");
+  ASSERT_TRUE(readConfig("q.cnf", nullptr, &reading));
+  EXPECT_FALSE(reading.byteOrderMark);
+  EXPECT_FALSE(reading.usersPathCut);
+  EXPECT_EQ(reading.securityLine, 0);
+
+  fake::addFile("q.cnf", "U\r\nB\r\nF\r\n0\r\n\r\n20x\r\n");
+  EXPECT_THROW(readConfig("q.cnf", nullptr, &reading), RuntimeError);
+  EXPECT_EQ(reading.securityWord, "20x");
+  EXPECT_EQ(reading.securityLine, 6);
+}
+
 TEST_F(ConfigFile, MissingFileIsNotFound) {
   EXPECT_FALSE(readConfig("nowhere.cnf"));
 }

@@ -8,6 +8,7 @@
 
 #include "base/run_error.h"
 #include "bulletin/bulletin.h"
+#include "driver/check.h"
 #include "driver/config.h"
 #include "driver/run_stamp.h"
 #include "io/console.h"
@@ -29,6 +30,7 @@ constexpr int NotFoundStatus = 2;
 // that name, where there is one, is still the configuration.
 constexpr std::array<std::string_view, 4> HelpOptions = {"--help", "-h", "-?", "/?"};
 constexpr std::string_view VersionOption = "--version";
+constexpr std::string_view CheckOption = "--check";
 
 // The version in the build's project().
 constexpr std::string_view Version = QUARLEN_VERSION;
@@ -54,14 +56,18 @@ void printUsage() {
   consoleLine();
 }
 
-// Whether the only argument is `option` rather than the name of a
+// Whether the first argument is `option` rather than the name of a
 // configuration file: nothing a run could read stands at that name (a folder
 // is no configuration either).
-bool onlyArgumentIs(const std::vector<std::string>& args, std::string_view option) {
-  if (args.size() != 1 || args[0] != option)
+bool firstArgumentIs(const std::vector<std::string>& args, std::string_view option) {
+  if (args.empty() || args[0] != option)
     return false;
   platform::FileKind kind = platform::kindOfPath(args[0]);
   return kind == platform::FileKind::Missing || kind == platform::FileKind::Directory;
+}
+
+bool onlyArgumentIs(const std::vector<std::string>& args, std::string_view option) {
+  return args.size() == 1 && firstArgumentIs(args, option);
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -116,6 +122,13 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
     consoleLine("More in the manual, " + std::string(platform::manualName()) +
                 ": --check, --version, the configuration file.");
     return 0;
+  }
+  if (firstArgumentIs(args, CheckOption)) {
+    if (args.size() < 2) {
+      consoleErrorLine("ERROR:  Name the configuration file to check: quarlen --check quarlen.cnf");
+      return NotFoundStatus;
+    }
+    return checkRun(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   Switches switches = readSwitches(args);
   RunStamp stamp = makeRunStamp(platform::now());

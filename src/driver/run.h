@@ -23,8 +23,9 @@ Switches readSwitches(const std::vector<std::string>& args);
 // `args` holds the command-line arguments without the program name: the
 // configuration file and the switches; or alone "--help", "-h", "-?" or "/?"
 // (the usage text and where the manual is), "--version" (the program's name
-// and version), each only where no file of that name is there. Result: the
-// exit status.
+// and version); or "--check" followed by what a run would be given (see
+// driver/check.h). Each only where no file of that name is there. Result:
+// the exit status.
 int runQuarlen(const std::vector<std::string>& args);
 
 }  // namespace quarlen

@@ -69,6 +69,27 @@ const ErrorRow* findRow(int error) {
   return nullptr;
 }
 
+struct ErrorWords {
+  int error;
+  std::string_view words;
+};
+
+constexpr ErrorWords WordsTable[] = {
+    {ENOENT, "not found"},
+    {ENOTDIR, "path not found (a folder on the way is missing, or is a file)"},
+    {ENAMETOOLONG, "the path is too long"},
+    {ELOOP, "a loop of symbolic links"},
+    {EMFILE, "too many open files"},
+    {ENFILE, "too many open files"},
+    {EACCES, "permission denied"},
+    {EPERM, "permission denied"},
+    {EROFS, "a read-only file system"},
+    {EISDIR, "a folder"},
+    {ETXTBSY, "busy"},
+    {EIO, "an input or output error"},
+    {ENOSPC, "the disk is full"},
+};
+
 }  // namespace
 
 int runtimeCodeOf(int error, IoKind kind) {
@@ -83,6 +104,14 @@ int dosCodeOf(int error) {
 
 void failIo(long result, IoKind kind, std::string_view stage) {
   throw RuntimeError{runtimeCodeOf(static_cast<int>(-result), kind), stage};
+}
+
+std::string errorWords(int error) {
+  for (const ErrorWords& row : WordsTable) {
+    if (row.error == error)
+      return std::string(row.words);
+  }
+  return "error " + std::to_string(error);
 }
 
 }  // namespace quarlen

@@ -9,6 +9,7 @@
 #ifndef QUARLEN_IO_ERRORS_H_
 #define QUARLEN_IO_ERRORS_H_
 
+#include <string>
 #include <string_view>
 
 #include "base/run_error.h"
@@ -24,6 +25,10 @@ int runtimeCodeOf(int error, IoKind kind);
 // DOS error code for an errno-style number, as the USERS file reports a read
 // that failed with it: a number without a code of its own is a read fault.
 int dosCodeOf(int error);
+
+// An error number in a sysop's words ("not found", "permission denied"), or
+// "error N" for a number without words of its own.
+std::string errorWords(int error);
 
 // Throws the run-time error for a failed OS call whose result was minus an
 // error number.

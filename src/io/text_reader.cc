@@ -94,10 +94,14 @@ int TextReader::nextInLine() {
 
 bool TextReader::readLine(Text255& line) {
   line.clear();
+  lineCut_ = false;
   if (atEnd())
     return false;
-  for (int c = nextInLine(); c != EndOfLine; c = nextInLine())
+  for (int c = nextInLine(); c != EndOfLine; c = nextInLine()) {
+    if (line.full())
+      lineCut_ = true;
     line.push_back(static_cast<unsigned char>(c));
+  }
   return true;
 }
 

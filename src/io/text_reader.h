@@ -55,6 +55,9 @@ class TextReader {
   // Reads the next line into `line`. False, with `line` empty, when the text
   // had already ended; a last line without a line end is still a line.
   bool readLine(Text255& line);
+  // Whether the line readLine read last was longer than 255 characters, so
+  // that only its first 255 were kept.
+  bool lineWasCut() const { return lineCut_; }
   // Skips to just past the end of the current line.
   void skipLine();
 
@@ -73,6 +76,7 @@ class TextReader {
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool physicalEnd_ = false;
+  bool lineCut_ = false;
 };
 
 }  // namespace quarlen

@@ -485,6 +485,23 @@ Handle createFile(const std::string& path) {
   return openForWriting(path, file);
 }
 
+int mayCreate(const std::string& path) {
+  Machine& m = machine();
+  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
+    return -fault->second;
+  return path.empty() ? -ENOENT : 0;
+}
+
+int mayWrite(const std::string& path) {
+  Machine& m = machine();
+  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
+    return -fault->second;
+  auto file = lookup(path);
+  if (!file)
+    return -ENOENT;
+  return file->kind == FileKind::Directory ? -EISDIR : 0;
+}
+
 Handle createTemporary(const std::string& path, const std::string& model) {
   Machine& m = machine();
   noteOpen();

@@ -90,7 +90,8 @@ void replaceAfterLook(const std::string& path, const std::string& replacement);
 // Opens of `path` fail: every one from now on, or only the next `times`.
 inline constexpr int EveryTime = -1;
 void failOpen(const std::string& path, int error, int times = EveryTime);
-// The creation of a file under `path` (createFile or createTemporary) fails.
+// The creation of a file under `path` (createFile or createTemporary) fails,
+// and mayCreate and mayWrite say so.
 void failCreate(const std::string& path, int error);
 // Every read that would deliver the byte at `offset` (or that starts at or
 // past it) fails instead.

@@ -104,6 +104,16 @@ int syncFile(Handle h);
 // Result: 0, or minus an error number.
 int closeFile(Handle h);
 
+// Whether a file could be created at `path` now, found without creating,
+// opening or changing anything: the folder that would hold it is there and
+// lets this process add a name to it. Result: 0, or minus an error number
+// (ENOENT or, on Windows, ENOTDIR when the folder or one on the way is
+// missing; ENOTDIR when a part of the path is a file; EACCES, EROFS).
+int mayCreate(const std::string& path);
+// Whether the file at `path` could be opened for writing now, found without
+// writing to it. Result: 0, or minus an error number.
+int mayWrite(const std::string& path);
+
 // Gives the file at `from` the name `to` in one step, replacing the file that
 // had that name: a reader of `to` finds the old file or the new one, never a
 // mix of the two. `from` and `to` are in the same folder; a symbolic link at

@@ -155,6 +155,30 @@ TEST(Platform, CreateTruncatesAndFails) {
   }
 }
 
+// Whether a file could be written, found without writing: a new name in a
+// folder that lets this process add one, a file there it may write to.
+TEST(Platform, MayCreateAndMayWriteTouchNothing) {
+  Scratch dir;
+  const int handles = contract::openHandles();
+  EXPECT_EQ(platform::mayCreate(dir / "BLT"), 0);
+  EXPECT_FALSE(dir.exists("BLT"));
+  dir.writeFile("BLT", "yesterday");
+  EXPECT_EQ(platform::mayCreate(dir / "BLT"), 0);
+  EXPECT_EQ(platform::mayWrite(dir / "BLT"), 0);
+  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
+  EXPECT_EQ(platform::mayWrite(dir / "none"), -ENOENT);
+  EXPECT_EQ(platform::mayCreate(""), -ENOENT);
+  EXPECT_EQ(platform::mayWrite(""), -ENOENT);
+  EXPECT_EQ(platform::mayWrite(dir.device()), 0);
+  if (twin().folders) {
+    EXPECT_EQ(platform::mayCreate(dir / "missing/BLT"), -twin().missingFolder);
+    EXPECT_EQ(platform::mayCreate(dir / "missing/deeper/BLT"), -twin().missingFolder);
+    dir.writeFile("file", "x");
+    EXPECT_EQ(platform::mayCreate(dir / "file/BLT"), -ENOTDIR);
+  }
+  EXPECT_EQ(contract::openHandles(), handles);
+}
+
 TEST(Platform, FullDiskIsENOSPC) {
   Scratch dir;
   const std::string full = dir.fullDisk();

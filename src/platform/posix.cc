@@ -220,6 +220,30 @@ Handle createFile(const std::string& path) {
   return openWith(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+int mayCreate(const std::string& path) {
+  if (path.empty())
+    return -ENOENT;
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0)
+    return static_cast<int>(failure());
+  if (!S_ISDIR(st.st_mode))
+    return -ENOTDIR;
+  // By the effective ids, as the open that creates the file will be judged.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int mayWrite(const std::string& path) {
+  if (path.empty())
+    return -ENOENT;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
 Handle createTemporary(const std::string& path, const std::string& model) {
   if (!passable(path) || !passable(model))
     return -ENOENT;

@@ -143,6 +143,21 @@ TEST(Posix, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
 // The clock gives local time, field by field as localtime_r gives it for the
 // second of the call. Whatever the machine's clock says, the test compares
 // the call with readings taken around it.
+// Judged as the open that creates the file would be; the superuser may write
+// anywhere, so only another user sees the refusal.
+TEST(Posix, MayCreateIsRefusedInAFolderWithoutWritePermission) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "the superuser may write in any folder";
+  Scratch dir;
+  dir.makeFolder("closed");
+  ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+  EXPECT_EQ(platform::mayCreate(dir / "closed/BLT"), -EACCES);
+  dir.writeFile("BLT", "x");
+  ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0444), 0);
+  EXPECT_EQ(platform::mayWrite(dir / "BLT"), -EACCES);
+  ::chmod((dir / "closed").c_str(), 0755);
+}
+
 TEST(Posix, ClockIsTheLocalTimeOfTheCall) {
   const time_t before = ::time(nullptr);
   const platform::DateTime now = platform::now();

@@ -525,6 +525,50 @@ int closeFile(Handle h) {
   return 0;
 }
 
+// Windows judges the access a handle asks for when it is opened: a folder
+// opened for adding a file, or a file opened for writing, says whether that
+// is allowed, and nothing is created or changed.
+int mayCreate(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  std::wstring full = fullPath(widen(path));
+  std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos)
+    return -ENOENT;
+  if (isDeviceName(full))
+    return 0;
+  // The folder by its own name, so that a file there opens as what it is; a
+  // drive's root keeps its separator.
+  bool root = slash == 0 || full[slash - 1] == L':';
+  std::wstring name = full.substr(0, root ? slash + 1 : slash);
+  HANDLE folder = CreateFileW(systemPath(name).c_str(), FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    // The new file's path is not found, as Windows says of a missing folder.
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? -ENOTDIR : -errnoOfWindowsError(error);
+  }
+  FileKind kind = kindOf(folder);
+  CloseHandle(folder);
+  return kind == FileKind::Directory ? 0 : -ENOTDIR;
+}
+
+int mayWrite(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  // A device is not opened to be asked: COM1 would open the port.
+  if (isDeviceName(widen(path)))
+    return 0;
+  HANDLE file = CreateFileW(systemPath(path).c_str(), FILE_WRITE_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  CloseHandle(file);
+  return 0;
+}
+
 // The replace-existing move is one rename on the volume: a reader finds the
 // old file or the new one. A target that another program holds open without
 // sharing its deletion cannot be replaced; it stays as it was (access denied).

@@ -1,0 +1,680 @@
+#include "driver/check.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "base/run_error.h"
+#include "base/settings.h"
+#include "bulletin/bulletin.h"
+#include "bulletin/header.h"
+#include "driver/config.h"
+#include "driver/run.h"
+#include "io/console.h"
+#include "io/errors.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
+#include "platform/platform.h"
+#include "tally/city_tally.h"
+#include "users/user_record.h"
+#include "users/users_file.h"
+
+namespace quarlen {
+
+namespace {
+
+// The exit status of a check that found what would make tonight's run fail.
+constexpr int FailStatus = 2;
+
+// The report is read on a terminal: its longer lines are broken at blanks,
+// but never inside a command the sysop is to type (see command()).
+constexpr std::size_t ReportWidth = 79;
+constexpr char UnbrokenBlank = '\x1f';
+
+constexpr int CarriageReturn = 13;
+constexpr int LineFeed = 10;
+constexpr unsigned char FirstPrintable = 32;
+constexpr unsigned char Delete = 127;
+
+// The conversion that gives every line one CR LF, whatever it ended with:
+// safe to run again on a file that has them already, as unix2dos is not on a
+// file with doubled CRs.
+constexpr std::string_view LineEndFix = "sed -i 's/\\r*$/\\r/' ";
+
+class Report {
+ public:
+  // A line as it stands.
+  void line(std::string_view text) { consoleLine(text); }
+  // What would make tonight's run fail.
+  void problem(std::string_view text) {
+    fails_ = true;
+    wrapped("  Problem: ", text);
+  }
+  // What the run gets past, but perhaps not as the sysop meant.
+  void note(std::string_view text) { wrapped("  Note: ", text); }
+  // A fact under a heading.
+  void fact(std::string_view text) { wrapped("  ", text); }
+  // A value under a heading, after its name in a column of their own.
+  void value(std::string_view name, std::string_view text) {
+    constexpr std::size_t NameColumn = 27;
+    std::string lead = "  " + std::string(name);
+    lead.append(name.size() < NameColumn ? NameColumn - name.size() : 1, ' ');
+    wrapped(lead, text);
+  }
+  bool fails() const { return fails_; }
+  // Whether the hint named has not been given yet; from now on it has.
+  bool firstTime(const std::string& hint) { return given_.insert(hint).second; }
+
+ private:
+  // Breaks the text at blanks to fit the width; later lines are indented
+  // under the first one's text.
+  void wrapped(std::string_view lead, std::string_view text) {
+    std::string out(lead);
+    std::string indent(lead.size(), ' ');
+    std::size_t column = lead.size();
+    bool first = true;
+    while (!text.empty()) {
+      std::size_t blank = text.find(' ');
+      std::string word(text.substr(0, blank));
+      std::replace(word.begin(), word.end(), UnbrokenBlank, ' ');
+      text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+      if (!first && column + 1 + word.size() > ReportWidth) {
+        while (!out.empty() && out.back() == ' ')
+          out.pop_back();
+        consoleLine(out);
+        out = indent;
+        column = indent.size();
+        first = true;
+      }
+      if (!first) {
+        out += ' ';
+        ++column;
+      }
+      out += word;
+      column += word.size();
+      first = false;
+    }
+    consoleLine(out);
+  }
+
+  bool fails_ = false;
+  std::set<std::string> given_;
+};
+
+// A command to type, set off by two blanks and never broken.
+std::string command(std::string_view text) {
+  std::string kept(text);
+  std::replace(kept.begin(), kept.end(), ' ', UnbrokenBlank);
+  return " " + kept + " ";
+}
+
+// A console line of the run, quoted as it would show, never broken.
+std::string said(std::string_view line) {
+  std::string kept(line);
+  std::replace(kept.begin(), kept.end(), ' ', UnbrokenBlank);
+  return "\"" + kept + "\"";
+}
+
+std::string runtimeErrorLine(int code, std::string_view stage) {
+  return said("Runtime error " + std::to_string(code) + " at " + std::string(stage) + ".");
+}
+
+constexpr std::string_view UsersNotFound = "ERROR:  Users file not found.";
+
+// A text with its control characters and the bytes beyond ASCII made
+// visible: ^M for CR, ^J for LF, <82> for a byte of code page 437's upper
+// half, between quotes, so that blanks at either end show too.
+std::string quoted(Bytes bytes) {
+  constexpr std::string_view Hex = "0123456789ABCDEF";
+  std::string text = "\"";
+  for (unsigned char c : bytes) {
+    if (c < FirstPrintable) {
+      text += '^';
+      text += static_cast<char>(c + '@');
+    } else if (c >= Delete) {
+      text += '<';
+      text += Hex[c >> 4];
+      text += Hex[c & 0xF];
+      text += '>';
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text + "\"";
+}
+
+std::string quoted(std::string_view text) {
+  return quoted(asBytes(text));
+}
+
+// What the run would see of a path the configuration names: the system's
+// own spelling of its code page 437 bytes.
+std::string systemPathOf(const Text255& configured) {
+  return platform::boardPath(asChars(configured.bytes()));
+}
+
+// Whether the bytes hold a character written in UTF-8: a lead byte followed
+// by as many continuation bytes as it announces.
+bool holdsUtf8(Bytes bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = bytes[i];
+    std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
+                       : c >= 0xE0 && c <= 0xEF ? 2
+                       : c >= 0xF0 && c <= 0xF4 ? 3
+                                                : 0;
+    if (more == 0 || i + more >= bytes.size())
+      continue;
+    bool whole = true;
+    for (std::size_t k = 1; k <= more; ++k)
+      whole = whole && (bytes[i + k] & 0xC0) == 0x80;
+    if (whole)
+      return true;
+  }
+  return false;
+}
+
+// What may be wrong with a configured path that leads nowhere, beyond the
+// error itself.
+void explainPath(Report& report, const Text255& configured, bool cut, int lineNumber) {
+  // Each line is looked at once.
+  if (!report.firstTime("line " + std::to_string(lineNumber)))
+    return;
+  Bytes bytes = configured.bytes();
+  if (bytes.empty()) {
+    report.fact("(Line " + std::to_string(lineNumber) + " is empty.)");
+    return;
+  }
+  if (std::any_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < FirstPrintable; }))
+    report.fact("(The path holds control characters: see the line ends above.)");
+  if (bytes.front() == Blank || bytes.back() == Blank)
+    report.fact("(The path starts or ends with a blank, which is part of the name.)");
+  if (cut)
+    report.fact("(Line " + std::to_string(lineNumber) +
+                " is longer than 255 characters: the run keeps its first 255.)");
+  if (holdsUtf8(bytes) && report.firstTime("UTF-8")) {
+    report.fact(
+        "(The path holds letters written in UTF-8, but the configuration is read as "
+        "code page 437, the board's own, and a name a DOS program made holds other "
+        "bytes for the same letters: save the configuration as code page 437 (DOS) "
+        "text, or give the file a name in ASCII letters.)");
+  }
+}
+
+// The line ends of a text file as the run's reader meets them: a line ends
+// at CR, an LF right after it belongs to it, an LF anywhere else is a
+// character of the line; Ctrl-Z ends the text.
+struct TextShape {
+  long crLf = 0;
+  long crAlone = 0;
+  long lfAlone = 0;
+  long crCrLf = 0;  // a CR alone right before a CR LF: an empty line in between
+  long lines = 0;
+  std::size_t longest = 0;
+};
+
+// No value when the file does not open; a read failure is a run-time error.
+std::optional<TextShape> shapeOf(const std::string& path) {
+  TextReader in("check read");
+  if (in.openNoWait(path) != 0)
+    return std::nullopt;
+  TextShape shape;
+  std::size_t length = 0;
+  bool afterCrAlone = false;
+  for (int c = in.get(); c != TextReader::EndOfText; c = in.get()) {
+    if (c != CarriageReturn) {
+      afterCrAlone = false;
+      if (c == LineFeed)
+        ++shape.lfAlone;
+      ++length;
+      continue;
+    }
+    if (in.peek() == LineFeed) {
+      in.get();
+      ++shape.crLf;
+      if (afterCrAlone)
+        ++shape.crCrLf;
+      afterCrAlone = false;
+    } else {
+      ++shape.crAlone;
+      afterCrAlone = true;
+    }
+    ++shape.lines;
+    shape.longest = std::max(shape.longest, length);
+    length = 0;
+  }
+  if (length > 0) {
+    ++shape.lines;
+    shape.longest = std::max(shape.longest, length);
+  }
+  return shape;
+}
+
+std::string count(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The line ends of `shape`, and what to do where they are not what the run
+// reads. Result: the line telling them.
+std::string lineEndsOf(const TextShape& shape) {
+  if (shape.lines == 0)
+    return "empty";
+  std::string ends;
+  auto add = [&ends](long n, std::string_view what) {
+    if (n == 0)
+      return;
+    if (!ends.empty())
+      ends += ", ";
+    ends += std::to_string(n) + " " + std::string(what);
+  };
+  add(shape.crLf, "CR LF");
+  add(shape.crAlone, "CR alone");
+  add(shape.lfAlone, "LF alone");
+  return count(shape.lines, "line", "lines") + "; line ends: " + (ends.empty() ? "none" : ends);
+}
+
+// Result: whether the line ends make the file read otherwise than meant.
+bool reportLineEnds(Report& report, const TextShape& shape, const std::string& name,
+                    bool configuration) {
+  const std::string fix = command(std::string(LineEndFix) + name);
+  bool crs = shape.crLf + shape.crAlone > 0;
+  if (shape.lfAlone > 0 && !crs) {
+    std::string what = configuration
+                           ? "the whole file reads as line 1, the USERS file's path, and lines 2 "
+                             "to 7 as empty, so the run ends with " +
+                                 said(UsersNotFound)
+                           : "the whole footer is one line, of which the run copies the first 255 "
+                             "characters, and on a caller's terminal each line starts below the "
+                             "end of the one before, a staircase.";
+    std::string text = "Its lines end with LF alone, but a line ends at CR (DOS text): " + what +
+                       " Convert it with " + fix + " or " +
+                       command(std::string(configuration ? "unix2dos " : "unix2dos -f ") + name) +
+                       " (package dos2unix).";
+    if (configuration)
+      report.problem(text);
+    else
+      report.note(text);
+    return true;
+  }
+  if (shape.crCrLf > 0) {
+    std::string text = count(shape.crCrLf, "line ends", "lines end") +
+                       " with CR CR LF, each a line and an empty line after it (a file converted "
+                       "twice?)" +
+                       (configuration ? ", so the values are read from the wrong lines." : ".") +
+                       " Convert it with " + fix + " (unix2dos would add a third CR).";
+    if (configuration)
+      report.problem(text);
+    else
+      report.note(text);
+  }
+  if (shape.lfAlone > 0 && crs) {
+    report.note(count(shape.lfAlone, "LF stands", "LFs stand") +
+                " alone: each is a character of its line, not a line end. Convert the file with " +
+                fix + " to make each a line end.");
+  }
+  return shape.crCrLf > 0;
+}
+
+// Line 4 in words.
+std::string listSizeWords(const Config& config, const ConfigReading& reading) {
+  const std::int32_t n = config.listSize;
+  if (config.thresholdMode) {
+    return "threshold mode: every city with " + std::to_string(n) +
+           (n == 1 ? " caller" : " callers") +
+           " or more, in rows of two; the first row is written in any case, and the last row's "
+           "second city may have fewer";
+  }
+  if (n < 0)
+    return "a negative list size: only the first row, the two largest cities";
+  if (n > 0) {
+    return "the top " + std::to_string(n) + " cities" +
+           (n % 2 == 1 ? " (rows of two: " + std::to_string(n + 1) + " when there are more)" : "");
+  }
+  if (reading.listSizeLine.empty())
+    return "empty: 0, every city";
+  return "every city";
+}
+
+// Whether line 4 holds something the run reads as 0 without meaning it.
+bool listSizeMisread(const Config& config, const ConfigReading& reading) {
+  if (config.listSize != 0 || reading.listSizeLine.empty())
+    return false;
+  Bytes rest = reading.listSizeLine.bytes();
+  if (rest.front() == '>')
+    rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == Blank)
+    rest.remove_prefix(1);
+  return !parseInteger(rest);
+}
+
+void reportConfiguration(Report& report, const Config& config, const ConfigReading& reading) {
+  if (reading.byteOrderMark)
+    report.fact("It opens with a UTF-8 byte-order mark, which is skipped.");
+  const int titleLine = reading.securityLine == 0 ? 6 : reading.securityLine + 1;
+  auto value = [&report](int line, std::string_view name, const std::string& text) {
+    report.value("Line " + std::to_string(line) + ", " + std::string(name) + ":", text);
+  };
+  value(1, "USERS file", quoted(config.usersPath.bytes()));
+  value(2, "bulletin", quoted(config.bulletinPath.bytes()));
+  value(3, "footer", quoted(config.footerPath.bytes()));
+  value(4, "list size",
+        quoted(reading.listSizeLine.bytes()) + ": " + listSizeWords(config, reading));
+  if (listSizeMisread(config, reading)) {
+    report.note(
+        "Line 4 reads as 0, every city: it is read only as a number, with blanks "
+        "before it and nothing after it, not even a blank.");
+  }
+  if (reading.securityLine == 0) {
+    value(5, "minimum security", "none before the file ends: 0, every caller is counted");
+  } else {
+    value(reading.securityLine, "minimum security",
+          quoted(reading.securityWord.bytes()) + ": callers below " +
+              std::to_string(config.minSecurity) + " are not counted");
+    if (reading.securityLine > 5) {
+      report.note("Line 5 is empty, so the minimum security comes from line " +
+                  std::to_string(reading.securityLine) + ", and the title and the state move " +
+                  count(reading.securityLine - 5, "line", "lines") + " down.");
+    }
+  }
+  value(titleLine, "board title",
+        quoted(config.boardTitle.bytes()) + ": " +
+            count(static_cast<long>(config.boardTitle.size()), "character", "characters") + "; " +
+            std::to_string(LongestBoxedTitle) + " fit the box");
+  if (config.boardTitle.size() > LongestBoxedTitle) {
+    report.note("The title is longer than the " + std::to_string(LongestBoxedTitle) +
+                " characters that keep the bulletin's box 79 columns wide: the title line's "
+                "right side bar moves out of line.");
+  }
+  value(titleLine + 1, "default state", quoted(config.defaultState.bytes()));
+  const std::array<std::pair<bool, int>, 4> cuts = {{{reading.usersPathCut, 1},
+                                                     {reading.bulletinPathCut, 2},
+                                                     {reading.footerPathCut, 3},
+                                                     {reading.listSizeCut, 4}}};
+  for (const auto& [cut, line] : cuts) {
+    if (cut) {
+      report.note("Line " + std::to_string(line) +
+                  " is longer than 255 characters: the run keeps its first 255.");
+    }
+  }
+  if (reading.boardTitleCut || reading.defaultStateCut)
+    report.note("A line after line 5 is longer than 255 characters: the run keeps its first 255.");
+}
+
+// Whether the USERS file opens, and how many whole records it holds, found
+// with a few positioned reads. Result: the file, for the guards; none when it
+// does not open.
+platform::FileId reportUsers(Report& report, const Config& config, const ConfigReading& reading) {
+  const std::string path = systemPathOf(config.usersPath);
+  report.line("USERS file " + quoted(config.usersPath.bytes()) + ":");
+  platform::Handle handle = openShared(path);
+  if (handle < 0) {
+    platform::FileKind kind = platform::kindOfPath(path);
+    std::string why;
+    if (kind == platform::FileKind::Missing) {
+      why = "not found";
+    } else if (kind == platform::FileKind::Directory) {
+      why = "a folder";
+    } else if (kind == platform::FileKind::Other || kind == platform::FileKind::Device) {
+      why = "not a regular file (a FIFO or a device, whose reading would never end)";
+    } else {
+      platform::Handle again = platform::openReadWrite(path);
+      if (again >= 0) {
+        platform::closeFile(again);
+        why = "it did not open now, but opens again";
+      } else {
+        why = errorWords(-again) +
+              ": the run opens it for reading and writing, with no lock, though it never "
+              "writes to it";
+      }
+    }
+    report.problem("It does not open: " + why + ". The run ends with " + said(UsersNotFound));
+    if (kind == platform::FileKind::Missing)
+      explainPath(report, config.usersPath, reading.usersPathCut, 1);
+    return platform::FileId{};
+  }
+
+  platform::FileId id = platform::idOfHandle(handle);
+  UserRecord record;
+  bool failed = false;
+  auto whole = [&](std::uint64_t n) {
+    long got = readRecord(handle, n, record.bytes.data(), RecordSize);
+    failed = failed || got < 0;
+    return got == static_cast<long>(RecordSize);
+  };
+  // The first record that is not whole: found by doubling, then halving.
+  std::uint64_t records = 0;
+  if (whole(0)) {
+    std::uint64_t known = 0;
+    std::uint64_t beyond = 1;
+    while (whole(beyond)) {
+      known = beyond;
+      beyond *= 2;
+    }
+    while (beyond - known > 1) {
+      std::uint64_t middle = known + (beyond - known) / 2;
+      (whole(middle) ? known : beyond) = middle;
+    }
+    records = beyond;
+  }
+  long rest = readRecord(handle, records, record.bytes.data(), RecordSize);
+  closeHandle(handle);
+  if (failed || rest < 0) {
+    report.problem(
+        "It opens, but a read failed (the DOS error above): the run's scan would "
+        "stop there.");
+    return id;
+  }
+  std::string text =
+      "Opens for reading and writing; " + count(static_cast<long>(records), "record", "records");
+  if (rest > 0)
+    text += ", and " + std::to_string(rest) +
+            " bytes of a part record at the end, which the run ignores";
+  report.fact(text + ".");
+  return id;
+}
+
+// The bulletin's name as the configuration gives it.
+std::string configuredName(BulletinStyle style, const Config& config) {
+  std::string name(asChars(config.bulletinPath.bytes()));
+  return style == BulletinStyle::Ansi ? name + "g" : name;
+}
+
+std::string heading(BulletinStyle style, const Config& config) {
+  std::string name = quoted(configuredName(style, config));
+  switch (style) {
+    case BulletinStyle::Ascii:
+      return "Plain bulletin " + name + ", ASCII style (/A):";
+    case BulletinStyle::Ibm:
+      return "Plain bulletin " + name + ", IBM style:";
+    case BulletinStyle::Ansi:
+      break;
+  }
+  return "ANSI bulletin " + name + " (/G):";
+}
+
+// Whether the bulletin could be written now, as writeBulletin would write it.
+void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) {
+  const std::string name = bulletinName(style, run.config);
+  try {
+    checkBulletinName(style, run);
+  } catch (const RuntimeError& error) {
+    report.problem(
+        "It would replace a file the run reads (the USERS file, the configuration "
+        "or a footer), by this name or another: the run ends with " +
+        runtimeErrorLine(error.code, error.stage) + " before it writes anything.");
+    return;
+  }
+  const std::string temporary = temporaryNameFor(name);
+  std::string how;
+  int allowed;
+  if (!temporary.empty()) {
+    how = "as " + quoted(temporary) + ", renamed over it when complete";
+    allowed = platform::mayCreate(temporary);
+  } else {
+    platform::FileKind kind = platform::kindOfPath(name);
+    if (kind == platform::FileKind::Directory) {
+      allowed = -EISDIR;
+    } else if (kind == platform::FileKind::Missing) {
+      how = "at its own path";
+      allowed = platform::mayCreate(name);
+    } else {
+      how = "in place, since it is a device or a FIFO";
+      allowed = platform::mayWrite(name);
+    }
+  }
+  if (allowed == 0)
+    report.fact("Can be written, " + how + ".");
+  if (allowed < 0) {
+    report.problem(
+        "It cannot be written: " +
+        (allowed == -ENOENT ? "a folder on its path is not found" : errorWords(-allowed)) +
+        ". The run ends with " +
+        runtimeErrorLine(runtimeCodeOf(-allowed, IoKind::Open), BulletinCreateStage));
+    if (allowed == -ENOENT || allowed == -ENOTDIR)
+      explainPath(report, run.config.bulletinPath, false, 2);
+  }
+}
+
+void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
+                  const ConfigReading& reading) {
+  if (run.config.footerPath == "NUL") {
+    report.fact("Footer: none (NUL).");
+    return;
+  }
+  const std::string footer = footerFor(style, run);
+  if (footer.empty()) {
+    const std::string plain = quoted(run.config.footerPath.bytes());
+    std::string why;
+    if (style == BulletinStyle::Ansi) {
+      why = "neither " + quoted(std::string(asChars(run.config.footerPath.bytes())) + "g") +
+            " nor " + plain + " is a footer the run can copy (a regular file that opens, " +
+            "neither the USERS file nor the configuration)";
+    } else {
+      const std::string path = systemPathOf(run.config.footerPath);
+      platform::FileKind kind = platform::kindOfPath(path);
+      platform::FileId id = platform::idOfPath(path);
+      bool special = kind == platform::FileKind::Other || kind == platform::FileKind::Device;
+      why =
+          plain + " is " +
+          (kind == platform::FileKind::Missing     ? "not found"
+           : kind == platform::FileKind::Directory ? "a folder"
+           : special                               ? "a FIFO or a device, which is never read"
+           : id.valid && id == run.usersFile  ? "the USERS file, which never reaches a bulletin"
+           : id.valid && id == run.configFile ? "the configuration, which never reaches a bulletin"
+                                              : "a file that does not open");
+    }
+    report.note("No footer: " + why + ". The run shows " +
+                said("WARNING:  Footer file not found.") +
+                " and writes the bulletin "
+                "without one.");
+    if (style != BulletinStyle::Ansi)
+      explainPath(report, run.config.footerPath, reading.footerPathCut, 3);
+    return;
+  }
+  std::optional<TextShape> shape = shapeOf(footer);
+  if (!shape) {
+    report.fact("Footer: " + quoted(footer) + ".");
+    return;
+  }
+  report.fact("Footer: " + quoted(footer) + ", " + lineEndsOf(*shape) + ".");
+  reportLineEnds(report, *shape, footer, false);
+  if (shape->longest > Text255::Capacity) {
+    report.note("It has a line of " + std::to_string(shape->longest) +
+                " characters: the run copies the first 255 of each line.");
+  }
+}
+
+int finish(Report& report) {
+  report.line("");
+  if (report.fails()) {
+    report.line("Tonight's run would fail: see the problems above.");
+    return FailStatus;
+  }
+  report.line("Tonight's run would succeed.");
+  return 0;
+}
+
+}  // namespace
+
+int checkRun(const std::vector<std::string>& args) {
+  Report report;
+  const std::string& path = args[0];
+  std::string command = "quarlen";
+  for (const std::string& arg : args)
+    command += " " + arg;
+  report.line("Checking the run  " + command + "  (nothing is scanned or written).");
+  report.line("");
+
+  report.line("Configuration " + quoted(path) + ":");
+  ConfigReading reading;
+  platform::FileId configFile;
+  std::optional<Config> config;
+  std::optional<RuntimeError> readError;
+  try {
+    config = readConfig(path, &configFile, &reading);
+  } catch (const RuntimeError& error) {
+    readError = error;
+  }
+  platform::FileKind kind = platform::kindOfPath(path);
+  if (!config && !readError) {
+    std::string why = kind == platform::FileKind::Missing     ? "not found"
+                      : kind == platform::FileKind::Directory ? "a folder"
+                      : kind == platform::FileKind::Device
+                          ? "a device, which is never read as the configuration"
+                          : "it does not open";
+    report.problem("It does not open: " + why + ". The run ends with " +
+                   said("ERROR:  Configuration file not found."));
+    return finish(report);
+  }
+  // A pipe is read once, by the reading above.
+  bool misread = false;
+  if (kind == platform::FileKind::Regular) {
+    if (std::optional<TextShape> shape = shapeOf(path)) {
+      report.fact(lineEndsOf(*shape) + ".");
+      misread = reportLineEnds(report, *shape, path, true);
+    }
+  } else {
+    report.fact("Not a regular file: read once, its line ends not counted.");
+  }
+  if (readError) {
+    std::string why = "It cannot be read";
+    if (readError->code == runtime_code::InvalidNumericFormat) {
+      why = "Line " + std::to_string(reading.securityLine) + ", the minimum security, reads " +
+            quoted(reading.securityWord.bytes()) + ", which is not a number";
+    }
+    report.problem(why + ". The run ends with " +
+                   runtimeErrorLine(readError->code, readError->stage));
+    return finish(report);
+  }
+  reportConfiguration(report, *config, reading);
+  report.line("");
+  if (misread) {
+    report.line("The rest is looked at once the line ends are mended.");
+    return finish(report);
+  }
+
+  platform::FileId usersFile = reportUsers(report, *config, reading);
+
+  Switches switches = readSwitches(args);
+  RunStamp stamp;
+  CityTally noCities;
+  BulletinRun run{*config, stamp, noCities, usersFile, path, configFile, switches.graphicsSwitch};
+  BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
+  for (BulletinStyle style : {plain, BulletinStyle::Ansi}) {
+    if (style == BulletinStyle::Ansi && !switches.graphicsSwitch) {
+      report.line("No ANSI bulletin: the run writes one only with /G.");
+      continue;
+    }
+    report.line(heading(style, *config));
+    reportWriting(report, style, run);
+    reportFooter(report, style, run, reading);
+  }
+  return finish(report);
+}
+
+}  // namespace quarlen

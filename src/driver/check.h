@@ -1,0 +1,28 @@
+// `quarlen --check quarlen.cnf /G`: tonight's run looked at without running
+// it, for the sysop who wants to know why a run would fail before it does.
+//
+// The configuration is read as the run reads it, and each thing the run would
+// meet is looked at with the run's own calls: the seven values as read, with
+// control characters made visible; the line ends, and what LF-only or doubled
+// CR line ends make of the file; lines cut at 255 characters; whether the
+// USERS file opens and how many records it holds; the footer each bulletin
+// would copy and its line ends; whether each bulletin could be written, its
+// folder and the guards that refuse a name. Of the USERS file only the few
+// records that find its end are read; nothing is counted into a tally and
+// nothing is written. The report goes to standard output.
+
+#ifndef QUARLEN_DRIVER_CHECK_H_
+#define QUARLEN_DRIVER_CHECK_H_
+
+#include <string>
+#include <vector>
+
+namespace quarlen {
+
+// `args` holds what a run would be given: the configuration file, then the
+// switches. Result: 0 when tonight's run would succeed, 2 when it would not.
+int checkRun(const std::vector<std::string>& args);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_DRIVER_CHECK_H_

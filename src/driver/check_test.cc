@@ -1,0 +1,359 @@
+#include "driver/check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/fake.h"
+#include "support/console_text.h"
+#include "support/records.h"
+
+namespace quarlen {
+namespace {
+
+using test::bannerText;
+using test::configLines;
+using test::userRecord;
+
+const std::vector<std::string> GoodLines = {"USERS", "BLT", "FOOT", "30", "10", "Test Board", "NH"};
+
+class Check : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    std::string users;
+    for (int i = 0; i < 5; ++i)
+      users += userRecord("WORCESTER, MA", "", 10);
+    fake::addFile("USERS", users);
+    fake::addFile("FOOT", "Thanks for calling!\r\n");
+    fake::addFile("FOOTg", "\x1b[1;33mThanks for calling!\r\n");
+  }
+
+  // The report with its broken lines joined again and every run of blanks
+  // made one, for the tests that look for one statement in it.
+  static std::string joined(const std::string& report) {
+    return squeezed(std::regex_replace(report, std::regex("\n +"), " "));
+  }
+  static std::string squeezed(const std::string& text) {
+    return std::regex_replace(text, std::regex(" +"), " ");
+  }
+  static void expectStatement(const std::string& report, const std::string& statement) {
+    EXPECT_NE(joined(report).find(squeezed(statement)), std::string::npos) << report;
+  }
+
+  int check(const std::vector<std::string>& lines, const std::vector<std::string>& switches = {}) {
+    fake::addFile("q.cnf", configLines(lines));
+    std::vector<std::string> args{"--check", "q.cnf"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    return runQuarlen(args);
+  }
+};
+
+TEST_F(Check, AGoodConfigurationIsReportedInFull) {
+  fake::addFile("q.cnf", configLines(GoodLines));
+  const std::vector<std::string> before = fake::fileNames();
+  EXPECT_EQ(check(GoodLines, {"/G"}), 0);
+  EXPECT_EQ(fake::standardOutput(),
+            bannerText() +
+                "Checking the run  quarlen q.cnf /G  (nothing is scanned or written).\n"
+                "\n"
+                "Configuration \"q.cnf\":\n"
+                "  7 lines; line ends: 7 CR LF.\n"
+                "  Line 1, USERS file:        \"USERS\"\n"
+                "  Line 2, bulletin:          \"BLT\"\n"
+                "  Line 3, footer:            \"FOOT\"\n"
+                "  Line 4, list size:         \"30\": the top 30 cities\n"
+                "  Line 5, minimum security:  \"10\": callers below 10 are not counted\n"
+                "  Line 6, board title:       \"Test Board\": 10 characters; 51 fit the box\n"
+                "  Line 7, default state:     \"NH\"\n"
+                "\n"
+                "USERS file \"USERS\":\n"
+                "  Opens for reading and writing; 5 records.\n"
+                "Plain bulletin \"BLT\", IBM style:\n"
+                "  Can be written, as \"BLT.quarlen-tmp\", renamed over it when complete.\n"
+                "  Footer: \"FOOT\", 1 line; line ends: 1 CR LF.\n"
+                "ANSI bulletin \"BLTg\" (/G):\n"
+                "  Can be written, as \"BLTg.quarlen-tmp\", renamed over it when complete.\n"
+                "  Footer: \"FOOTg\", 1 line; line ends: 1 CR LF.\n"
+                "\n"
+                "Tonight's run would succeed.\n");
+  EXPECT_EQ(fake::standardError(), "");
+  EXPECT_EQ(fake::fileNames(), before);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// Each thing that would stop tonight's run is named, with the line the run
+// would end with; the check then ends with status 2.
+TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    void (*make)();
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"no USERS file",
+       {"NOUSERS", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] {},
+       "USERS file \"NOUSERS\": Problem: It does not open: not found. The run ends with "
+       "\"ERROR:  Users file not found.\""},
+      {"USERS is a folder", GoodLines,
+       [] {
+         fake::removeFile("USERS");
+         fake::addFolder("USERS");
+       },
+       "Problem: It does not open: a folder."},
+      {"USERS is a FIFO", GoodLines,
+       [] {
+         fake::removeFile("USERS");
+         fake::addFifo("USERS");
+       },
+       "Problem: It does not open: not a regular file (a FIFO or a device, whose reading would "
+       "never end)."},
+      {"USERS is a device", GoodLines,
+       [] {
+         fake::removeFile("USERS");
+         fake::addDevice("USERS");
+       },
+       "Problem: It does not open: not a regular file (a FIFO or a device, whose reading would "
+       "never end)."},
+      {"USERS may not be opened for writing", GoodLines, [] { fake::failOpen("USERS", EACCES); },
+       "Problem: It does not open: permission denied: the run opens it for reading and "
+       "writing, with no lock, though it never writes to it."},
+      {"a read of USERS fails", GoodLines, [] { fake::failReadAt("USERS", 3 * 400, EIO); },
+       "Problem: It opens, but a read failed (the DOS error above): the run's scan would stop "
+       "there."},
+      {"the bulletin is the USERS file by another name", GoodLines,
+       [] { fake::linkFile("BLT", "USERS"); },
+       "Plain bulletin \"BLT\", IBM style: Problem: It would replace a file the run reads (the "
+       "USERS file, the configuration or a footer), by this name or another: the run ends "
+       "with \"Runtime error 5 at bulletin create.\" before it writes anything."},
+      {"the bulletin is the footer",
+       {"USERS", "FOOT", "FOOT", "30", "10", "T", "NH"},
+       [] {},
+       "the run ends with \"Runtime error 5 at bulletin create.\""},
+      {"the bulletin's folder refuses it", GoodLines,
+       [] { fake::failCreate("BLT.quarlen-tmp", EACCES); },
+       "Problem: It cannot be written: permission denied. The run ends with \"Runtime error 5 "
+       "at bulletin create.\""},
+      {"the bulletin's folder is missing", GoodLines,
+       [] { fake::failCreate("BLT.quarlen-tmp", ENOENT); },
+       "Problem: It cannot be written: a folder on its path is not found. The run ends with "
+       "\"Runtime error 2 at bulletin create.\""},
+      {"the ANSI bulletin's folder refuses it", GoodLines,
+       [] { fake::failCreate("BLTg.quarlen-tmp", EROFS); },
+       "ANSI bulletin \"BLTg\" (/G): Problem: It cannot be written: a read-only file system."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make();
+    EXPECT_EQ(check(c.lines, {"/G"}), 2);
+    expectStatement(fake::standardOutput(), c.statement);
+    EXPECT_TRUE(fake::standardOutput().ends_with(
+        "\n\nTonight's run would fail: see the problems above.\n"));
+    EXPECT_FALSE(fake::fileExists("BLT.quarlen-tmp"));
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// What the run gets past, but perhaps not as the sysop meant: a note, and
+// status 0.
+TEST_F(Check, WhatTheRunGetsPastIsANote) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    void (*make)();
+    std::string statement;
+  };
+  const std::string longTitle(52, 'T');
+  const Case cases[] = {
+      {"a missing footer",
+       {"USERS", "BLT", "NOFOOT", "30", "10", "T", "NH"},
+       [] {},
+       "Note: No footer: \"NOFOOT\" is not found. The run shows \"WARNING:  Footer file not "
+       "found.\" and writes the bulletin without one."},
+      {"a footer that is the USERS file",
+       {"USERS", "BLT", "USERS2", "30", "10", "T", "NH"},
+       [] { fake::linkFile("USERS2", "USERS"); },
+       "Note: No footer: \"USERS2\" is the USERS file, which never reaches a bulletin."},
+      {"a footer that is the configuration",
+       {"USERS", "BLT", "q.cnf", "30", "10", "T", "NH"},
+       [] {},
+       "Note: No footer: \"q.cnf\" is the configuration, which never reaches a bulletin."},
+      {"a footer with LF line ends", GoodLines, [] { fake::addFile("FOOT", "one\ntwo\n"); },
+       "Footer: \"FOOT\", 1 line; line ends: 2 LF alone. Note: Its lines end with LF alone, but "
+       "a line ends at CR (DOS text): the whole footer is one line, of which the run copies the "
+       "first 255 characters, and on a caller's terminal each line starts below the end of the "
+       "one before, a staircase. Convert it with  sed -i 's/\\r*$/\\r/' FOOT  or  unix2dos -f "
+       "FOOT  (package dos2unix)."},
+      {"a footer line of 300 characters", GoodLines,
+       [] { fake::addFile("FOOT", std::string(300, 'x') + "\r\n"); },
+       "Note: It has a line of 300 characters: the run copies the first 255 of each line."},
+      {"a title of 52 characters",
+       {"USERS", "BLT", "NUL", "30", "10", std::string(52, 'T'), "NH"},
+       [] {},
+       "Note: The title is longer than the 51 characters that keep the bulletin's box 79 "
+       "columns wide"},
+      {"a blank after the list size",
+       {"USERS", "BLT", "NUL", "30 ", "10", "T", "NH"},
+       [] {},
+       "Line 4, list size: \"30 \": every city Note: Line 4 reads as 0, every city: it is read "
+       "only as a number, with blanks before it and nothing after it, not even a blank."},
+      {"an empty line 5",
+       {"USERS", "BLT", "NUL", "30", "", "10", "T", "NH"},
+       [] {},
+       "Line 6, minimum security: \"10\": callers below 10 are not counted Note: Line 5 is "
+       "empty, so the minimum security comes from line 6, and the title and the state move 1 "
+       "line down. Line 7, board title: \"T\""},
+      {"a bulletin path cut at 255 characters",
+       {"USERS", std::string(300, 'B'), "NUL", "30", "10", "T", "NH"},
+       [] {},
+       "Note: Line 2 is longer than 255 characters: the run keeps its first 255."},
+      {"threshold mode",
+       {"USERS", "BLT", "NUL", ">5", "10", "T", "NH"},
+       [] {},
+       "Line 4, list size: \">5\": threshold mode: every city with 5 callers or more, in rows "
+       "of two; the first row is written in any case, and the last row's second city may have "
+       "fewer"},
+      {"an odd list size",
+       {"USERS", "BLT", "NUL", "25", "10", "T", "NH"},
+       [] {},
+       "\"25\": the top 25 cities (rows of two: 26 when there are more)"},
+      {"a footer of NUL",
+       {"USERS", "BLT", "NUL", "30", "10", "T", "NH"},
+       [] {},
+       "Footer: none (NUL)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make();
+    EXPECT_EQ(check(c.lines, {"/G"}), 0);
+    expectStatement(fake::standardOutput(), c.statement);
+    EXPECT_TRUE(fake::standardOutput().ends_with("\n\nTonight's run would succeed.\n"));
+  }
+}
+
+// The first-night failures that end in "Users file not found.": the report
+// shows the path as the run reads it, and why.
+TEST_F(Check, TheConfigurationsOwnFaultsAreShown) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"LF line ends", "USERS\nBLT\nNUL\n30\n10\nT\nNH\n",
+       "1 line; line ends: 7 LF alone. Problem: Its lines end with LF alone, but a line ends at "
+       "CR (DOS text): the whole file reads as line 1, the USERS file's path, and lines 2 to 7 "
+       "as empty, so the run ends with \"ERROR:  Users file not found.\" Convert it with  "
+       "sed -i 's/\\r*$/\\r/' q.cnf  or  unix2dos q.cnf  (package dos2unix). Line 1, USERS "
+       "file: \"USERS^JBLT^JNUL^J30^J10^JT^JNH^J\" Line 2, bulletin: \"\""},
+      {"doubled CRs", "USERS\r\r\nBLT\r\r\nNUL\r\r\n30\r\r\n10\r\r\nT\r\r\nNH\r\r\n",
+       "14 lines; line ends: 7 CR LF, 7 CR alone. Problem: 7 lines end with CR CR LF, each a "
+       "line and an empty line after it (a file converted twice?), so the values are read "
+       "from the wrong lines. Convert it with  sed -i 's/\\r*$/\\r/' q.cnf  (unix2dos would add "
+       "a third CR). Problem: Line 5, the minimum security, reads \"NUL\", which is not a "
+       "number. The run ends with \"Runtime error 106 at configuration read.\""},
+      {"a path in UTF-8", configLines({"CAF\xC3\x89/USERS", "BLT", "NUL", "30", "10", "T", "NH"}),
+       "USERS file \"CAF<C3><89>/USERS\": Problem: It does not open: not found. The run ends "
+       "with \"ERROR:  Users file not found.\" (The path holds letters written in UTF-8, but "
+       "the configuration is read as code page 437"},
+      {"a blank after the path", configLines({"USERS ", "BLT", "NUL", "30", "10", "T", "NH"}),
+       "(The path starts or ends with a blank, which is part of the name.)"},
+      {"a control character in the path",
+       configLines({"US\tERS", "BLT", "NUL", "30", "10", "T", "NH"}),
+       "USERS file \"US^IERS\": Problem: It does not open: not found."},
+      {"a path cut at 255 characters",
+       configLines({std::string(300, 'U'), "BLT", "NUL", "30", "10", "T", "NH"}),
+       "(Line 1 is longer than 255 characters: the run keeps its first 255.)"},
+      {"an empty line 1", configLines({"", "BLT", "NUL", "30", "10", "T", "NH"}),
+       "USERS file \"\": Problem: It does not open: not found. The run ends with \"ERROR:  Users "
+       "file not found.\" (Line 1 is empty.)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFile("q.cnf", c.bytes);
+    EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+    expectStatement(fake::standardOutput(), c.statement);
+  }
+}
+
+TEST_F(Check, AConfigurationThatDoesNotOpen) {
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "Configuration \"q.cnf\": Problem: It does not open: not found. The run "
+                  "ends with \"ERROR:  Configuration file not found.\"");
+  fake::addFolder("q.cnf");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  EXPECT_NE(fake::standardOutput().find("It does not open: a folder."), std::string::npos);
+  fake::addDevice("tty.cnf");
+  EXPECT_EQ(runQuarlen({"--check", "tty.cnf"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "It does not open: a device, which is never read as the configuration.");
+
+  // Without a file to check: a line on standard error.
+  fake::reset();
+  EXPECT_EQ(runQuarlen({"--check"}), 2);
+  EXPECT_EQ(fake::standardError(),
+            "ERROR:  Name the configuration file to check: quarlen --check quarlen.cnf\n");
+}
+
+TEST_F(Check, AByteOrderMarkIsNotedAndSkipped) {
+  fake::addFile("q.cnf", "\xEF\xBB\xBF" + configLines(GoodLines));
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0);
+  expectStatement(fake::standardOutput(),
+                  "It opens with a UTF-8 byte-order mark, which is skipped. Line 1, USERS "
+                  "file: \"USERS\"");
+}
+
+// The records are counted with a few reads at chosen places, not by reading
+// the file through; a part record at the end is told apart.
+TEST_F(Check, RecordsAreCountedWithoutAScan) {
+  const std::string record = userRecord("WORCESTER, MA", "", 10);
+  for (std::size_t records : {0u, 1u, 2u, 3u, 1000u, 12345u}) {
+    SCOPED_TRACE(records);
+    SetUp();
+    std::string users;
+    users.reserve(records * record.size() + 17);
+    for (std::size_t i = 0; i < records; ++i)
+      users += record;
+    fake::addFile("USERS", users + std::string(17, 'p'));
+    long readsBefore = fake::readCalls();
+    EXPECT_EQ(check(GoodLines), 0);
+    std::string expected = "Opens for reading and writing; " + std::to_string(records) +
+                           (records == 1 ? " record" : " records") +
+                           ", and 17 bytes of a part record at the end, which the run ignores.";
+    expectStatement(fake::standardOutput(), expected);
+    // Twice the bits of the count, the reads of the configuration and the
+    // footer aside.
+    EXPECT_LE(fake::readCalls() - readsBefore, 2 * 14 + 2 + 8);
+  }
+}
+
+// As for --help: a file named --check is a configuration, and the run runs.
+TEST_F(Check, AConfigurationNamedCheckIsRun) {
+  fake::addFile("--check", configLines(GoodLines));
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0);
+  EXPECT_TRUE(fake::fileExists("BLT"));
+  EXPECT_NE(fake::console().find("\nComplete\n"), std::string::npos);
+}
+
+// The ANSI bulletin is checked only when the run would write it; the plain
+// one takes its style from the switches.
+TEST_F(Check, TheSwitchesDecideWhatIsChecked) {
+  EXPECT_EQ(check(GoodLines, {"/A"}), 0);
+  const std::string report = fake::standardOutput();
+  EXPECT_NE(report.find("Plain bulletin \"BLT\", ASCII style (/A):"), std::string::npos);
+  EXPECT_NE(report.find("No ANSI bulletin: the run writes one only with /G.\n"), std::string::npos);
+  EXPECT_EQ(report.find("BLTg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarlen

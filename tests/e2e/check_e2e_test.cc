@@ -1,0 +1,143 @@
+// `quarlen --check` end to end: for each first-night failure, and for a good
+// night, the check's verdict is the run's. The check runs first and must
+// leave the folder as it found it; then the run itself runs on the same
+// files, and the line the check said the run would end with is the line it
+// ends with.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/console_text.h"
+#include "support/processes.h"
+#include "support/records.h"
+
+namespace quarlen::test {
+namespace {
+
+// Every file of the folder and its bytes.
+std::map<std::string, std::string> contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name = entry.path().lexically_relative(folder).string();
+    files[name] = entry.is_regular_file() ? readFile(entry.path().string()) : "(folder)";
+  }
+  return files;
+}
+
+// The report with its broken lines joined again.
+std::string joined(const std::string& report) {
+  return std::regex_replace(report, std::regex("\n +"), " ");
+}
+
+// With every run of blanks made one, for finding a statement in it.
+std::string squeezed(const std::string& text) {
+  return std::regex_replace(text, std::regex(" +"), " ");
+}
+
+// The run's console line the check says the run will end with, or show.
+std::string announced(const std::string& report, const std::string& verb) {
+  std::string text = joined(report);
+  std::string lead = "run " + verb + " \"";
+  std::size_t at = text.find(lead);
+  if (at == std::string::npos)
+    return std::string();
+  at += lead.size();
+  return text.substr(at, text.find('"', at) - at);
+}
+
+struct CheckCase {
+  const char* name;
+  std::string config;  // the configuration's bytes
+  void (*prepare)(const TempDir&);
+  int status;
+  std::string statement;  // in the joined report
+};
+
+void nothingMore(const TempDir&) {}
+void folderInPlaceOfUsers(const TempDir& dir) {
+  std::filesystem::remove(dir / "USERS");
+  std::filesystem::create_directory(dir / "USERS");
+}
+
+TEST(CheckEndToEnd, TheChecksVerdictIsTheRuns) {
+  const std::string good = configLines({"USERS", "BLT", "FOOTER", "30", "10", "Test Board", "MA"});
+  const CheckCase cases[] = {
+      {"a good night", good, nothingMore, 0, "Opens for reading and writing; 3 records."},
+      {"a byte-order mark", "\xEF\xBB\xBF" + good, nothingMore, 0,
+       "It opens with a UTF-8 byte-order mark, which is skipped."},
+      {"LF line ends", "USERS\nBLT\nFOOTER\n30\n10\nTest Board\nMA\n", nothingMore, 2,
+       "Line 1, USERS file: \"USERS^JBLT^JFOOTER^J30^J10^JTest Board^JMA^J\""},
+      {"a path written in UTF-8",
+       configLines({"CAF\xC3\x89/USERS", "BLT", "FOOTER", "30", "10", "T", "MA"}), nothingMore, 2,
+       "USERS file \"CAF<C3><89>/USERS\": Problem: It does not open: not found."},
+      {"no USERS file", configLines({"NOUSERS", "BLT", "FOOTER", "30", "10", "T", "MA"}),
+       nothingMore, 2, "USERS file \"NOUSERS\": Problem: It does not open: not found."},
+      {"a folder as USERS", good, folderInPlaceOfUsers, 2, "It does not open: a folder."},
+      {"no footer", configLines({"USERS", "BLT", "NOFOOTER", "30", "10", "T", "MA"}), nothingMore,
+       0, "Note: No footer: \"NOFOOTER\" is not found."},
+      {"a title too long for the box",
+       configLines({"USERS", "BLT", "NUL", "30", "10", std::string(52, 'T'), "MA"}), nothingMore, 0,
+       "Note: The title is longer than the 51 characters"},
+      {"a bulletin in a missing folder",
+       configLines({"USERS", "no/such/BLT", "NUL", "30", "10", "T", "MA"}), nothingMore, 2,
+       "Problem: It cannot be written:"},
+      {"a bulletin in a folder that is a file",
+       configLines({"USERS", "USERS/BLT", "NUL", "30", "10", "T", "MA"}), nothingMore, 2,
+       "Problem: It cannot be written:"},
+      {"a bulletin that is the USERS file",
+       configLines({"USERS", "USERS", "NUL", "30", "10", "T", "MA"}), nothingMore, 2,
+       "Problem: It would replace a file the run reads"},
+      {"a configuration converted twice",
+       "USERS\r\r\nBLT\r\r\nNUL\r\r\n30\r\r\n10\r\r\nT\r\r\nMA\r\r\n", nothingMore, 2,
+       "Problem: 7 lines end with CR CR LF"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10) +
+                                 userRecord("NASHUA, NH", "", 10) +
+                                 userRecord("WORCESTER MASS", "", 10));
+    writeFile(dir / "FOOTER", "Thanks for calling!\r\n");
+    writeFile(dir / "quarlen.cnf", c.config);
+    c.prepare(dir);
+
+    const std::map<std::string, std::string> before = contents(dir.path());
+    RunOutcome check = runQuarlenStreams({"--check", "quarlen.cnf", "/G"}, dir.path());
+    EXPECT_EQ(check.status, c.status) << check.standardOutput;
+    EXPECT_EQ(check.standardError, "");
+    EXPECT_NE(squeezed(joined(check.standardOutput)).find(squeezed(c.statement)), std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(contents(dir.path()), before) << "the check changed the folder";
+
+    RunOutcome run = runQuarlenBinary({"quarlen.cnf", "/G"}, dir.path());
+    EXPECT_EQ(run.status == 0, check.status == 0) << run.console;
+    std::string ending = announced(check.standardOutput, "ends with");
+    if (check.status != 0) {
+      ASSERT_FALSE(ending.empty()) << check.standardOutput;
+      EXPECT_EQ(lastLine(run.console), ending);
+    }
+    std::string shown = announced(check.standardOutput, "shows");
+    if (!shown.empty()) {
+      EXPECT_NE(run.console.find(shown), std::string::npos) << run.console;
+    }
+  }
+}
+
+// As for --help: a file named --check is the configuration.
+TEST(CheckEndToEnd, AConfigurationNamedCheckIsRun) {
+  TempDir dir;
+  writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10));
+  writeFile(dir / "--check", configLines({"USERS", "BLT", "NUL", "0", "0", "T", "MA"}));
+  RunOutcome run = runQuarlenBinary({"--check", "quarlen.cnf"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_TRUE(run.console.ends_with("\nComplete\n")) << run.console;
+  EXPECT_TRUE(fileExists(dir / "BLT"));
+}
+
+}  // namespace
+}  // namespace quarlen::test
