@@ -622,7 +622,12 @@ void writeUsers(const Options& options, Output& out, Output* labels) {
       level = rng.chance(8) ? static_cast<unsigned char>(rng.below(256)) : rng.pick(CommonLevels);
     }
 
-    std::string name = std::string(rng.pick(FirstNames)) + " " + std::string(rng.pick(LastNames));
+    // Two draws in two statements: within one expression the compiler may
+    // make them in either order, and a seed must give the same file on every
+    // machine (g++ for x86 and for ARM made them in opposite orders).
+    const std::string_view lastName = rng.pick(LastNames);
+    const std::string_view firstName = rng.pick(FirstNames);
+    std::string name = std::string(firstName) + " " + std::string(lastName);
     std::string business = rng.chance(40) ? std::string() : phoneField(Regions[region], rng);
     std::string home = phoneField(Regions[region], rng);
 
