@@ -13,6 +13,8 @@
 #   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
 #           and 32-bit exes (the i386 architecture added for wine32), and
 #           GoogleTest's sources for the cross build
+#   arm     the ARM Linux cross compilers (arm64 and armhf), qemu's user-mode
+#           emulators, and GoogleTest's sources for the cross build
 #   deb     what dpkg-buildpackage needs for the Debian source package
 #           (debian/): build, debhelper and dpkg-dev; and lintian
 #   release deb and windows, and groff, col, zip and unzip for the Windows
@@ -94,6 +96,13 @@ add_group() {
         add_i386=true
       fi
       ;;
+    arm)
+      need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+      need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+      need_command qemu-aarch64 qemu-user
+      need_command qemu-arm qemu-user
+      need_file "/usr/src/googletest/CMakeLists.txt" googletest
+      ;;
     deb)
       add_group build
       need_command dpkg-buildpackage dpkg-dev
@@ -110,14 +119,14 @@ add_group() {
       ;;
     *)
       echo "install-deps: no group named '$1'" >&2
-      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|deb|release}..." >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|release}..." >&2
       exit 2
       ;;
   esac
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|deb|release}..." >&2
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|release}..." >&2
   exit 2
 fi
 for group in "$@"; do

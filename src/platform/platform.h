@@ -165,6 +165,10 @@ struct DateTime {
   int second = 0;
 };
 DateTime now();
+// The local date and time of a moment given in seconds since 1970-01-01
+// 00:00:00 UTC; now() is this for the moment of the call. POSIX only (the
+// Windows clock comes from the system as a date already).
+DateTime dateTimeAt(std::int64_t secondsSince1970);
 
 // The one block of memory a run obtains; nullptr when there is none.
 void* obtainMemory(std::size_t bytes);

@@ -13,6 +13,13 @@
 
 #include "platform/platform.h"
 
+// On a 32-bit system (armhf) these are 64 bits only when the build asks for it
+// (_FILE_OFFSET_BITS=64 and _TIME_BITS=64, set in CMakeLists.txt): without it
+// a USERS file over 2 GiB would not open, and the clock would turn back to
+// 1901 in January 2038.
+static_assert(sizeof(off_t) == 8, "off_t must have 64 bits: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "time_t must have 64 bits: build with _TIME_BITS=64");
+
 namespace quarlen::platform {
 
 namespace {
@@ -373,7 +380,11 @@ FileId idOfHandle(Handle h) {
 }
 
 DateTime now() {
-  time_t t = ::time(nullptr);
+  return dateTimeAt(::time(nullptr));
+}
+
+DateTime dateTimeAt(std::int64_t secondsSince1970) {
+  const time_t t = static_cast<time_t>(secondsSince1970);
   struct tm local;
   if (::localtime_r(&t, &local) == nullptr)
     return DateTime{1970, 1, 1, 0, 0, 0};

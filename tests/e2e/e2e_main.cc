@@ -1,9 +1,13 @@
 // The end-to-end test binary's entry point. Besides GoogleTest's own flags it
-// takes three that name the programs under test, this build's when absent:
+// takes these, which name the programs under test (this build's when absent)
+// and what runs them:
 //
 //   --quarlen_binary=PATH     the quarlen to run
 //   --make_users_binary=PATH  the make_users to run
 //   --emulator=PROGRAM        what runs them, e.g. wine for Windows exes
+//   --emulator_arg=ARG        one argument for the emulator, before the
+//                             program's path; given once for each, in order
+//                             (qemu-arm -L /usr/arm-linux-gnueabihf: two)
 //
 // Programs whose names end in ".exe" are taken for Windows programs.
 
@@ -31,12 +35,19 @@ int main(int argc, char** argv) {
   quarlen::test::ProgramsUnderTest programs = quarlen::test::programsUnderTest();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (!takeFlag(arg, "--quarlen_binary", programs.quarlen) &&
-        !takeFlag(arg, "--make_users_binary", programs.makeUsers) &&
-        !takeFlag(arg, "--emulator", programs.emulator)) {
+    std::string emulatorArg;
+    if (takeFlag(arg, "--emulator_arg", emulatorArg)) {
+      programs.emulatorArgs.push_back(emulatorArg);
+    } else if (!takeFlag(arg, "--quarlen_binary", programs.quarlen) &&
+               !takeFlag(arg, "--make_users_binary", programs.makeUsers) &&
+               !takeFlag(arg, "--emulator", programs.emulator)) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
+  }
+  if (programs.emulator.empty() && !programs.emulatorArgs.empty()) {
+    std::fprintf(stderr, "--emulator_arg without --emulator\n");
+    return 2;
   }
   programs.windows = programs.quarlen.ends_with(".exe");
   quarlen::test::setProgramsUnderTest(programs);

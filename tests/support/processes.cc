@@ -97,7 +97,7 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
 namespace {
 
 ProgramsUnderTest& programs() {
-  static ProgramsUnderTest under{QUARLEN_BINARY, QUARLEN_MAKE_USERS, "", false};
+  static ProgramsUnderTest under{QUARLEN_BINARY, QUARLEN_MAKE_USERS, "", {}, false};
   return under;
 }
 
@@ -105,7 +105,8 @@ RunOutcome runUnderTest(const std::string& program, const std::vector<std::strin
                         const std::string& cwd, ErrorStream errors = ErrorStream::Inherited) {
   if (programs().emulator.empty())
     return spawn(program, args, cwd, errors);
-  std::vector<std::string> emulated{program};
+  std::vector<std::string> emulated = programs().emulatorArgs;
+  emulated.push_back(program);
   emulated.insert(emulated.end(), args.begin(), args.end());
   return spawn(programs().emulator, emulated, cwd, errors);
 }

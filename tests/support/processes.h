@@ -37,12 +37,13 @@ struct RunOutcome {
 
 // The programs the end-to-end tests run: this build's own, unless the test
 // binary's command line names others (tests/e2e/e2e_main.cc), such as the exes
-// of a Windows build run through wine.
+// of a Windows build run through wine, or an ARM build's run through qemu.
 struct ProgramsUnderTest {
   std::string quarlen;
   std::string makeUsers;
-  std::string emulator;  // what runs them, when not empty
-  bool windows = false;  // they are Windows programs
+  std::string emulator;                   // what runs them, when not empty
+  std::vector<std::string> emulatorArgs;  // its arguments before the program's path
+  bool windows = false;                   // they are Windows programs
 };
 const ProgramsUnderTest& programsUnderTest();
 void setProgramsUnderTest(const ProgramsUnderTest& programs);

@@ -1,0 +1,21 @@
+# What the two ARM Linux cross builds share; aarch64-linux-gnu.cmake and
+# arm-linux-gnueabihf.cmake set CMAKE_SYSTEM_PROCESSOR and QUARLEN_LINUX_TRIPLE
+# first. Debian's cross compilers (g++-aarch64-linux-gnu,
+# g++-arm-linux-gnueabihf) carry the target's C library and libstdc++ in
+# /usr/TRIPLE; the binaries link against them dynamically, as the Pi's own.
+#
+# The emulator that runs the tests (qemu-aarch64 or qemu-arm with that folder
+# as its root for the dynamic loader) is set by the presets as a cache
+# variable, not here: a toolchain file that set it would override the command
+# line.
+
+set(CMAKE_SYSTEM_NAME Linux)
+# GoogleTest's sources (the test build) ask for a C compiler as well.
+find_program(CMAKE_C_COMPILER NAMES ${QUARLEN_LINUX_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${QUARLEN_LINUX_TRIPLE}-g++ REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUARLEN_LINUX_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
