@@ -17,8 +17,12 @@
 #           emulators, and GoogleTest's sources for the cross build
 #   deb     what dpkg-buildpackage needs for the Debian source package
 #           (debian/): build, debhelper and dpkg-dev; and lintian
-#   release deb and windows, and groff, col, zip and unzip for the Windows
-#           zips: everything scripts/release.sh runs
+#   deb-arm what the arm64 and armhf packages need besides: the ARM cross
+#           compilers, the two systems' libc6 and libstdc++6 (the arm64 and
+#           armhf architectures added), whose symbols give the packages'
+#           dependencies, and qemu's user-mode emulators
+#   release deb, deb-arm and windows, and groff, col, zip and unzip for the
+#           Windows zips: everything scripts/release.sh runs
 #
 #   usage: scripts/install-deps.sh GROUP...
 #
@@ -28,14 +32,16 @@
 # package loads the GMock targets only when libgmock-dev is there too, and
 # nothing here uses GMock.
 #
-# Before it installs anything it says what, and why when it adds the i386
-# architecture. Another package manager run (a freshly booted machine's daily
+# Before it installs anything it says what, and why when it adds an
+# architecture (i386, arm64, armhf). Another package manager run (a freshly booted machine's daily
 # update, say) holds apt's and dpkg's locks for a while: each apt-get run
 # waits for them, up to five minutes.
 set -euo pipefail
 
 packages=()
-add_i386=false
+# Architectures to add before apt-get update, each with the reason to give.
+foreign=()
+foreign_why=()
 
 need_command() {  # COMMAND PACKAGE
   command -v "$1" >/dev/null 2>&1 || packages+=("$2")
@@ -43,6 +49,13 @@ need_command() {  # COMMAND PACKAGE
 
 need_file() {  # GLOB PACKAGE
   compgen -G "$1" >/dev/null || packages+=("$2")
+}
+
+need_architecture() {  # ARCH WHY
+  if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+    foreign+=("$1")
+    foreign_why+=("$2")
+  fi
 }
 
 add_group() {
@@ -92,9 +105,7 @@ add_group() {
       need_file "/usr/lib/wine/wine64" wine64
       need_file "/usr/lib/wine/wine" wine32:i386
       need_file "/usr/src/googletest/CMakeLists.txt" googletest
-      if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        add_i386=true
-      fi
+      need_architecture i386 "wine32, which runs the 32-bit Windows exes, is an i386 package"
       ;;
     arm)
       need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
@@ -109,8 +120,19 @@ add_group() {
       need_command dh debhelper
       need_command lintian lintian
       ;;
+    deb-arm)
+      need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+      need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+      need_command qemu-aarch64 qemu-user
+      need_command qemu-arm qemu-user
+      need_file "/usr/lib/aarch64-linux-gnu/libstdc++.so.6" libstdc++6:arm64
+      need_file "/usr/lib/arm-linux-gnueabihf/libstdc++.so.6" libstdc++6:armhf
+      need_architecture arm64 "dpkg-shlibdeps takes the arm64 package's dependencies from libc6:arm64 and libstdc++6:arm64"
+      need_architecture armhf "dpkg-shlibdeps takes the armhf package's dependencies from libc6:armhf and libstdc++6:armhf"
+      ;;
     release)
       add_group deb
+      add_group deb-arm
       add_group windows
       need_command groff groff
       need_command col bsdextrautils
@@ -119,14 +141,14 @@ add_group() {
       ;;
     *)
       echo "install-deps: no group named '$1'" >&2
-      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|release}..." >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|deb-arm|release}..." >&2
       exit 2
       ;;
   esac
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|release}..." >&2
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|deb-arm|release}..." >&2
   exit 2
 fi
 for group in "$@"; do
@@ -171,11 +193,11 @@ apt_get() {  # ARG...
 }
 
 echo "install-deps: installing with apt-get: ${packages[*]}"
-if $add_i386; then
-  echo "install-deps: adding the i386 architecture first (dpkg --add-architecture i386):" \
-    "wine32, which runs the 32-bit Windows exes, is an i386 package"
-  "${sudo[@]}" dpkg --add-architecture i386
-fi
+for i in "${!foreign[@]}"; do
+  echo "install-deps: adding the ${foreign[$i]} architecture first" \
+    "(dpkg --add-architecture ${foreign[$i]}): ${foreign_why[$i]}"
+  "${sudo[@]}" dpkg --add-architecture "${foreign[$i]}"
+done
 apt_get update -q
 # Wine's recommendations (fonts, sound, a desktop) are of no use to console
 # programs and would double the download.

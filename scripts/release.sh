@@ -5,6 +5,9 @@
 #   quarlen_VERSION_ARCH.deb                     the Debian package (debian/)
 #   quarlen-dbgsym_VERSION_ARCH.deb              its debugging symbols
 #   quarlen_VERSION_ARCH.buildinfo, .changes     dpkg-buildpackage's account
+#                                                (ARCH: this machine's, and
+#                                                arm64 and armhf, cross-built
+#                                                for the Raspberry Pi)
 #   quarlen-VERSION-win64.zip                    64-bit Windows
 #   quarlen-VERSION-win32.zip                    32-bit Windows
 #
@@ -18,8 +21,11 @@
 # it is set.
 #
 # Then the checks: lintian --pedantic -I reports nothing at all on the
-# .changes (source and binary packages); the program in the .deb has no
-# .comment section; each zip holds exactly its files, FILE_ID.DIZ of the
+# .changes (source and binary packages, each architecture's); the program in
+# each .deb has no .comment section; the ARM packages hold this machine's
+# package's files, the program built for their own processor, and depend on
+# the same packages; each runs the sample board under qemu and writes this
+# machine's package's bulletins; each zip holds exactly its files, FILE_ID.DIZ of the
 # right shape, CR LF text without overstrikes and an exe with its manifest,
 # its version resource and Vista's PE version; and the 32-bit package,
 # unzipped, runs the sample board under wine through its nightly.bat,
@@ -118,7 +124,23 @@ git archive HEAD | tar -x -C "$work/deb/quarlen-$version"
 step "the Debian packages"
 (cd "$work/deb/quarlen-$version" && dpkg-buildpackage -us -uc --build=full -j"$jobs")
 find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
-changes=$(ls "$packages"/quarlen_"$version"_*.changes)
+build_arch=$(dpkg --print-architecture)
+
+# The same source package cross-built for the Raspberry Pi with Debian's
+# cross compilers. -d: dpkg-checkbuilddeps would want the build dependencies
+# (g++ among them) of the target architecture, which the cross compilers
+# stand in for. dpkg-shlibdeps takes the dependencies from that
+# architecture's libc6 and libstdc++6 (install-deps.sh deb-arm). CC names the
+# compiler only for dpkg-architecture's sake; debhelper gives CMake its own.
+arm_arches="arm64 armhf"
+for arch in $arm_arches; do
+  step "the Debian package for $arch"
+  triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  (cd "$work/deb/quarlen-$version" &&
+    CC=$triple-gcc CXX=$triple-g++ DEB_BUILD_OPTIONS=nocheck \
+      dpkg-buildpackage -us -uc -a"$arch" -d -Pcross,nocheck --build=any -j"$jobs")
+  find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
+done
 
 crlf() {  # FILE...: to standard output with CR LF line ends
   sed 's/\r*$/\r/' "$@"
@@ -172,18 +194,21 @@ fi
 step "checks"
 # lintian must have nothing at all to say: no error, warning, information or
 # pedantic note. (It also says on standard error that it runs as root.)
-report=$(lintian --pedantic -I --tag-display-limit 0 \
-  --fail-on error,warning,info,pedantic "$changes") || {
-  echo "$report"
-  fail "lintian --pedantic -I on $changes"
-}
-[ -z "$report" ] || {
-  echo "$report"
-  fail "lintian --pedantic -I has something to say on $changes"
-}
-echo "lintian --pedantic -I: nothing to report on $(basename "$changes")"
+for arch in "$build_arch" $arm_arches; do
+  changes=$packages/quarlen_${version}_$arch.changes
+  report=$(lintian --pedantic -I --tag-display-limit 0 \
+    --fail-on error,warning,info,pedantic "$changes") || {
+    echo "$report"
+    fail "lintian --pedantic -I on $changes"
+  }
+  [ -z "$report" ] || {
+    echo "$report"
+    fail "lintian --pedantic -I has something to say on $changes"
+  }
+  echo "lintian --pedantic -I: nothing to report on $(basename "$changes")"
+done
 
-deb=$(ls "$packages"/quarlen_"$version"_*.deb)
+deb=$packages/quarlen_${version}_$build_arch.deb
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 if readelf -S "$unpacked/usr/bin/quarlen" | grep -q '\.comment'; then
@@ -192,6 +217,36 @@ fi
 for file in quarlen.cnf footer.txt footer.txtg quarlen.service quarlen.timer quarlen.cron; do
   [ -f "$unpacked/usr/share/doc/quarlen/examples/$file" ] || fail "the .deb lacks examples/$file"
 done
+
+# The names a package depends on, without versions, one a line.
+depends_of() {  # DEB
+  dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort
+}
+# What a package holds, without sizes: modes, owners and paths.
+files_of() {  # DEB
+  dpkg-deb -c "$1" | awk '{print $1, $2, $NF}'
+}
+for arch in $arm_arches; do
+  arm_deb=$packages/quarlen_${version}_$arch.deb
+  [ "$(dpkg-deb -f "$arm_deb" Architecture)" = "$arch" ] ||
+    fail "$(basename "$arm_deb") is for $(dpkg-deb -f "$arm_deb" Architecture)"
+  [ "$(depends_of "$arm_deb")" = "$(depends_of "$deb")" ] ||
+    fail "$(basename "$arm_deb") depends on $(dpkg-deb -f "$arm_deb" Depends)"
+  [ "$(files_of "$arm_deb")" = "$(files_of "$deb")" ] ||
+    fail "$(basename "$arm_deb") holds other files than $(basename "$deb")"
+  dpkg-deb -x "$arm_deb" "$work/unpacked-$arch"
+  program=$work/unpacked-$arch/usr/bin/quarlen
+  case $arch in
+    arm64) machine=AArch64 ;;
+    armhf) machine=ARM ;;
+  esac
+  readelf -h "$program" | grep -qE "^ *Machine: +$machine\$" ||
+    fail "/usr/bin/quarlen in $(basename "$arm_deb") is not a program for $machine"
+  if readelf -S "$program" | grep -q '\.comment'; then
+    fail "/usr/bin/quarlen in $(basename "$arm_deb") keeps its .comment section"
+  fi
+done
+echo "The arm64 and armhf packages hold the $build_arch package's files and dependencies"
 
 check_text() {  # FILE: CR LF on every line, printable ASCII and nothing else
   if LC_ALL=C grep -q -v $'^[ -~]*\r$' "$1"; then
@@ -264,6 +319,40 @@ for bulletin in CITIES CITIESg; do
   fi
 done
 echo "The 32-bit package's nightly.bat wrote CITIES and CITIESg on the sample board"
+
+# The packaged programs on the same board: this machine's, and each ARM one
+# under qemu, which must write its bulletins byte for byte, the date and time
+# of the run aside.
+step "the ARM packages on the sample board, under qemu"
+blank_stamp() {  # FILE: the run's date and time made fixed marks
+  perl -0777 -pe 's{\d\d/\d\d/1\d\d}{MM/DD/YYY}; s{\d\d:\d\d:\d\d}{HH:MM:SS}' "$1"
+}
+run_packaged() {  # FOLDER PROGRAM...: the sample board, with its USERS file, in FOLDER
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp "$tree/examples/quarlen.cnf" "$tree/examples/footer.txt" "$tree/examples/footer.txtg" \
+    "$board/USERS" "$1/"
+  local folder=$1
+  shift
+  (cd "$folder" && "$@" quarlen.cnf /G </dev/null >/dev/null)
+}
+run_packaged "$work/board-$build_arch" "$root/$unpacked/usr/bin/quarlen"
+for arch in $arm_arches; do
+  triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  case $arch in
+    arm64) qemu=qemu-aarch64 ;;
+    armhf) qemu=qemu-arm ;;
+  esac
+  run_packaged "$work/board-$arch" "$qemu" -L "/usr/$triple" \
+    "$root/$work/unpacked-$arch/usr/bin/quarlen"
+  for bulletin in CITIES CITIESg; do
+    [ -s "$work/board-$arch/$bulletin" ] || fail "the $arch package wrote no $bulletin"
+    cmp -s <(blank_stamp "$work/board-$arch/$bulletin") \
+      <(blank_stamp "$work/board-$build_arch/$bulletin") ||
+      fail "the $arch package's $bulletin differs from the $build_arch package's"
+  done
+done
+echo "The arm64 and armhf packages wrote the $build_arch package's CITIES and CITIESg"
 
 if $reproducible; then
   step "the second build, from a fresh clone of HEAD: the same bytes?"
