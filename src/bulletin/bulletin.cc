@@ -1,7 +1,9 @@
 #include "bulletin/bulletin.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -69,20 +71,29 @@ void appendCell(std::string& row, BulletinStyle style, std::string_view countCol
     row.append(CellWidth, ' ');
     return;
   }
-  const CityLabel& label = tally.labels[tally.slots[position]];
-  std::string count = std::to_string(tally.counts[position]);
+  // Built in place, with no text of its own: a bulletin that lists every city
+  // of a large board writes tens of thousands of cells.
+  char count[24];
+  const std::to_chars_result counted =
+      std::to_chars(std::begin(count), std::end(count), tally.counts[position]);
+  const auto digits = static_cast<std::size_t>(counted.ptr - count);
   bool ansi = style == BulletinStyle::Ansi;
   if (ansi)
     row += countColour;
-  if (count.size() < CountWidth)
-    row.append(CountWidth - count.size(), ' ');
-  row += count;
+  if (digits < CountWidth)
+    row.append(CountWidth - digits, ' ');
+  row.append(count, digits);
   row += "  ";
   if (ansi)
     row += AnsiLabel;
-  for (unsigned char c : label.bytes())
-    row += obeyedByTerminalOrBoard(c) ? ShownInstead : static_cast<char>(c);
+  const CityLabel& label = tally.labels[tally.slots[position]];
+  const std::size_t start = row.size();
+  row.append(asChars(label.bytes()));
   row.append(LabelField - label.size(), ' ');
+  for (std::size_t i = start; i < start + label.size(); ++i) {
+    if (obeyedByTerminalOrBoard(static_cast<unsigned char>(row[i])))
+      row[i] = ShownInstead;
+  }
 }
 
 // Whether a row starts at position `next`. The first row is written in any
@@ -186,7 +197,11 @@ void adjustListSize(Config& config, const CityTally& tally) {
 
 std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position) {
   std::string bar = sideBar(style);
-  std::string row = bar;
+  std::string row;
+  // Room for the widest row there is, the Ansi one with its colours, so that
+  // building it never grows the text.
+  row.reserve(128);
+  row += bar;
   appendCell(row, style, AnsiFirstCount, tally, position);
   row += bar;
   appendCell(row, style, AnsiSecondCount, tally, position + 1);
