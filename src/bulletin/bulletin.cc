@@ -11,6 +11,8 @@
 #include "base/run_error.h"
 #include "bulletin/header.h"
 #include "io/console.h"
+#include "io/errors.h"
+#include "io/file_place.h"
 #include "io/text_reader.h"
 #include "io/text_writer.h"
 
@@ -183,6 +185,61 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
   footer.close();
 }
 
+// What a bulletin of the run must never replace: the files the run reads
+// (the USERS file as scanned and as its path stands now, the configuration
+// as read and as its path stands now, the footers the run will look for),
+// and where those of them that do not exist yet would be.
+struct ReadFiles {
+  std::vector<platform::FileId> files;
+  std::vector<FilePlace> places;
+};
+
+ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
+  ReadFiles read;
+  read.files = {run.usersFile, run.configFile};
+  std::vector<std::string> paths{pathOf(run.config.usersPath), run.configPath};
+  bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
+  for (const std::string& footer :
+       footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {
+    paths.push_back(footer);
+  }
+  for (const std::string& path : paths) {
+    // A folder, a FIFO or a device is no file a bulletin could replace (the
+    // configuration may come from a pipe, and is in the list as read).
+    platform::FileKind kind = platform::kindOfPath(path);
+    if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
+      continue;
+    // The file it is, as the run's open finds it; and for a name that stands
+    // for nothing yet, where a file would be made.
+    read.files.push_back(platform::idOfPath(path));
+    FilePlace place;
+    if (findPlace(path, LinkRule::AsTheSystem, place) == 0 &&
+        place.status.kind == platform::FileKind::Missing) {
+      read.places.push_back(std::move(place));
+    }
+  }
+  std::erase_if(read.files, [](const platform::FileId& id) { return !id.valid; });
+  return read;
+}
+
+// Finds where the style's bulletin goes, once. Ends the run with run-time
+// error 5 at "bulletin create" when that is a file the run reads or where
+// one would be, a folder, or when a link on the way may not be followed.
+FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
+  FilePlace place;
+  int result = findPlace(bulletinName(style, run.config), LinkRule::GuardSharedFolders, place);
+  if (result < 0)
+    failIo(result, IoKind::Open, BulletinCreateStage);
+  ReadFiles read = filesTheRunReads(style, run);
+  bool readFile = place.status.id.valid && std::find(read.files.begin(), read.files.end(),
+                                                     place.status.id) != read.files.end();
+  bool readPlace = std::any_of(read.places.begin(), read.places.end(),
+                               [&](const FilePlace& other) { return samePlace(place, other); });
+  if (readFile || readPlace || place.status.kind == platform::FileKind::Directory)
+    throw RuntimeError{runtime_code::AccessDenied, BulletinCreateStage};
+  return place;
+}
+
 }  // namespace
 
 void adjustListSize(Config& config, const CityTally& tally) {
@@ -224,46 +281,15 @@ std::string footerFor(BulletinStyle style, const BulletinRun& run) {
 }
 
 void checkBulletinName(BulletinStyle style, const BulletinRun& run) {
-  // What the run reads, by file and by where its path leads. A folder, a FIFO
-  // or a device (the configuration may come from a pipe) is no file a
-  // bulletin could replace.
-  std::vector<platform::FileId> readFiles{run.usersFile, run.configFile};
-  std::vector<std::string> readPaths;
-  std::vector<std::string> paths{pathOf(run.config.usersPath), run.configPath};
-  bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
-  for (const std::string& footer :
-       footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {
-    paths.push_back(footer);
-  }
-  for (const std::string& path : paths) {
-    platform::FileKind kind = platform::kindOfPath(path);
-    if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-      continue;
-    readFiles.push_back(platform::idOfPath(path));
-    readPaths.push_back(platform::resolvedPath(path));
-  }
-
-  std::string name = bulletinName(style, run.config);
-  for (const std::string& written : {name, temporaryNameFor(name)}) {
-    if (written.empty())
-      continue;
-    platform::FileId id = platform::idOfPath(written);
-    std::string resolved = platform::resolvedPath(written);
-    bool sameFile =
-        id.valid && std::find(readFiles.begin(), readFiles.end(), id) != readFiles.end();
-    bool samePath = !resolved.empty() &&
-                    std::find(readPaths.begin(), readPaths.end(), resolved) != readPaths.end();
-    if (sameFile || samePath)
-      throw RuntimeError{runtime_code::AccessDenied, BulletinCreateStage};
-  }
+  checkedPlace(style, run);
 }
 
 void writeBulletin(BulletinStyle style, BulletinRun& run) {
-  // Checked again at the moment of creation: the board may have replaced its
-  // USERS file since the run began.
-  checkBulletinName(style, run);
+  // Checked again at the moment of creation, and written where it was
+  // checked: the board may have replaced its USERS file since the run began.
   TextWriter out;
-  out.replace(bulletinName(style, run.config));
+  out.protect(filesTheRunReads(style, run).files);
+  out.open(checkedPlace(style, run));
   writeHeader(style, run.config.boardTitle, run.stamp, out);
   std::uint32_t position = 0;
   do {

@@ -59,21 +59,23 @@ std::string bulletinName(BulletinStyle style, const Config& config);
 // regular file other than the USERS file that opens). Reads nothing of it.
 std::string footerFor(BulletinStyle style, const BulletinRun& run);
 
-// Ends the run with run-time error 5 at "bulletin create" when the style's
-// bulletin, or the temporary file it is written under, would replace a file
-// the run reads: the USERS file (as scanned, and as its path stands now), the
+// Ends the run with run-time error 5 at "bulletin create" when the place the
+// style's bulletin goes to (its path followed once, links guarded as
+// io/file_place.h says) holds a file the run reads, or is where one would
+// be: the USERS file (as scanned, and as its path stands now), the
 // configuration file, or a footer the run will look for (footerPath, and
 // footerPath + "g" when the run writes the Ansi bulletin; none for NUL). A
-// name is refused when it leads to the same file or to the same resolved path
-// as one of those. The run checks every bulletin it will write before it
-// writes the first.
+// folder there, or a link the rule does not follow on the way, is refused
+// too; a path that cannot be followed ends the run with its error. The run
+// checks every bulletin it will write before it writes the first.
 void checkBulletinName(BulletinStyle style, const BulletinRun& run);
 
 // Checks the style's name again (checkBulletinName), writes the header, the
-// city rows, the closing line and the footer to a new file and puts it in the
-// bulletin's place. A footer candidate that is not a regular file, or that is
-// the USERS file or the configuration (under any name), counts as missing. Any failure of the
-// bulletin file, or a read failure inside a footer, ends the run with a run-time error and leaves
+// city rows, the closing line and the footer to a new file at the place that
+// was checked and puts it in the bulletin's place. A footer candidate that is
+// not a regular file, or that is the USERS file or the configuration (under
+// any name), counts as missing. Any failure of the bulletin file, or a read
+// failure inside a footer, ends the run with a run-time error and leaves
 // yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
 

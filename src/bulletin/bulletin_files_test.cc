@@ -63,9 +63,9 @@ TEST_F(BulletinFiles, ABulletinThatCannotBeCreatedEndsTheRunAndKeepsYesterdays) 
   HandTally cities(GoldenCities);
   fake::addFile("BLT", "yesterday");
   BulletinRun run = runOf(cities);
-  fake::failCreate(TemporaryBlt, ENOENT);
+  fake::failCreate(Temporaries, ENOENT);
   expectRuntimeError(BulletinStyle::Ascii, run, runtime_code::FileNotFound);
-  fake::failCreate(TemporaryBltG, EACCES);
+  fake::failCreate(Temporaries, EACCES);
   expectRuntimeError(BulletinStyle::Ansi, run, runtime_code::AccessDenied);
   EXPECT_EQ(fake::fileBytes("BLT"), "yesterday");
   EXPECT_FALSE(fake::fileExists("BLTg"));
@@ -81,9 +81,9 @@ TEST_F(BulletinFiles, AFailureLeavesYesterdaysBulletinAndNoTemporaryFile) {
     const char* stage;
   };
   const Case cases[] = {
-      {"full disk", [] { fake::diskFullAfter(TemporaryBlt, 100); }, 101, "bulletin write"},
-      {"failed sync", [] { fake::failSync(TemporaryBlt, EIO); }, 101, "bulletin close"},
-      {"failed close", [] { fake::failClose(TemporaryBlt, EIO); }, 101, "bulletin close"},
+      {"full disk", [] { fake::diskFullAfter(Temporaries, 100); }, 101, "bulletin write"},
+      {"failed sync", [] { fake::failSync(Temporaries, EIO); }, 101, "bulletin close"},
+      {"failed close", [] { fake::failClose(Temporaries, EIO); }, 101, "bulletin close"},
       {"failed rename", [] { fake::failReplace("BLT", EACCES); }, 5, "bulletin close"},
       {"footer read", [] { fake::failReadAt("FOOTER", 3, EIO); }, 100, "footer read"},
   };
@@ -111,13 +111,15 @@ TEST_F(BulletinFiles, ReplacesYesterdaysBulletinWhenComplete) {
   config.footerPath = Text255(std::string_view("NUL"));
   fake::addFile("BLT", "yesterday");
   fake::setMode("BLT", 0640);
-  // A file left by a killed run is written over, never read.
-  fake::addFile(TemporaryBlt, "left by a killed run");
+  // What someone left beside it, at the name an earlier version of the
+  // program used, is never read, written or removed.
+  fake::addFile("BLT.quarlen-tmp", "left by a killed run");
   std::string bytes = written(BulletinStyle::Ibm, cities);
   EXPECT_EQ(linesOf(bytes).back(), IbmClosing);
   EXPECT_EQ(bytes.find("killed"), std::string::npos);
   EXPECT_EQ(fake::modeOf("BLT"), 0640u);
-  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"BLT"});
+  EXPECT_EQ(fake::fileBytes("BLT.quarlen-tmp"), "left by a killed run");
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "BLT.quarlen-tmp"}));
 
   // A new bulletin gets the mode of a new file.
   fake::reset();
@@ -139,8 +141,8 @@ TEST_F(BulletinFiles, ASymbolicLinkAtTheBulletinPathStaysALink) {
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "gen/BLT7"}));
 }
 
-// Devices, FIFOs and whatever lies among the system's device paths are
-// written in place, as they always were.
+// Devices, FIFOs and the run's own descriptors are written in place, as they
+// always were.
 TEST_F(BulletinFiles, DevicesAndFifosAreWrittenInPlace) {
   HandTally cities(GoldenCities);
   config.footerPath = Text255(std::string_view("NUL"));
@@ -161,16 +163,13 @@ TEST_F(BulletinFiles, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_EQ(linesOf(fake::fileBytes("PIPE")).back(), AsciiClosing);
 
   // Standard output redirected to a file: the file is written through the
-  // device path, not replaced.
+  // descriptor, not replaced.
   fake::addFile("console.log", "earlier output\n");
-  fake::addSymlink("/dev/stdout", "/proc/self/fd/1");
-  fake::addSymlink("/proc/self/fd/1", "console.log");
+  fake::setDescriptor(1, "console.log");
   config.bulletinPath = Text255(std::string_view("/dev/stdout"));
   writeBulletin(BulletinStyle::Ascii, run);
   EXPECT_EQ(linesOf(fake::fileBytes("console.log")).back(), AsciiClosing);
-  EXPECT_EQ(fake::fileNames(),
-            (std::vector<std::string>{"/dev/full", "/dev/stdout", "/proc/self/fd/1", "PIPE",
-                                      "console.log"}));
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"/dev/full", "PIPE", "console.log"}));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class GoldenHeaderTest : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenHeaderTest, MatchesTheExpectedBytesFor1995) {
   fake::reset();
   TextWriter out;
-  out.create("HEADER");
+  out.open("HEADER");
   writeHeader(GetParam().style, Text255(std::string_view("Quiet Cove")), {"12/31/95", "23:59:58"},
               out);
   out.close();

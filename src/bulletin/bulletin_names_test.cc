@@ -49,8 +49,8 @@ TEST_F(BulletinNames, ANameThatLeadsToAFileTheRunReadsIsRefused) {
        [] { fake::addSymlink("BLT", "USERS"); }, true},
       {"the Ansi name as the USERS file", Ansi, "BLT", "NUL", true,
        [] { fake::linkFile("BLTg", "USERS"); }, true},
-      {"the temporary name as the USERS file", Ibm, "BLT", "NUL", false,
-       [] { fake::addSymlink("BLT.quarlen-tmp", "USERS"); }, true},
+      {"a link to the USERS file at an earlier version's temporary name", Ibm, "BLT", "NUL", false,
+       [] { fake::addSymlink("BLT.quarlen-tmp", "USERS"); }, false},
       {"the configuration", Ibm, "q.cnf", "NUL", false, [] {}, true},
       {"the configuration under another name", Ibm, "C:Q.CNF", "NUL", false,
        [] { fake::linkFile("C:Q.CNF", "q.cnf"); }, true},
@@ -62,7 +62,25 @@ TEST_F(BulletinNames, ANameThatLeadsToAFileTheRunReadsIsRefused) {
       {"the plain name as the Ansi footer", Ibm, "FOOTERg", "FOOTER", true, [] {}, true},
       {"the plain name as the Ansi footer, with no Ansi bulletin", Ibm, "FOOTERg", "FOOTER", false,
        [] {}, false},
-      {"the temporary name as the footer", Ibm, "BLT", "BLT.quarlen-tmp", false, [] {}, true},
+      {"an earlier version's temporary name as the footer", Ibm, "BLT", "BLT.quarlen-tmp", false,
+       [] {}, false},
+      {"another user's link in a shared folder", Ibm, "drop/BLT", "NUL", false,
+       [] {
+         fake::addFolder("drop");
+         fake::setMode("drop", 01777);
+         fake::addFile("victim", "only the run may write this");
+         fake::addSymlink("drop/BLT", "../victim");
+         fake::setOwner("drop/BLT", 3000, 3000);
+       },
+       true},
+      {"the run's own link in a shared folder", Ibm, "drop/BLT", "NUL", false,
+       [] {
+         fake::addFolder("drop");
+         fake::setMode("drop", 01777);
+         fake::addFile("victim", "only the run may write this");
+         fake::addSymlink("drop/BLT", "../victim");
+       },
+       false},
       {"NUL, which is no footer", Ibm, "NUL", "NUL", false, [] {}, false},
       {"other files", Ansi, "BLT", "FOOTER", true, [] {}, false},
   };

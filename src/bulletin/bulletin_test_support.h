@@ -147,9 +147,8 @@ inline void expectRuntimeError(BulletinStyle style, BulletinRun& run, int code) 
   EXPECT_EQ(error->code, code) << error->stage;
 }
 
-// The temporary names of BLT and BLTg, as the fixture's plain names leave them.
-inline const std::string TemporaryBlt = "BLT.quarlen-tmp";
-inline const std::string TemporaryBltG = "BLTg.quarlen-tmp";
+// Every temporary file of the current folder, as the README names them.
+inline const std::string Temporaries = ".quarlen-*";
 
 }  // namespace quarlen::bulletin_test
 

@@ -96,7 +96,7 @@ std::vector<std::string> headerLines(BulletinStyle style, const RunStamp& stamp)
   fake::reset();
   {
     TextWriter out;
-    out.create("HEADER");
+    out.open("HEADER");
     writeHeader(style, Text255(std::string_view("Quiet Cove")), stamp, out);
     out.close();
   }

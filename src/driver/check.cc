@@ -18,6 +18,7 @@
 #include "driver/run.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 #include "io/text_reader.h"
 #include "io/text_writer.h"
 #include "platform/platform.h"
@@ -497,34 +498,47 @@ std::string heading(BulletinStyle style, const Config& config) {
   return "ANSI bulletin " + name + " (/G):";
 }
 
-// Whether the bulletin could be written now, as writeBulletin would write it.
+// Whether the bulletin could be written now, as writeBulletin would write it:
+// its path followed as the run follows it, then the place checked.
 void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) {
   const std::string name = bulletinName(style, run.config);
-  try {
-    checkBulletinName(style, run);
-  } catch (const RuntimeError& error) {
+  FilePlace place;
+  int allowed = findPlace(name, LinkRule::GuardSharedFolders, place);
+  if (allowed == -EACCES) {
     report.problem(
-        "It would replace a file the run reads (the USERS file, the configuration "
-        "or a footer), by this name or another: the run ends with " +
-        runtimeErrorLine(error.code, error.stage) + " before it writes anything.");
+        "A link on its path belongs to a user other than the run's and the folder's owner, in "
+        "a folder that others may write, or a folder on its path may not be searched: the run "
+        "ends with " +
+        runtimeErrorLine(runtime_code::AccessDenied, BulletinCreateStage) +
+        " before it writes anything.");
     return;
   }
-  const std::string temporary = temporaryNameFor(name);
+  if (allowed == 0 && place.status.kind == platform::FileKind::Directory)
+    allowed = -EISDIR;
+  if (allowed == 0) {
+    try {
+      checkBulletinName(style, run);
+    } catch (const RuntimeError& error) {
+      report.problem(
+          "It would replace a file the run reads (the USERS file, the configuration "
+          "or a footer), by this name or another: the run ends with " +
+          runtimeErrorLine(error.code, error.stage) + " before it writes anything.");
+      return;
+    }
+  }
   std::string how;
-  int allowed;
-  if (!temporary.empty()) {
-    how = "as " + quoted(temporary) + ", renamed over it when complete";
-    allowed = platform::mayCreate(temporary);
-  } else {
-    platform::FileKind kind = platform::kindOfPath(name);
-    if (kind == platform::FileKind::Directory) {
-      allowed = -EISDIR;
-    } else if (kind == platform::FileKind::Missing) {
-      how = "at its own path";
-      allowed = platform::mayCreate(name);
-    } else {
+  if (allowed == 0) {
+    if (place.descriptor.held()) {
+      how = "in place, through the run's own descriptor";
+    } else if (place.status.kind == platform::FileKind::Device ||
+               place.status.kind == platform::FileKind::Other) {
       how = "in place, since it is a device or a FIFO";
       allowed = platform::mayWrite(name);
+    } else {
+      how = "under a temporary name of its own beside it (" + std::string(TemporaryPrefix) +
+            " and " + std::to_string(TemporaryRandomLength) +
+            " letters and digits), renamed over it when complete";
+      allowed = platform::mayCreateAt(place.folder.get());
     }
   }
   if (allowed == 0)

@@ -74,10 +74,12 @@ TEST_F(Check, AGoodConfigurationIsReportedInFull) {
                 "USERS file \"USERS\":\n"
                 "  Opens for reading and writing; 5 records.\n"
                 "Plain bulletin \"BLT\", IBM style:\n"
-                "  Can be written, as \"BLT.quarlen-tmp\", renamed over it when complete.\n"
+                "  Can be written, under a temporary name of its own beside it (.quarlen- and 8\n"
+                "  letters and digits), renamed over it when complete.\n"
                 "  Footer: \"FOOT\", 1 line; line ends: 1 CR LF.\n"
                 "ANSI bulletin \"BLTg\" (/G):\n"
-                "  Can be written, as \"BLTg.quarlen-tmp\", renamed over it when complete.\n"
+                "  Can be written, under a temporary name of its own beside it (.quarlen- and 8\n"
+                "  letters and digits), renamed over it when complete.\n"
                 "  Footer: \"FOOTg\", 1 line; line ends: 1 CR LF.\n"
                 "\n"
                 "Tonight's run would succeed.\n");
@@ -137,16 +139,28 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
        [] {},
        "the run ends with \"Runtime error 5 at bulletin create.\""},
       {"the bulletin's folder refuses it", GoodLines,
-       [] { fake::failCreate("BLT.quarlen-tmp", EACCES); },
+       [] { fake::failCreate(".quarlen-*", EACCES); },
        "Problem: It cannot be written: permission denied. The run ends with \"Runtime error 5 "
        "at bulletin create.\""},
-      {"the bulletin's folder is missing", GoodLines,
-       [] { fake::failCreate("BLT.quarlen-tmp", ENOENT); },
+      {"the bulletin's folder is missing",
+       {"USERS", "gone/BLT", "FOOT", "30", "10", "T", "NH"},
+       [] {},
        "Problem: It cannot be written: a folder on its path is not found. The run ends with "
        "\"Runtime error 2 at bulletin create.\""},
       {"the ANSI bulletin's folder refuses it", GoodLines,
-       [] { fake::failCreate("BLTg.quarlen-tmp", EROFS); },
+       [] { fake::failCreate(".quarlen-*", EROFS); },
        "ANSI bulletin \"BLTg\" (/G): Problem: It cannot be written: a read-only file system."},
+      {"another user's link in a folder others may write",
+       {"USERS", "drop/BLT", "FOOT", "30", "10", "T", "NH"},
+       [] {
+         fake::addFolder("drop");
+         fake::setMode("drop", 01777);
+         fake::addSymlink("drop/BLT", "../victim");
+         fake::setOwner("drop/BLT", 3000, 3000);
+       },
+       "Problem: A link on its path belongs to a user other than the run's and the folder's "
+       "owner, in a folder that others may write, or a folder on its path may not be searched: "
+       "the run ends with \"Runtime error 5 at bulletin create.\" before it writes anything."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +170,8 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
     expectStatement(fake::standardOutput(), c.statement);
     EXPECT_TRUE(fake::standardOutput().ends_with(
         "\n\nTonight's run would fail: see the problems above.\n"));
-    EXPECT_FALSE(fake::fileExists("BLT.quarlen-tmp"));
+    for (const std::string& name : fake::fileNames())
+      EXPECT_FALSE(name.find(".quarlen-") != std::string::npos) << name;
     EXPECT_EQ(fake::openHandles(), 0);
   }
 }

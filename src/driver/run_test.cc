@@ -212,7 +212,7 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
          fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
-         fake::failCreate("BLT.quarlen-tmp", EACCES);
+         fake::failCreate(".quarlen-*", EACCES);
        },
        {"q.cnf"},
        5,
@@ -308,7 +308,7 @@ class RunFaults : public Run {
 
 TEST_F(RunFaults, DiskFullInThePlainBulletin) {
   fake::addFile("BLT", "yesterday's plain bulletin\r\n");
-  fake::diskFullAfter("BLT.quarlen-tmp", 700);
+  fake::diskFullAfter(".quarlen-*", 700);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
   EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
   EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's plain bulletin\r\n");
@@ -321,7 +321,11 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
   ASSERT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
   const std::string yesterdaysAnsi = fake::fileBytes("BLTg");
   fake::setClock({2004, 1, 10, 7, 5, 3});
-  fake::diskFullAfter("BLTg.quarlen-tmp", 900);
+  // The plain bulletin's temporary name takes random bytes of 0, the Ansi
+  // one's bytes of 255: "aaaaaaaa" and "77777777" in RFC 4648's base 32
+  // alphabet, lower case.
+  fake::setRandomBytes(std::string(5, '\0') + std::string(5, '\xff'));
+  fake::diskFullAfter(".quarlen-77777777", 900);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
   EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
   EXPECT_NE(fake::fileBytes("BLT").find("01/10/104"), std::string::npos);

@@ -33,6 +33,7 @@ constexpr ErrorRow ErrorTable[] = {
     {EROFS, dos_code::AccessDenied, runtime_code::AccessDenied},
     {EISDIR, dos_code::AccessDenied, runtime_code::AccessDenied},
     {ETXTBSY, dos_code::AccessDenied, runtime_code::AccessDenied},
+    {EBUSY, dos_code::AccessDenied, runtime_code::AccessDenied},  // held open by another program
     {EBADF, dos_code::InvalidHandle, runtime_code::InvalidHandle},
     {ENOMEM, dos_code::OutOfMemory, runtime_code::OutOfMemory},
     {EAGAIN, dos_code::LockViolation, 0},  // a mandatory lock held by another process

@@ -1,28 +1,43 @@
 #include "io/text_writer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "base/run_error.h"
 #include "io/errors.h"
 
 namespace quarlen {
 
 namespace {
+
 constexpr std::string_view CreateStage = "bulletin create";
 constexpr std::string_view WriteStage = "bulletin write";
 constexpr std::string_view CloseStage = "bulletin close";
-}  // namespace
 
-std::string temporaryNameFor(const std::string& path) {
-  if (platform::isDevicePath(path))
-    return std::string();
-  platform::FileKind kind = platform::kindOfPath(path);
-  if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-    return std::string();
-  std::string target = platform::resolvedPath(path);
-  if (target.empty())
-    return std::string();
-  return target + std::string(TemporarySuffix);
+// Each letter of a temporary name holds five random bits. Lower-case letters
+// and digits only, so that no two names differ only in letter case (Windows
+// and some shared folders ignore it).
+constexpr std::string_view NameLetters = "abcdefghijklmnopqrstuvwxyz234567";
+static_assert(NameLetters.size() == 32);
+constexpr std::size_t RandomBytes = TemporaryRandomLength * 5 / 8;
+static_assert(RandomBytes * 8 == TemporaryRandomLength * 5);
+
+// Another file at a random name is rare; a folder that holds one at every
+// name tried is somebody's doing, and the run gives up.
+constexpr int NameAttempts = 100;
+
+std::string temporaryName(const unsigned char (&random)[RandomBytes]) {
+  std::string name(TemporaryPrefix);
+  std::uint64_t bits = 0;
+  for (unsigned char byte : random)
+    bits = bits << 8 | byte;
+  for (std::size_t i = TemporaryRandomLength; i > 0; --i)
+    name += NameLetters[(bits >> (5 * (i - 1))) & 31];
+  return name;
 }
+
+}  // namespace
 
 TextWriter::~TextWriter() {
   // Only reached without close() when the run is ending on an error: a file
@@ -32,33 +47,73 @@ TextWriter::~TextWriter() {
   discard();
 }
 
-void TextWriter::create(const std::string& path) {
-  platform::Handle h = platform::createFile(path);
-  if (h < 0)
-    failIo(h, IoKind::Open, CreateStage);
-  handle_ = h;
-  used_ = 0;
+void TextWriter::open(const std::string& path) {
+  FilePlace place;
+  int result = findPlace(path, LinkRule::GuardSharedFolders, place);
+  if (result < 0)
+    failIo(result, IoKind::Open, CreateStage);
+  open(std::move(place));
 }
 
-void TextWriter::replace(const std::string& path) {
-  std::string temporary = temporaryNameFor(path);
-  if (temporary.empty()) {
-    create(path);
+void TextWriter::open(FilePlace place) {
+  place_ = std::move(place);
+  used_ = 0;
+  if (place_.descriptor.held()) {
+    handle_ = place_.descriptor.release();
     return;
   }
-  std::string target = temporary.substr(0, temporary.size() - TemporarySuffix.size());
-  platform::Handle h = platform::createTemporary(temporary, target);
+  switch (place_.status.kind) {
+    case platform::FileKind::Regular:
+    case platform::FileKind::Missing:
+      createTemporary();
+      return;
+    case platform::FileKind::Device:
+    case platform::FileKind::Other:
+      break;
+    case platform::FileKind::Directory:
+      failIo(-EISDIR, IoKind::Open, CreateStage);
+    case platform::FileKind::Link:
+      failIo(-ELOOP, IoKind::Open, CreateStage);
+  }
+  platform::Handle h = platform::openForWritingAt(place_.folder.get(), place_.name);
   if (h < 0)
     failIo(h, IoKind::Open, CreateStage);
   handle_ = h;
-  used_ = 0;
-  temporary_ = temporary;
-  target_ = target;
+  // The device or FIFO that was checked, not something put in its place.
+  if (platform::idOfHandle(h) != place_.status.id)
+    failIo(-EACCES, IoKind::Open, CreateStage);
+}
+
+void TextWriter::createTemporary() {
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    unsigned char random[RandomBytes];
+    int result = platform::randomBytes(random, sizeof random);
+    if (result < 0)
+      failIo(result, IoKind::Open, CreateStage);
+    std::string name = temporaryName(random);
+    platform::Handle h = platform::createTemporaryAt(place_.folder.get(), name);
+    if (h == -EEXIST)
+      continue;
+    if (h < 0)
+      failIo(h, IoKind::Open, CreateStage);
+    handle_ = h;
+    temporary_ = name;
+    temporaryId_ = platform::idOfHandle(h);
+    return;
+  }
+  failIo(-EEXIST, IoKind::Open, CreateStage);
 }
 
 void TextWriter::discard() {
-  if (!temporary_.empty())
-    platform::removeFile(temporary_);
+  if (temporary_.empty())
+    return;
+  // Only the run's own file: whatever else stands at the name now stays.
+  platform::NameStatus there;
+  if (platform::statusAt(place_.folder.get(), temporary_, there) == 0 && there.id.valid &&
+      there.id == temporaryId_) {
+    platform::removeAt(place_.folder.get(), temporary_);
+  }
+  platform::forgetTemporary();
   temporary_.clear();
 }
 
@@ -90,9 +145,56 @@ void TextWriter::flush() {
     failIo(result, IoKind::Write, WriteStage);
 }
 
+platform::NameStatus TextWriter::targetNow() const {
+  platform::NameStatus now;
+  int result = platform::statusAt(place_.folder.get(), place_.name, now);
+  if (result < 0 && result != -ENOENT)
+    failIo(result, IoKind::Close, CloseStage);
+  if (result == -ENOENT)
+    now = platform::NameStatus{};
+  if (now.kind == platform::FileKind::Directory)
+    failIo(-EISDIR, IoKind::Close, CloseStage);
+  if (now.id.valid && std::find(protected_.begin(), protected_.end(), now.id) != protected_.end())
+    throw RuntimeError{runtime_code::AccessDenied, CloseStage};
+  return now;
+}
+
+void TextWriter::keepPermissions(const platform::NameStatus& yesterday) {
+  if (yesterday.kind != platform::FileKind::Regular) {
+    // A new file, for others to read.
+    platform::setPermissions(handle_, platform::newFilePermissions());
+    return;
+  }
+  // Owner and group first: a change of owner clears set-id bits, which the
+  // permission bits then put back. A run that may not give the file to
+  // yesterday's owner (it is not root) keeps it, with yesterday's group if
+  // the run's user belongs to that group.
+  platform::NameStatus mine;
+  if (platform::statusOf(handle_, mine) == 0 &&
+      (mine.owner != yesterday.owner || mine.group != yesterday.group) &&
+      platform::setOwner(handle_, yesterday.owner, yesterday.group) < 0) {
+    platform::setOwner(handle_, platform::KeepId, yesterday.group);
+  }
+  // Some file systems keep no permission bits; the copy is then a wish.
+  platform::setPermissions(handle_, yesterday.mode);
+}
+
+void TextWriter::replaceTarget() {
+  for (int attempt = 1;; ++attempt) {
+    int result = platform::renameAt(place_.folder.get(), temporary_, place_.name);
+    if (result == 0)
+      return;
+    // Another program holds the old file open (Windows): it lets go soon.
+    if (result != -EBUSY || attempt == ReplaceAttempts)
+      failIo(result, IoKind::Close, CloseStage);
+    platform::sleepSeconds(SecondsBetweenAttempts);
+  }
+}
+
 void TextWriter::close() {
   flush();
   if (!temporary_.empty()) {
+    keepPermissions(targetNow());
     int result = platform::syncFile(handle_);
     if (result < 0)
       failIo(result, IoKind::Close, CloseStage);
@@ -102,12 +204,21 @@ void TextWriter::close() {
   int result = platform::closeFile(h);
   if (result < 0)
     failIo(result, IoKind::Close, CloseStage);
-  if (!temporary_.empty()) {
-    result = platform::replaceFile(temporary_, target_);
-    if (result < 0)
-      failIo(result, IoKind::Close, CloseStage);
-    temporary_.clear();
+  if (temporary_.empty()) {
+    place_.folder.reset();
+    return;
   }
+  // Just before the rename: what stands at the name may have changed while
+  // the file was written (another run put its bulletin there, or somebody
+  // put a file the run reads there).
+  targetNow();
+  replaceTarget();
+  platform::forgetTemporary();
+  temporary_.clear();
+  // The new name survives a power cut only once the folder is on the disk.
+  // A file system that cannot sync a folder keeps the name all the same.
+  platform::syncFolder(place_.folder.get());
+  place_.folder.reset();
 }
 
 }  // namespace quarlen

@@ -4,9 +4,12 @@
 // gives 101).
 //
 // A file that others read is replaced rather than rewritten: the new text goes
-// to a temporary file beside it, which is synced, closed and only then renamed
-// over the old file in one step. Readers see yesterday's file or today's,
-// never half of one, and a failed run leaves yesterday's as it was.
+// to a temporary file of the run's own beside it, which takes the old file's
+// permission bits, owner and group, is synced and closed, and only then is
+// renamed over the old file in one step. Readers see yesterday's file or
+// today's, never half of one; a failed run leaves yesterday's as it was, and
+// several runs at once each write their own temporary file. Only a device, a
+// FIFO or one of the run's own descriptors is written in place.
 
 #ifndef QUARLEN_IO_TEXT_WRITER_H_
 #define QUARLEN_IO_TEXT_WRITER_H_
@@ -15,24 +18,25 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
+#include "io/file_place.h"
 #include "platform/platform.h"
 
 namespace quarlen {
 
-// Appended to the name of the file being replaced to name its temporary file.
-inline constexpr std::string_view TemporarySuffix = ".quarlen-tmp";
+// The temporary files' names: this prefix and TemporaryRandomLength letters
+// and digits (a to z, 2 to 7), the same length for every bulletin, so that
+// any name a folder allows can be replaced. A sysop may remove what a run
+// killed outright (SIGKILL, a power cut) left behind.
+inline constexpr std::string_view TemporaryPrefix = ".quarlen-";
+inline constexpr std::size_t TemporaryRandomLength = 8;
 
-// The temporary file that replaces the file at `path` is written under: the
-// name of the file that will be replaced (a symbolic link at `path` followed
-// to its end, so the link stays and its target is replaced), in that file's
-// folder, with TemporarySuffix appended. The same on every run, so a file
-// left by a killed run is simply written over by the next. Empty when `path`
-// is written in place: it names something other than a regular file (a
-// device, a FIFO), leads among the system's devices (/dev/stdout), or cannot
-// be followed.
-std::string temporaryNameFor(const std::string& path);
+// Replacing a file that another program holds open (Windows) is tried this
+// many times, this many seconds apart, before the run ends with its error.
+inline constexpr int ReplaceAttempts = 10;
+inline constexpr int SecondsBetweenAttempts = 1;
 
 class TextWriter {
  public:
@@ -41,13 +45,15 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates the file, or truncates it, and writes at `path` itself; failure is
-  // a run-time error.
-  void create(const std::string& path);
-  // Writes a file that replaces the one at `path` when closed, under the name
-  // temporaryNameFor gives (in place when that is empty). The new file keeps
-  // the old one's permission bits. Failure is a run-time error.
-  void replace(const std::string& path);
+  // Writes the file at `path`, found as findPlace does with links guarded
+  // (a link the rule does not follow is access denied); failure is a run-time
+  // error.
+  void open(const std::string& path);
+  // Writes the file at a place already found and checked: in place for a
+  // device, a FIFO or a descriptor, otherwise under a temporary name in the
+  // place's folder that replaces what stands at the place's name when
+  // closed (a new file gets newFilePermissions). Failure is a run-time error.
+  void open(FilePlace place);
   platform::Handle handle() const { return handle_; }
 
   void write(std::string_view text);
@@ -58,20 +64,35 @@ class TextWriter {
     endLine();
   }
 
-  // Writes what is buffered and closes the file; a replacing file is synced
-  // first and then takes the old file's place. Failure is a run-time error,
-  // and a replacing file is then removed, the old one left as it was; so is
-  // one whose writer ends without close().
+  // Files whose name the replacing file must never take: what stands at the
+  // name is looked at again just before the rename, and should it have
+  // become one of these meanwhile, the run ends with run-time error 5 and
+  // nothing is replaced.
+  void protect(std::vector<platform::FileId> files) { protected_ = std::move(files); }
+
+  // Writes what is buffered and closes the file; a replacing file takes the
+  // old file's permission bits, owner and group, is synced and then takes
+  // the old file's place, and the folder is synced. Failure is a run-time
+  // error, and a replacing file is then removed, the old one left as it was;
+  // so is one whose writer ends without close().
   void close();
 
  private:
   void flush();
-  // Removes the temporary file, if there is one still to be renamed.
+  void createTemporary();
+  // What stands at the place's name now; a run-time error when it is a
+  // folder or a protected file.
+  platform::NameStatus targetNow() const;
+  void keepPermissions(const platform::NameStatus& yesterday);
+  void replaceTarget();
+  // Removes the temporary file, if it is still there and still this run's.
   void discard();
 
   platform::Handle handle_ = -1;
+  FilePlace place_;
   std::string temporary_;  // empty when writing in place
-  std::string target_;
+  platform::FileId temporaryId_;
+  std::vector<platform::FileId> protected_;
   std::array<unsigned char, 16384> buffer_{};
   std::size_t used_ = 0;
 };

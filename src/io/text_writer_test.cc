@@ -15,10 +15,29 @@
 namespace quarlen {
 namespace {
 
+// Every temporary file of the current folder, as the README names them.
+const std::string Temporaries = ".quarlen-*";
+
+bool isTemporaryName(const std::string& name) {
+  if (!name.starts_with(".quarlen-") || name.size() != 17)
+    return false;
+  for (char c : name.substr(9)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '2' && c <= '7')))
+      return false;
+  }
+  return true;
+}
+
+// The last part of a path.
+std::string lastName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
   fake::reset();
   TextWriter out;
-  out.create("b");
+  out.open("b");
   out.line("one");
   out.write(std::string_view("two"));
   out.endLine();
@@ -27,45 +46,51 @@ TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
-TEST(TextWriter, CreateTruncatesAnExistingFile) {
+TEST(TextWriter, ReplacesAnExistingFile) {
   fake::reset();
   fake::addFile("b", "old contents");
   TextWriter out;
-  out.create("b");
+  out.open("b");
   out.line("new");
   out.close();
   EXPECT_EQ(fake::fileBytes("b"), "new\r\n");
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
 }
 
 TEST(TextWriter, Failures) {
   struct Case {
     const char* what;
-    int createError;                        // 0: the create succeeds
-    std::optional<std::uint64_t> diskFull;  // bytes that fit on the disk
-    int lines;                              // lines of `lineLength` x's written
+    const char* path;
+    void (*fault)();
+    int lines;  // lines of `lineLength` x's written
     std::size_t lineLength;
     int code;
     std::string_view stage;
-    std::size_t kept;  // bytes the file holds afterwards
+    std::size_t kept;  // bytes the file at `path` holds afterwards
   };
   const Case cases[] = {
-      {"no such folder", ENOENT, std::nullopt, 0, 0, 2, "bulletin create", 0},
-      {"access denied", EACCES, std::nullopt, 0, 0, 5, "bulletin create", 0},
-      {"the disk fills in the middle of a large file", 0, 50000, 2000, 78, 101, "bulletin write",
-       50000},
-      {"the disk fills with the last buffered bytes, found at close", 0, 3, 1, 5, 101,
-       "bulletin write", 3},
+      {"no such folder", "none/b", [] {}, 0, 0, 2, "bulletin create", 0},
+      {"access denied", "b", [] { fake::failCreate(Temporaries, EACCES); }, 0, 0, 5,
+       "bulletin create", 0},
+      {"a full disk", "b", [] { fake::failCreate(Temporaries, ENOSPC); }, 0, 0, 101,
+       "bulletin create", 0},
+      {"the disk fills in the middle of a large file", "b",
+       [] { fake::diskFullAfter(Temporaries, 50000); }, 2000, 78, 101, "bulletin write", 0},
+      {"a device fills in the middle of a large file", "dev",
+       [] { fake::diskFullAfter("dev", 50000); }, 2000, 78, 101, "bulletin write", 50000},
+      {"a device fills with the last buffered bytes, found at close", "dev",
+       [] { fake::diskFullAfter("dev", 3); }, 1, 5, 101, "bulletin write", 3},
+      {"a device that cannot be opened", "dev", [] { fake::failCreate("dev", EACCES); }, 0, 0, 5,
+       "bulletin create", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fake::reset();
-    if (c.createError != 0)
-      fake::failCreate("b", c.createError);
-    if (c.diskFull)
-      fake::diskFullAfter("b", *c.diskFull);
+    fake::addDevice("dev");
+    c.fault();
     std::optional<RuntimeError> error = runtimeErrorOf([&] {
       TextWriter out;
-      out.create("b");
+      out.open(c.path);
       for (int i = 0; i < c.lines; ++i)
         out.line(std::string(c.lineLength, 'x'));
       out.close();
@@ -73,74 +98,187 @@ TEST(TextWriter, Failures) {
     ASSERT_TRUE(error) << "no run-time error";
     EXPECT_EQ(error->code, c.code);
     EXPECT_EQ(error->stage, c.stage);
-    EXPECT_EQ(fake::fileBytes("b").size(), c.kept);
+    EXPECT_EQ(fake::fileBytes(c.path).size(), c.kept);
+    EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"dev"});
     EXPECT_EQ(fake::openHandles(), 0);
   }
 }
 
 TEST(TextWriter, FailedCloseIsARuntimeError) {
   fake::reset();
+  fake::failClose(Temporaries, EIO);
   TextWriter out;
-  out.create("b");
+  out.open("b");
   out.line("x");
-  fake::failClose("b", EIO);
   std::optional<RuntimeError> error = runtimeErrorOf([&] { out.close(); });
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, 101);
   EXPECT_EQ(error->stage, "bulletin close");
 }
 
-// The temporary name sits beside the file a run replaces, after its links.
-TEST(TextWriter, TemporaryNames) {
-  fake::reset();
-  fake::addFile("b", "old");
-  fake::addFile("gen/BLT7", "old");
-  fake::addSymlink("link", "gen/BLT7");
-  fake::addSymlink("dangling", "gen/NEW");
-  fake::addSymlink("loop", "loop");
-  fake::addSymlink("out", "/proc/self/fd/1");
-  fake::addDevice("/dev/full");
-  fake::addFifo("pipe");
-  fake::addDevice("tty");
-  fake::addFolder("folder");
+// A regular file, or a name with nothing there yet, is replaced through a
+// temporary file in the folder its links lead to, /dev/shm included;
+// devices, FIFOs and the run's own descriptors are written in place.
+TEST(TextWriter, WhereEachPathIsWritten) {
   struct Case {
     const char* path;
-    const char* temporary;  // empty: written in place
+    const char* folder;   // where the temporary file is made; null: in place
+    const char* written;  // the file that holds the text afterwards
   };
   const Case cases[] = {
-      {"b", "b.quarlen-tmp"},
-      {"new", "new.quarlen-tmp"},
-      {"link", "gen/BLT7.quarlen-tmp"},
-      {"dangling", "gen/NEW.quarlen-tmp"},
-      {"/dev/full", ""},
-      {"/dev/shm/file", ""},
-      {"out", ""},
-      {"pipe", ""},
-      {"tty", ""},
-      {"folder", ""},
-      {"loop", ""},
-      {"", ""},
+      {"b", "", "b"},
+      {"new", "", "new"},
+      {"./b", "", "b"},
+      {"link", "gen", "gen/BLT7"},
+      {"dangling", "gen", "gen/NEW"},
+      {"gen/../b", "", "b"},
+      {"/dev/shm/file", "/dev/shm", "/dev/shm/file"},
+      {"/dev/full", nullptr, "/dev/full"},
+      {"pipe", nullptr, "pipe"},
+      {"tty", nullptr, "tty"},
+      {"/dev/stdout", nullptr, "console.log"},
+      {"/proc/self/fd/1", nullptr, "console.log"},
+      {"/dev/fd/7", nullptr, "seven.log"},
+      {"out", nullptr, "console.log"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(temporaryNameFor(c.path), c.temporary) << c.path;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fake::reset();
+    fake::addFile("b", "old");
+    fake::addFile("gen/BLT7", "old");
+    fake::addSymlink("link", "gen/BLT7");
+    fake::addSymlink("dangling", "gen/NEW");
+    fake::addFile("/dev/shm/file", "old");
+    fake::addDevice("/dev/full");
+    fake::addFifo("pipe");
+    fake::addDevice("tty");
+    fake::addFile("console.log", "earlier output\n");
+    fake::setDescriptor(1, "console.log");
+    fake::addFile("seven.log", "");
+    fake::setDescriptor(7, "seven.log");
+    fake::addSymlink("out", "/dev/stdout");
+    std::vector<std::string> before = fake::fileNames();
+
+    TextWriter out;
+    out.open(c.path);
+    out.line("today");
+    std::string temporary = fake::temporaryForSignals();
+    if (c.folder) {
+      std::string folder = c.folder;
+      EXPECT_EQ(temporary.substr(0, temporary.rfind('/') + 1), folder.empty() ? "" : folder + "/");
+      EXPECT_TRUE(isTemporaryName(lastName(temporary))) << temporary;
+    } else {
+      EXPECT_EQ(temporary, "");
+    }
+    out.close();
+    EXPECT_TRUE(fake::fileBytes(c.written).ends_with("today\r\n")) << fake::fileBytes(c.written);
+    std::vector<std::string> after = fake::fileNames();
+    if (std::find(before.begin(), before.end(), c.written) == before.end())
+      before.insert(std::lower_bound(before.begin(), before.end(), c.written), c.written);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fake::isSymlink("link"));
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
 }
 
-// Until close() the old file stands untouched under its name.
+TEST(TextWriter, PathsThatCannotBeWritten) {
+  struct Case {
+    const char* path;
+    int code;
+  };
+  const Case cases[] = {
+      {"folder", 5},     // a folder is no file
+      {"folder/", 5},    //
+      {"loop", 3},       // a link that leads to itself
+      {"", 2},           // no name at all
+      {"b/c", 3},        // a file is no folder
+      {"/dev/fd/9", 6},  // a descriptor the run does not have
+      {"none/b", 2},     // a folder that does not exist
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fake::reset();
+    fake::addFile("b", "old");
+    fake::addFolder("folder");
+    fake::addSymlink("loop", "loop");
+    std::optional<RuntimeError> error = runtimeErrorOf([&] {
+      TextWriter out;
+      out.open(c.path);
+    });
+    ASSERT_TRUE(error) << "no run-time error";
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->stage, "bulletin create");
+    EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"b", "folder", "loop"}));
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// A device is written in place only while it is the device that was found:
+// a file put at its name meanwhile is neither written nor replaced.
+TEST(TextWriter, ADeviceSwappedForAFileIsNotWritten) {
+  fake::reset();
+  fake::addDevice("tty");
+  FilePlace place;
+  ASSERT_EQ(findPlace("tty", LinkRule::GuardSharedFolders, place), 0);
+  fake::addFile("tty", "somebody's file");
+  std::optional<RuntimeError> error = runtimeErrorOf([&] {
+    TextWriter out;
+    out.open(std::move(place));
+    out.line("today");
+    out.close();
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 5);
+  EXPECT_EQ(error->stage, "bulletin create");
+  EXPECT_EQ(fake::fileBytes("tty"), "somebody's file");
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// Until close() the old file stands untouched under its name, and whatever
+// someone left at any name beside it, a temporary-looking name included,
+// stays as it was.
 TEST(TextWriter, ReplaceTakesTheOldFilesPlaceOnlyAtClose) {
   fake::reset();
   fake::addFile("b", "old contents");
   fake::setMode("b", 0600);
-  fake::addFile("b.quarlen-tmp", "left over from a killed run");
+  // The first name tried is taken: random bytes of 0 are "aaaaaaaa" in RFC
+  // 4648's base 32 alphabet, lower case.
+  fake::addFile(".quarlen-aaaaaaaa", "left over from a killed run");
+  fake::addFolder(".quarlen-aaaaaaab");
+  fake::addSymlink("b.quarlen-tmp", "elsewhere");
+  fake::setRandomBytes(std::string(5, '\0') + std::string(5, '\0'));
   TextWriter out;
-  out.replace("b");
+  out.open("b");
   out.line(std::string(20000, 'n'));
   EXPECT_EQ(fake::fileBytes("b"), "old contents");
-  EXPECT_EQ(fake::fileBytes("b.quarlen-tmp").size(), 16384u);
+  std::string temporary = fake::temporaryForSignals();
+  EXPECT_TRUE(isTemporaryName(temporary)) << temporary;
+  EXPECT_NE(temporary, ".quarlen-aaaaaaaa");
+  EXPECT_EQ(fake::fileBytes(temporary).size(), 16384u);
+  EXPECT_EQ(fake::modeOf(temporary), 0600u);
   out.close();
   EXPECT_EQ(fake::fileBytes("b"), std::string(20000, 'n') + "\r\n");
   EXPECT_EQ(fake::modeOf("b"), 0600u);
-  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
+  EXPECT_EQ(fake::fileBytes(".quarlen-aaaaaaaa"), "left over from a killed run");
+  EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{".quarlen-aaaaaaaa", ".quarlen-aaaaaaab",
+                                                         "b", "b.quarlen-tmp"}));
+  EXPECT_EQ(fake::temporaryForSignals(), "");
+  EXPECT_EQ(fake::folderSyncs(), 1);
   EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// The temporary name is short and of one length, so that a name as long as
+// the folder allows is replaced all the same.
+TEST(TextWriter, ALongNameIsReplacedThroughAShortTemporaryName) {
+  fake::reset();
+  const std::string name(250, 'B');
+  fake::addFile(name, "yesterday");
+  TextWriter out;
+  out.open(name);
+  out.line("today");
+  EXPECT_EQ(fake::temporaryForSignals().size(), 17u);
+  out.close();
+  EXPECT_EQ(fake::fileBytes(name), "today\r\n");
 }
 
 // Each step that can fail leaves the old file and removes the new one.
@@ -152,11 +290,11 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
     const char* stage;
   };
   const Case cases[] = {
-      {"create", [] { fake::failCreate("b.quarlen-tmp", ENOSPC); }, 101, "bulletin create"},
-      {"write", [] { fake::diskFullAfter("b.quarlen-tmp", 10); }, 101, "bulletin write"},
-      {"sync", [] { fake::failSync("b.quarlen-tmp", EIO); }, 101, "bulletin close"},
-      {"close", [] { fake::failClose("b.quarlen-tmp", ENOSPC); }, 101, "bulletin close"},
-      {"rename", [] { fake::failReplace("b", EBUSY); }, 101, "bulletin close"},
+      {"create", [] { fake::failCreate(Temporaries, ENOSPC); }, 101, "bulletin create"},
+      {"write", [] { fake::diskFullAfter(Temporaries, 10); }, 101, "bulletin write"},
+      {"sync", [] { fake::failSync(Temporaries, EIO); }, 101, "bulletin close"},
+      {"close", [] { fake::failClose(Temporaries, ENOSPC); }, 101, "bulletin close"},
+      {"rename", [] { fake::failReplace("b", EIO); }, 101, "bulletin close"},
       {"rename refused", [] { fake::failReplace("b", EPERM); }, 5, "bulletin close"},
   };
   for (const Case& c : cases) {
@@ -166,7 +304,7 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
     c.fault();
     std::optional<RuntimeError> error = runtimeErrorOf([] {
       TextWriter out;
-      out.replace("b");
+      out.open("b");
       out.line("new contents");
       out.close();
     });
@@ -175,6 +313,7 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
     EXPECT_EQ(error->stage, c.stage);
     EXPECT_EQ(fake::fileBytes("b"), "old contents");
     EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
+    EXPECT_EQ(fake::temporaryForSignals(), "");
     EXPECT_EQ(fake::openHandles(), 0);
   }
 
@@ -183,10 +322,142 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
   fake::addFile("b", "old contents");
   {
     TextWriter out;
-    out.replace("b");
+    out.open("b");
     out.line("new contents");
   }
   EXPECT_EQ(fake::fileBytes("b"), "old contents");
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
+  EXPECT_EQ(fake::temporaryForSignals(), "");
+}
+
+// A run removes only its own file: should somebody have put another file at
+// the temporary name meanwhile, a failed run leaves that file alone.
+TEST(TextWriter, AFailedRunRemovesOnlyItsOwnFile) {
+  fake::reset();
+  fake::addFile("b", "old contents");
+  fake::failClose(Temporaries, EIO);
+  std::string temporary;
+  std::optional<RuntimeError> error = runtimeErrorOf([&] {
+    TextWriter out;
+    out.open("b");
+    out.line("new contents");
+    temporary = fake::temporaryForSignals();
+    fake::addFile("stranger", "somebody else's file");
+    platform::replaceFile("stranger", temporary);
+    out.close();
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(fake::fileBytes(temporary), "somebody else's file");
+  EXPECT_EQ(fake::fileBytes("b"), "old contents");
+}
+
+// Yesterday's permission bits, owner and group are kept where the run may
+// set them; a run that may not give the file to yesterday's owner keeps it,
+// with yesterday's group when the run's user belongs to that group.
+TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
+  struct Case {
+    const char* name;
+    std::uint32_t runUser;
+    std::vector<std::uint32_t> runGroups;
+    std::uint32_t owner, group;  // yesterday's
+    unsigned mode;
+    std::uint32_t newOwner, newGroup;
+  };
+  const Case cases[] = {
+      {"root keeps the board's owner", 0, {0}, 1000, 100, 0640, 1000, 100},
+      {"root keeps a set-group-id file's bits", 0, {0}, 1000, 100, 02775, 1000, 100},
+      {"the board's own user", 1000, {1000, 100}, 1000, 100, 0604, 1000, 100},
+      {"another user of the board's group", 1001, {1001, 100}, 1000, 100, 0664, 1001, 100},
+      {"a user outside yesterday's group", 1001, {1001}, 1000, 100, 0644, 1001, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::setRunUser(c.runUser, c.runGroups);
+    fake::addFile("b", "yesterday");
+    fake::setOwner("b", c.owner, c.group);
+    fake::setMode("b", c.mode);
+    TextWriter out;
+    out.open("b");
+    out.line("today");
+    out.close();
+    EXPECT_EQ(fake::fileBytes("b"), "today\r\n");
+    EXPECT_EQ(fake::modeOf("b"), c.mode);
+    EXPECT_EQ(fake::ownerOf("b"), c.newOwner);
+    EXPECT_EQ(fake::groupOf("b"), c.newGroup);
+  }
+
+  // A new file is the run's, readable by others.
+  fake::reset();
+  fake::setRunUser(1001, {1001, 100});
+  TextWriter out;
+  out.open("new");
+  out.close();
+  EXPECT_EQ(fake::modeOf("new"), 0644u);
+  EXPECT_EQ(fake::ownerOf("new"), 1001u);
+  EXPECT_EQ(fake::groupOf("new"), 1001u);
+}
+
+// What stands at the name is looked at again just before the rename: a file
+// the run must never replace, put there while the run wrote, stays, and the
+// new file goes; another run's bulletin put there is replaced as usual.
+TEST(TextWriter, TheNameIsLookedAtAgainBeforeTheRename) {
+  for (bool protectedFile : {true, false}) {
+    SCOPED_TRACE(protectedFile ? "a protected file" : "another run's bulletin");
+    fake::reset();
+    fake::addFile("b", "yesterday");
+    fake::addFile("USERS", "the callers");
+    fake::addFile("other", "another run's bulletin");
+    std::optional<RuntimeError> error = runtimeErrorOf([&] {
+      TextWriter out;
+      out.protect({platform::idOfPath("USERS")});
+      out.open("b");
+      out.line("today");
+      fake::linkFile("b", protectedFile ? "USERS" : "other");
+      out.close();
+    });
+    if (protectedFile) {
+      ASSERT_TRUE(error) << "no run-time error";
+      EXPECT_EQ(error->code, 5);
+      EXPECT_EQ(error->stage, "bulletin close");
+      EXPECT_EQ(fake::fileBytes("b"), "the callers");
+    } else {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(fake::fileBytes("b"), "today\r\n");
+    }
+    EXPECT_EQ(fake::fileBytes("USERS"), "the callers");
+    EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"USERS", "b", "other"}));
+  }
+}
+
+// Windows does not replace a file that another program holds open: the
+// rename is tried 10 times, a second apart, through the sleep the fake
+// records without waiting.
+TEST(TextWriter, AFileHeldOpenIsTriedAgainTenTimesASecondApart) {
+  fake::reset();
+  fake::addFile("b", "yesterday");
+  fake::failReplace("b", EBUSY, 3);
+  TextWriter out;
+  out.open("b");
+  out.line("today");
+  out.close();
+  EXPECT_EQ(fake::fileBytes("b"), "today\r\n");
+  EXPECT_EQ(fake::sleeps(), (std::vector<int>{1, 1, 1}));
+
+  fake::reset();
+  fake::addFile("b", "yesterday");
+  fake::failReplace("b", EBUSY);
+  std::optional<RuntimeError> error = runtimeErrorOf([] {
+    TextWriter held;
+    held.open("b");
+    held.line("today");
+    held.close();
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 5);
+  EXPECT_EQ(error->stage, "bulletin close");
+  EXPECT_EQ(fake::sleeps(), std::vector<int>(9, 1));
+  EXPECT_EQ(fake::fileBytes("b"), "yesterday");
   EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
 }
 

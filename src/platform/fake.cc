@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quarlen {
 
@@ -22,6 +23,8 @@ struct FakeFile {
   std::string bytes;
   std::uint64_t inode = 0;
   unsigned mode = 0644;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
   std::optional<std::uint64_t> failReadAt;
   int readError = 0;
   std::optional<std::uint64_t> capacity;
@@ -34,6 +37,16 @@ struct OpenFile {
   std::shared_ptr<FakeFile> file;
   std::uint64_t position = 0;
   bool writable = false;
+  // A folder held open: the folder's own name ("" the current folder, "/"
+  // the root), and no file.
+  bool folder = false;
+  std::string folderName;
+};
+
+// A fault that holds a number of times (or fake::EveryTime).
+struct CountedFault {
+  int error = 0;
+  int timesLeft = fake::EveryTime;
 };
 
 struct Replacement {
@@ -65,8 +78,18 @@ struct Machine {
   std::map<std::string, std::uint64_t> capacities;
   std::map<std::string, int> closeFaults;
   std::map<std::string, int> syncFaults;
-  std::map<std::string, int> replaceFaults;
+  std::map<std::string, CountedFault> replaceFaults;
   std::map<platform::Handle, OpenFile> handles;
+  std::map<std::string, std::uint32_t> linkOwners;
+  std::map<std::string, std::uint64_t> folderInodes;  // folders never added
+  std::map<int, std::string> descriptors;
+  std::uint32_t runUser = 0;
+  std::vector<std::uint32_t> runGroups{0};
+  std::string randomBytes;
+  std::uint64_t randomCounter = 0;
+  std::vector<int> sleeps;
+  long folderSyncs = 0;
+  std::string temporary;  // the run's temporary file, for signals
   std::optional<Replacement> replacement;
   std::optional<BoardWrite> boardWrite;
   std::optional<std::pair<std::string, std::string>> lookReplacement;
@@ -105,13 +128,28 @@ std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind = FileKind::R
   return f;
 }
 
+// Whether a fault's name covers `path`: the same name, or a name ending in
+// '*' that `path` begins with.
+bool covers(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == path;
+}
+
+template <typename Fault>
+Fault* faultFor(std::map<std::string, Fault>& faults, const std::string& path) {
+  for (auto& [pattern, fault] : faults) {
+    if (covers(pattern, path))
+      return &fault;
+  }
+  return nullptr;
+}
+
 // The name `path` leads to through its symbolic links; empty for a loop.
-std::string follow(const std::string& path, bool* device = nullptr) {
+std::string follow(const std::string& path) {
   constexpr int MaxLinks = 40;
   std::string current = path;
   for (int links = 0; links <= MaxLinks; ++links) {
-    if (device && (current.starts_with("/dev/") || current.starts_with("/proc/")))
-      *device = true;
     auto it = machine().symlinks.find(current);
     if (it == machine().symlinks.end())
       return current;
@@ -154,31 +192,49 @@ platform::Handle openExisting(const std::string& path, bool writable, bool waits
   if (writable)
     ++file->writeOpens;
   platform::Handle h = m.nextHandle++;
-  m.handles[h] = OpenFile{file, 0, writable};
+  m.handles[h] = OpenFile{file, 0, writable, false, {}};
   return h;
 }
 
 // The faults a test set for a name apply to whatever file is created there.
 void applyNamedFaults(const std::string& path, FakeFile& file) {
   Machine& m = machine();
-  if (auto cap = m.capacities.find(path); cap != m.capacities.end())
-    file.capacity = cap->second;
-  if (auto fault = m.closeFaults.find(path); fault != m.closeFaults.end())
-    file.closeError = fault->second;
-  if (auto fault = m.syncFaults.find(path); fault != m.syncFaults.end())
-    file.syncError = fault->second;
+  if (auto* cap = faultFor(m.capacities, path))
+    file.capacity = *cap;
+  if (auto* fault = faultFor(m.closeFaults, path))
+    file.closeError = *fault;
+  if (auto* fault = faultFor(m.syncFaults, path))
+    file.syncError = *fault;
 }
 
 platform::Handle openForWriting(const std::string& path, std::shared_ptr<FakeFile> file) {
   applyNamedFaults(path, *file);
   ++file->writeOpens;
   platform::Handle h = machine().nextHandle++;
-  machine().handles[h] = OpenFile{std::move(file), 0, true};
+  machine().handles[h] = OpenFile{std::move(file), 0, true, false, {}};
   return h;
 }
 
 int rename(const std::string& from, const std::string& to) {
   Machine& m = machine();
+  if (auto link = m.symlinks.find(from); link != m.symlinks.end()) {
+    if (auto there = m.files.find(to);
+        there != m.files.end() && there->second->kind == FileKind::Directory)
+      return -EISDIR;
+    std::string target = link->second;
+    auto owner = m.linkOwners.find(from);
+    bool owned = owner != m.linkOwners.end();
+    std::uint32_t uid = owned ? owner->second : 0;
+    m.symlinks.erase(from);
+    m.linkOwners.erase(from);
+    m.files.erase(to);
+    m.symlinks[to] = target;
+    if (owned)
+      m.linkOwners[to] = uid;
+    else
+      m.linkOwners.erase(to);
+    return 0;
+  }
   auto it = m.files.find(from);
   if (it == m.files.end())
     return -ENOENT;
@@ -188,6 +244,7 @@ int rename(const std::string& from, const std::string& to) {
   auto file = it->second;
   m.files.erase(it);
   m.symlinks.erase(to);
+  m.linkOwners.erase(to);
   m.files[to] = file;
   return 0;
 }
@@ -229,6 +286,96 @@ long readFrom(OpenFile* open, std::uint64_t start, unsigned char* buffer, std::s
   return static_cast<long>(got);
 }
 
+// Folders. A name in a held folder is the folder's name, a '/' and the name,
+// as tests write paths ("gen/BLT7", "/dev/shm/BLT"); a folder that holds a
+// name stands whether or not it was added, as a 0755 folder of user 0.
+std::string parentOf(const std::string& folder) {
+  if (folder.empty())
+    return "..";
+  if (folder == "/")
+    return "/";
+  std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos)
+    return folder == ".." || folder.ends_with("/..") ? folder + "/.." : std::string();
+  if (folder.substr(slash + 1) == "..")
+    return folder + "/..";
+  return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+std::string nameIn(const std::string& folder, const std::string& name) {
+  if (name == ".")
+    return folder;
+  if (name == "..")
+    return parentOf(folder);
+  if (folder.empty())
+    return name;
+  if (folder == "/")
+    return "/" + name;
+  return folder + "/" + name;
+}
+
+bool holdsNames(const std::string& folder) {
+  if (folder.empty() || folder == "/")
+    return true;
+  const std::string prefix = folder + "/";
+  Machine& m = machine();
+  auto starts = [&](const auto& entries) {
+    auto it = entries.lower_bound(prefix);
+    return it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+  };
+  return starts(m.files) || starts(m.symlinks);
+}
+
+// The status of whatever stands at the full name `path`, links not followed.
+int statusOfName(const std::string& path, platform::NameStatus& status) {
+  Machine& m = machine();
+  if (auto link = m.symlinks.find(path); link != m.symlinks.end()) {
+    status = platform::NameStatus{};
+    status.kind = FileKind::Link;
+    status.mode = 0777;
+    auto owner = m.linkOwners.find(path);
+    status.owner = owner == m.linkOwners.end() ? 0 : owner->second;
+    auto& inode = m.folderInodes["->" + path];
+    if (inode == 0)
+      inode = m.nextInode++;
+    status.id = platform::FileId{1, inode, true};
+    return 0;
+  }
+  if (auto it = m.files.find(path); it != m.files.end()) {
+    const FakeFile& f = *it->second;
+    status =
+        platform::NameStatus{f.kind, platform::FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+    return 0;
+  }
+  if (!holdsNames(path))
+    return -ENOENT;
+  auto& inode = m.folderInodes[path];
+  if (inode == 0)
+    inode = m.nextInode++;
+  status = platform::NameStatus{FileKind::Directory, platform::FileId{1, inode, true}, 0755, 0, 0};
+  return 0;
+}
+
+platform::Handle holdFolder(const std::string& folder) {
+  Machine& m = machine();
+  platform::Handle h = m.nextHandle++;
+  OpenFile open;
+  open.folder = true;
+  open.folderName = folder;
+  m.handles[h] = open;
+  return h;
+}
+
+// The full name of `name` in the held folder `h`; nothing when `h` holds no
+// folder.
+std::optional<std::string> nameInHeld(platform::Handle h, const std::string& name) {
+  auto it = machine().handles.find(h);
+  if (it == machine().handles.end() || !it->second.folder || name.empty() ||
+      name.find('/') != std::string::npos)
+    return std::nullopt;
+  return nameIn(it->second.folderName, name);
+}
+
 }  // namespace
 
 namespace fake {
@@ -261,6 +408,7 @@ void linkFile(const std::string& alias, const std::string& target) {
 void addSymlink(const std::string& link, const std::string& target) {
   machine().files.erase(link);
   machine().symlinks[link] = target;
+  machine().linkOwners.erase(link);
 }
 
 bool isSymlink(const std::string& path) {
@@ -270,6 +418,7 @@ bool isSymlink(const std::string& path) {
 void removeFile(const std::string& path) {
   machine().files.erase(path);
   machine().symlinks.erase(path);
+  machine().linkOwners.erase(path);
 }
 
 bool fileExists(const std::string& path) {
@@ -283,6 +432,51 @@ std::string fileBytes(const std::string& path) {
 
 void setMode(const std::string& path, unsigned mode) {
   lookup(path)->mode = mode;
+}
+
+void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+  if (machine().symlinks.count(path) != 0) {
+    machine().linkOwners[path] = owner;
+    return;
+  }
+  auto file = lookup(path);
+  file->owner = owner;
+  file->group = group;
+}
+
+std::uint32_t ownerOf(const std::string& path) {
+  platform::NameStatus status;
+  return statusOfName(path, status) == 0 ? status.owner : 0;
+}
+
+std::uint32_t groupOf(const std::string& path) {
+  platform::NameStatus status;
+  return statusOfName(path, status) == 0 ? status.group : 0;
+}
+
+void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups) {
+  machine().runUser = user;
+  machine().runGroups = groups.empty() ? std::vector<std::uint32_t>{user} : groups;
+}
+
+void setDescriptor(int descriptor, const std::string& path) {
+  machine().descriptors[descriptor] = path;
+}
+
+void setRandomBytes(const std::string& bytes) {
+  machine().randomBytes = bytes;
+}
+
+const std::vector<int>& sleeps() {
+  return machine().sleeps;
+}
+
+long folderSyncs() {
+  return machine().folderSyncs;
+}
+
+std::string temporaryForSignals() {
+  return machine().temporary;
 }
 
 unsigned modeOf(const std::string& path) {
@@ -371,8 +565,8 @@ void failSync(const std::string& path, int error) {
     file->syncError = error;
 }
 
-void failReplace(const std::string& to, int error) {
-  machine().replaceFaults[to] = error;
+void failReplace(const std::string& to, int error, int times) {
+  machine().replaceFaults[to] = CountedFault{error, times};
 }
 
 void failStandardStreams(int error) {
@@ -466,8 +660,8 @@ Handle openReadNoWait(const std::string& path) {
 Handle createFile(const std::string& path) {
   Machine& m = machine();
   noteOpen();
-  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
-    return -fault->second;
+  if (auto* fault = faultFor(m.createFaults, path))
+    return -*fault;
   if (path.empty())
     return -ENOENT;
   auto file = lookup(path);
@@ -500,25 +694,6 @@ int mayWrite(const std::string& path) {
   if (!file)
     return -ENOENT;
   return file->kind == FileKind::Directory ? -EISDIR : 0;
-}
-
-Handle createTemporary(const std::string& path, const std::string& model) {
-  Machine& m = machine();
-  noteOpen();
-  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
-    return -fault->second;
-  if (path.empty())
-    return -ENOENT;
-  if (auto there = m.files.find(path);
-      there != m.files.end() && there->second->kind == FileKind::Directory)
-    return -EISDIR;
-  m.files.erase(path);
-  m.symlinks.erase(path);
-  auto file = newFile("");
-  if (auto original = lookup(model); original && original->kind == FileKind::Regular)
-    file->mode = original->mode;
-  m.files[path] = file;
-  return openForWriting(path, file);
 }
 
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
@@ -564,14 +739,28 @@ int closeFile(Handle h) {
   OpenFile* open = handleOf(h);
   if (!open)
     return -EBADF;
+  if (open->folder) {
+    machine().handles.erase(h);
+    return 0;
+  }
   int error = open->file->closeError;
   machine().handles.erase(h);
   return error ? -error : 0;
 }
 
+// A rename fault that still holds for `to`, counted down.
+int replaceFault(const std::string& to) {
+  CountedFault* fault = faultFor(machine().replaceFaults, to);
+  if (!fault || fault->timesLeft == 0)
+    return 0;
+  if (fault->timesLeft > 0)
+    --fault->timesLeft;
+  return fault->error;
+}
+
 int replaceFile(const std::string& from, const std::string& to) {
-  if (auto fault = machine().replaceFaults.find(to); fault != machine().replaceFaults.end())
-    return -fault->second;
+  if (int error = replaceFault(to))
+    return -error;
   return rename(from, to);
 }
 
@@ -605,16 +794,6 @@ FileKind kindOfHandle(Handle h) {
   return open ? open->file->kind : FileKind::Missing;
 }
 
-std::string resolvedPath(const std::string& path) {
-  return path.empty() ? std::string() : follow(path);
-}
-
-bool isDevicePath(const std::string& path) {
-  bool device = false;
-  follow(path, &device);
-  return device;
-}
-
 FileId idOfPath(const std::string& path) {
   auto file = lookup(path);
   return file ? FileId{1, file->inode, true} : FileId{};
@@ -637,6 +816,249 @@ void* obtainMemory(std::size_t bytes) {
 
 void releaseMemory(void* block) {
   ::operator delete(block);
+}
+
+int splitPath(const std::string& path, std::string& root, std::string& rest) {
+  if (path.empty())
+    return -ENOENT;
+  if (path.front() != '/') {
+    root.assign(1, '.');
+    rest = path;
+    return 0;
+  }
+  root.assign(1, '/');
+  std::size_t start = path.find_first_not_of('/');
+  rest = start == std::string::npos ? std::string() : path.substr(start);
+  return 0;
+}
+
+Handle openFolder(const std::string& path) {
+  noteOpen();
+  if (path == "/" || path == ".")
+    return holdFolder(path == "/" ? "/" : "");
+  std::string name = follow(path);
+  platform::NameStatus status;
+  if (name.empty())
+    return -ELOOP;
+  if (statusOfName(name, status) != 0)
+    return -ENOENT;
+  if (status.kind != FileKind::Directory)
+    return -ENOTDIR;
+  return holdFolder(name);
+}
+
+Handle openFolderAt(Handle folder, const std::string& name) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  platform::NameStatus status;
+  if (int error = statusOfName(*path, status); error != 0)
+    return error;
+  if (status.kind == FileKind::Link)
+    return -ELOOP;
+  if (status.kind != FileKind::Directory)
+    return -ENOTDIR;
+  return holdFolder(*path);
+}
+
+int statusAt(Handle folder, const std::string& name, NameStatus& status) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  return statusOfName(*path, status);
+}
+
+int statusOf(Handle h, NameStatus& status) {
+  OpenFile* open = handleOf(h);
+  if (!open)
+    return -EBADF;
+  if (open->folder)
+    return statusOfName(open->folderName, status);
+  const FakeFile& f = *open->file;
+  status = NameStatus{f.kind, FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+  return 0;
+}
+
+int readLinkAt(Handle folder, const std::string& name, std::string& target) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  auto link = machine().symlinks.find(*path);
+  if (link == machine().symlinks.end())
+    return machine().files.count(*path) != 0 ? -EINVAL : -ENOENT;
+  target = link->second;
+  return 0;
+}
+
+Handle createTemporaryAt(Handle folder, const std::string& name) {
+  Machine& m = machine();
+  noteOpen();
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  if (auto* fault = faultFor(m.createFaults, *path))
+    return -*fault;
+  NameStatus there;
+  if (statusOfName(*path, there) == 0)
+    return -EEXIST;
+  auto file = newFile("");
+  file->mode = 0600;
+  file->owner = m.runUser;
+  file->group = m.runGroups.front();
+  m.files[*path] = file;
+  m.temporary = *path;
+  return openForWriting(*path, file);
+}
+
+void forgetTemporary() {
+  machine().temporary.clear();
+}
+
+Handle openForWritingAt(Handle folder, const std::string& name) {
+  noteOpen();
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  if (auto* fault = faultFor(machine().createFaults, *path))
+    return -*fault;
+  if (machine().symlinks.count(*path) != 0)
+    return -ELOOP;
+  auto it = machine().files.find(*path);
+  if (it == machine().files.end())
+    return -ENOENT;
+  if (it->second->kind == FileKind::Directory)
+    return -EISDIR;
+  return openForWriting(*path, it->second);
+}
+
+int renameAt(Handle folder, const std::string& from, const std::string& to) {
+  std::optional<std::string> fromPath = nameInHeld(folder, from);
+  std::optional<std::string> toPath = nameInHeld(folder, to);
+  if (!fromPath || !toPath)
+    return -EBADF;
+  if (int error = replaceFault(*toPath))
+    return -error;
+  return rename(*fromPath, *toPath);
+}
+
+int removeAt(Handle folder, const std::string& name) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  return removeFile(*path);
+}
+
+int syncFolder(Handle folder) {
+  OpenFile* open = handleOf(folder);
+  if (!open || !open->folder)
+    return -EBADF;
+  ++machine().folderSyncs;
+  return 0;
+}
+
+// The faults a test set for a file created in the folder answer for it.
+int mayCreateAt(Handle folder) {
+  std::optional<std::string> path = nameInHeld(folder, ".quarlen-");
+  if (!path)
+    return -EBADF;
+  if (auto* fault = faultFor(machine().createFaults, *path))
+    return -*fault;
+  return 0;
+}
+
+int setPermissions(Handle h, unsigned mode) {
+  OpenFile* open = handleOf(h);
+  if (!open || open->folder)
+    return -EBADF;
+  open->file->mode = mode & 07777;
+  return 0;
+}
+
+// As POSIX allows: root gives a file to anyone; its owner may give it to one
+// of the owner's groups.
+int setOwner(Handle h, std::int64_t owner, std::int64_t group) {
+  Machine& m = machine();
+  OpenFile* open = handleOf(h);
+  if (!open || open->folder)
+    return -EBADF;
+  FakeFile& f = *open->file;
+  if (m.runUser != 0) {
+    if (owner != KeepId && static_cast<std::uint32_t>(owner) != f.owner)
+      return -EPERM;
+    bool member = false;
+    for (std::uint32_t g : m.runGroups)
+      member = member || static_cast<std::int64_t>(g) == group;
+    if (group != KeepId && static_cast<std::uint32_t>(group) != f.group &&
+        (f.owner != m.runUser || !member))
+      return -EPERM;
+  }
+  if (owner != KeepId)
+    f.owner = static_cast<std::uint32_t>(owner);
+  if (group != KeepId)
+    f.group = static_cast<std::uint32_t>(group);
+  return 0;
+}
+
+unsigned newFilePermissions() {
+  return 0644;
+}
+
+std::uint32_t runUser() {
+  return machine().runUser;
+}
+
+int descriptorNamed(const std::string& path) {
+  if (path == "/dev/stdin")
+    return 0;
+  if (path == "/dev/stdout")
+    return 1;
+  if (path == "/dev/stderr")
+    return 2;
+  for (std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (!path.starts_with(folder) || path.size() == folder.size() ||
+        path.size() > folder.size() + 9)
+      continue;
+    int n = 0;
+    for (char c : std::string_view(path).substr(folder.size())) {
+      if (c < '0' || c > '9')
+        return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  }
+  return -1;
+}
+
+Handle openDescriptor(int descriptor) {
+  noteOpen();
+  auto it = machine().descriptors.find(descriptor);
+  if (it == machine().descriptors.end())
+    return -EBADF;
+  auto file = lookup(it->second);
+  if (!file)
+    return -EBADF;
+  return openForWriting(it->second, file);
+}
+
+// A fixed sequence unless a test gave bytes: each call gets bytes no earlier
+// call got, so names made from them differ.
+int randomBytes(unsigned char* buffer, std::size_t n) {
+  Machine& m = machine();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!m.randomBytes.empty()) {
+      buffer[i] = static_cast<unsigned char>(m.randomBytes.front());
+      m.randomBytes.erase(0, 1);
+    } else {
+      buffer[i] = static_cast<unsigned char>(m.randomCounter >> (8 * (i % 8)));
+    }
+  }
+  ++m.randomCounter;
+  return 0;
+}
+
+void sleepSeconds(int seconds) {
+  machine().sleeps.push_back(seconds);
 }
 
 }  // namespace platform

@@ -12,8 +12,18 @@
 // 2004, 07:05:03.
 //
 // Paths are plain names: "." and ".." mean nothing special and there are no
-// folders to pass through, so a path resolves to the name its symbolic links
-// lead to. Names under /dev/ and /proc/ are device paths, as on POSIX.
+// folders to pass through, so a path leads to the name its symbolic links
+// lead to.
+//
+// Folders held open (openFolder, openFolderAt) see the same names cut at
+// their separators: in the held folder "gen" the name "BLT7" is the path
+// "gen/BLT7", in "" (the current folder) it is "BLT7", in "/" it is "/BLT7".
+// A folder that holds a name stands whether or not it was added, as a 0755
+// folder of user 0 and group 0; an added one has its own mode and owner.
+// Files, folders and links a test adds belong to user 0 and group 0; files
+// the run creates belong to the run's user and its first group. The run is
+// user 0 (root), which may give files to anyone, unless setRunUser says
+// otherwise.
 
 #ifndef QUARLEN_PLATFORM_FAKE_H_
 #define QUARLEN_PLATFORM_FAKE_H_
@@ -50,6 +60,25 @@ std::string fileBytes(const std::string& path);
 // Permission bits (a new file has 0644).
 void setMode(const std::string& path, unsigned mode);
 unsigned modeOf(const std::string& path);
+// Owner and group of a file, an added folder, or a symbolic link itself.
+void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+std::uint32_t ownerOf(const std::string& path);
+std::uint32_t groupOf(const std::string& path);
+// The user the run acts as and the groups it belongs to, its own group first.
+void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups);
+// The run's descriptor `descriptor` is open on the file at `path`
+// (openDescriptor writes to it); no descriptor is open unless set.
+void setDescriptor(int descriptor, const std::string& path);
+// The bytes the next randomBytes calls hand out, in order; after them, and
+// by default, a fixed sequence in which no two calls get the same bytes.
+void setRandomBytes(const std::string& bytes);
+// The waits the run asked for, in seconds, in order; none of them waited.
+const std::vector<int>& sleeps();
+// Folder syncs so far.
+long folderSyncs();
+// The run's temporary file as a signal that stops the run would remove it
+// (its path), or empty.
+std::string temporaryForSignals();
 // Every name there is, files and symbolic links, in order.
 std::vector<std::string> fileNames();
 // Number of handles currently open.
@@ -86,12 +115,17 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
 void replaceAfterLook(const std::string& path, const std::string& replacement);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
+// A fault's path that ends in '*' stands for every path that begins with what
+// comes before it: ".quarlen-*" is every temporary file of the current
+// folder.
 //
 // Opens of `path` fail: every one from now on, or only the next `times`.
 inline constexpr int EveryTime = -1;
 void failOpen(const std::string& path, int error, int times = EveryTime);
-// The creation of a file under `path` (createFile or createTemporary) fails,
-// and mayCreate and mayWrite say so.
+// The creation of a file under `path` (createFile or createTemporaryAt), or
+// its open for writing in place (openForWritingAt), fails, and mayCreate and
+// mayWrite say so; mayCreateAt says so of a folder when `path` covers the
+// name ".quarlen-" in it.
 void failCreate(const std::string& path, int error);
 // Every read that would deliver the byte at `offset` (or that starts at or
 // past it) fails instead.
@@ -103,8 +137,8 @@ void diskFullAfter(const std::string& path, std::uint64_t bytes);
 // fails.
 void failClose(const std::string& path, int error);
 void failSync(const std::string& path, int error);
-// A rename onto `to` fails.
-void failReplace(const std::string& to, int error);
+// A rename onto `to` fails: every one from now on, or only the next `times`.
+void failReplace(const std::string& to, int error, int times = EveryTime);
 // guardStandardStreams fails.
 void failStandardStreams(int error);
 // Every console write after the first `writes` fails with `error`, on

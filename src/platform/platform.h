@@ -79,12 +79,6 @@ Handle openReadNoWait(const std::string& path);
 // Creates a file for writing, or truncates an existing one, at `path` itself:
 // a symbolic link there is followed, a device is opened as it is.
 Handle createFile(const std::string& path);
-// Creates `path` anew for writing: whatever file stands at that name (one left
-// by an earlier run, a symbolic link) is removed first, and the new file is
-// never reached through a link; a folder there is an error. It gets the
-// permission bits of the file at `model` when there is one (and the file
-// system keeps such bits), otherwise those createFile gives a new file.
-Handle createTemporary(const std::string& path, const std::string& model);
 
 // Reads n bytes at the current position, fewer only where the file ends: a
 // block the OS hands over in pieces (a pipe, a slow device) is gathered whole,
@@ -126,24 +120,11 @@ int removeFile(const std::string& path);
 // What a path leads to, symbolic links followed, or what a handle is open on.
 // Missing: nothing there, or nothing the run may look at. Device: character
 // and block devices (terminals, /dev/zero; on Windows NUL, CON, COM1 and the
-// other device names). Other: FIFOs, pipes and sockets.
-enum class FileKind { Missing, Regular, Directory, Device, Other };
+// other device names). Other: FIFOs, pipes and sockets. Link: a symbolic
+// link itself, which only statusAt below reports.
+enum class FileKind { Missing, Regular, Directory, Device, Other, Link };
 FileKind kindOfPath(const std::string& path);
 FileKind kindOfHandle(Handle h);
-
-// Where a path leads: the absolute path with every symbolic link followed (one
-// at the last part too, even when it points at nothing yet) and ".", ".." and
-// doubled separators gone. The last part need not exist; two paths that lead
-// to the same place give the same text (on a system whose names ignore letter
-// case, in the case the volume keeps; a last part that does not exist yet
-// keeps its own, the name a new file gets). Empty when the path cannot be
-// followed (a missing folder on the way, a loop of links, too long).
-std::string resolvedPath(const std::string& path);
-// Whether the path, or a link on the way to its file, lies among the system's
-// devices and process files (/dev and /proc on POSIX; on Windows device names
-// such as NUL, CON and COM1, and \\.\ paths). Such a path is written in
-// place, never replaced: /dev/stdout must reach whatever standard output is.
-bool isDevicePath(const std::string& path);
 
 // Which file a path or a handle stands for, whatever the path's spelling.
 struct FileId {
@@ -173,6 +154,117 @@ DateTime dateTimeAt(std::int64_t secondsSince1970);
 // The one block of memory a run obtains; nullptr when there is none.
 void* obtainMemory(std::size_t bytes);
 void releaseMemory(void* block);
+
+// ---------------------------------------------------------------------------
+// Names in folders held open, for writing a file that others share.
+//
+// io/ follows a bulletin's path itself, one name at a time, holding each
+// folder open on the way, and then writes, checks and renames in the folder
+// it looked at: whatever is done to the path meanwhile (a link swapped in,
+// a folder renamed) cannot send the file anywhere else. None of the calls
+// with `name` follows a symbolic link at `name`; `name` is one name, without
+// a separator ("." and ".." are the folder and its parent). Windows follows
+// its links itself and reports none; a held folder there cannot be renamed
+// or removed while it is held.
+
+// Where a walk along `path` starts: `root`, the folder to open first, and
+// `rest`, the names after it separated by '/' (ending in '/' when the path
+// ends at a folder). POSIX: "/" for an absolute path, "." (the current
+// folder) for a relative one, and the path's own names. Windows: the root of
+// the full path's volume (C:\, \\server\share\, or \\.\ for a device
+// name), and the names after it. Result: 0, or minus an error number.
+int splitPath(const std::string& path, std::string& root, std::string& rest);
+// Opens the folder at `path` to be held, following links as the system does:
+// a walk's root (splitPath). Result: a handle (close
+// it with closeFile), or minus an error number (-ENOTDIR for anything but a
+// folder).
+Handle openFolder(const std::string& path);
+// Opens the folder `name` in `folder` to be held. A symbolic link at `name`
+// is never followed (-ELOOP); anything but a folder is -ENOTDIR; a folder that
+// is not there is -ENOENT on POSIX and -ENOTDIR (path not found) on Windows,
+// as for any path through it.
+Handle openFolderAt(Handle folder, const std::string& name);
+
+// What stands at a name, or what a handle is open on: its kind (Link for a
+// symbolic link, which only statusAt reports), which file it is, its
+// permission bits and its owner and group. Windows keeps no permission bits
+// and no owners here: mode 0 and owner 0.
+struct NameStatus {
+  FileKind kind = FileKind::Missing;
+  FileId id;
+  unsigned mode = 0;  // the permission bits, 07777 at most
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  friend bool operator==(const NameStatus&, const NameStatus&) = default;
+};
+// Result: 0, or minus an error number (-ENOENT when nothing stands there).
+int statusAt(Handle folder, const std::string& name, NameStatus& status);
+int statusOf(Handle h, NameStatus& status);
+// The text of the symbolic link `name` in `folder`. Result: 0, or minus an
+// error number (-EINVAL when it is no link).
+int readLinkAt(Handle folder, const std::string& name, std::string& target);
+
+// Creates `name` in `folder` for writing, only if nothing at all stands at
+// that name (-EEXIST otherwise, a dangling link included), readable and
+// writable by the run's user alone. It is the run's temporary file until
+// forgetTemporary(): should a signal that asks the run to stop come
+// meanwhile (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl-C, Ctrl-Break or the
+// console closed), the file is removed from the folder, if that name is
+// still this file, and the run then ends as the signal ends it. One at a
+// time.
+Handle createTemporaryAt(Handle folder, const std::string& name);
+// The temporary file has its final name, or is gone: a signal no longer
+// removes anything.
+void forgetTemporary();
+// Opens the existing `name` in `folder` for writing in place, neither
+// creating nor truncating it, waiting as the OS does (a FIFO's open waits
+// for its reader); a link there is not followed (-ELOOP).
+Handle openForWritingAt(Handle folder, const std::string& name);
+// Gives `from` in `folder` the name `to` there in one step, replacing what
+// had that name: a reader of `to` finds the old file or the new one. On
+// Windows the new file keeps the old one's read-only, hidden and other
+// attributes, and a file another program holds open cannot be replaced:
+// -EBUSY, with the old file as it was. Result: 0, or minus an error number.
+int renameAt(Handle folder, const std::string& from, const std::string& to);
+// Removes the name `name` from `folder` (never a folder). Result: 0, or minus
+// an error number.
+int removeAt(Handle folder, const std::string& name);
+// Waits until the folder's names are on the disk. Result: 0, or minus an
+// error number (a file system that cannot sync a folder says so).
+int syncFolder(Handle folder);
+// Whether the run may add a name to the held folder now, judged as the
+// creation would be (the run's effective ids), without adding one. Result:
+// 0, or minus an error number (EACCES, EROFS).
+int mayCreateAt(Handle folder);
+
+// Permission bits (07777 at most) and owner of an open file. `owner` or
+// `group` of KeepId leaves that one as it is. Only root may give a file to
+// another user, and a user may give a file only to a group of their own
+// (-EPERM otherwise). Windows has neither: both are no-ops there.
+inline constexpr std::int64_t KeepId = -1;
+int setPermissions(Handle h, unsigned mode);
+int setOwner(Handle h, std::int64_t owner, std::int64_t group);
+// The permission bits a file created for others to read gets: 0644 less the
+// run's umask.
+unsigned newFilePermissions();
+// The user the run acts as (its effective user id; 0 on Windows).
+std::uint32_t runUser();
+
+// The standard descriptor or descriptor number that `path` names as the
+// system's own name for one of the run's descriptors (/dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1 when it names
+// none (always, on Windows).
+int descriptorNamed(const std::string& path);
+// A handle of its own on the file descriptor `descriptor` is open on, for
+// writing to it in place (where the descriptor writes). Result: the handle,
+// or minus an error number (-EBADF when the descriptor is not open).
+Handle openDescriptor(int descriptor);
+
+// Fills `buffer` with bytes no other run can foresee. Result: 0, or minus an
+// error number.
+int randomBytes(unsigned char* buffer, std::size_t n);
+// Waits `seconds` seconds.
+void sleepSeconds(int seconds);
 
 }  // namespace quarlen::platform
 

@@ -39,14 +39,16 @@ struct Twin {
   int folderAsFile;
   // A missing folder on the way: Windows says "path not found", DOS error 3.
   int missingFolder;
-  // The separator resolvedPath writes.
-  char separator;
+  // Permission bits and owners: Windows has neither (NameStatus shows 0).
+  bool permissions;
+  // Names for the run's own descriptors (/dev/stdout, /dev/fd/N).
+  bool descriptorNames;
 };
 
 const Twin& twin() {
-  static const Twin posix{true, true, true, EISDIR, ENOENT, '/'};
-  static const Twin windows{true, false, false, EACCES, ENOTDIR, '\\'};
-  static const Twin fake{false, true, true, EISDIR, ENOENT, '/'};
+  static const Twin posix{true, true, true, EISDIR, ENOENT, true, true};
+  static const Twin windows{true, false, false, EACCES, ENOTDIR, false, false};
+  static const Twin fake{false, true, true, EISDIR, ENOENT, true, true};
   switch (contract::ThisTwin) {
     case TwinName::Posix:
       return posix;
@@ -268,39 +270,6 @@ TEST(Platform, OpensThatNeverWaitOpenAFifoAtOnce) {
   }
 }
 
-TEST(Platform, CreateTemporaryStartsAfresh) {
-  Scratch dir;
-  dir.writeFile("BLT", "yesterday");
-  dir.writeFile("BLT.tmp", "left by a killed run");
-  platform::Handle h = platform::createTemporary(dir / "BLT.tmp", dir / "BLT");
-  ASSERT_GE(h, 0);
-  const std::string today = "today\r\n";
-  EXPECT_EQ(platform::writeFile(h, bytesOf(today), today.size()), 0);
-  EXPECT_EQ(platform::syncFile(h), 0);
-  EXPECT_EQ(platform::closeFile(h), 0);
-  EXPECT_EQ(dir.readFile("BLT.tmp"), today);
-  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
-
-  // A link at the name is replaced, never followed.
-  if (twin().symlinks) {
-    dir.writeFile("other", "not to be followed");
-    dir.makeSymlink("link.tmp", "other");
-    h = platform::createTemporary(dir / "link.tmp", dir / "BLT");
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(platform::writeFile(h, bytesOf(today), today.size()), 0);
-    platform::closeFile(h);
-    EXPECT_EQ(dir.readFile("other"), "not to be followed");
-    EXPECT_EQ(dir.readFile("link.tmp"), today);
-    EXPECT_EQ(platform::kindOfPath(dir / "link.tmp"), FileKind::Regular);
-  }
-
-  EXPECT_EQ(platform::createTemporary(dir.path(), dir / "BLT"), -EISDIR);
-  if (twin().folders) {
-    EXPECT_EQ(platform::createTemporary(dir / "missing/BLT.tmp", dir / "BLT"),
-              -twin().missingFolder);
-  }
-}
-
 TEST(Platform, ReplaceAndRemove) {
   Scratch dir;
   dir.writeFile("new", "new");
@@ -326,60 +295,195 @@ TEST(Platform, ReplaceAndRemove) {
   }
 }
 
-// Two paths to one file resolve to one text: the folder's own resolution,
-// then the names below it. A name not there yet keeps its own.
-TEST(Platform, ResolvedPathsFollowEveryLink) {
-  Scratch dir;
-  const std::string real = platform::resolvedPath(dir.path());
-  ASSERT_FALSE(real.empty());
-  dir.makeFolder("sub");
-  dir.writeFile("sub/file", "x");
-  auto inside = [&](const std::string& first, const std::string& second) {
-    return real + twin().separator + first + twin().separator + second;
-  };
-  struct Case {
-    std::string path;
-    std::string resolved;
-  };
-  std::vector<Case> cases = {
-      {dir / "sub/file", inside("sub", "file")},
-      {dir / "sub/later", inside("sub", "later")},
-      {"", ""},
-  };
-  if (twin().folders) {
-    cases.push_back({dir.path() + "/./sub//file", inside("sub", "file")});
-    cases.push_back({dir / "sub/", real + twin().separator + "sub"});
-    cases.push_back({dir / "missing/file", ""});
-    cases.push_back({dir / "sub/file/under", ""});
+// The folder that holds the last name of `path`, held open, reached the way
+// the program walks a path: from splitPath's root, one folder at a time.
+// `last` receives the last name. Result: the handle, or minus an error.
+platform::Handle folderOf(const std::string& path, std::string& last) {
+  std::string root;
+  std::string rest;
+  if (int error = platform::splitPath(path, root, rest); error < 0)
+    return error;
+  platform::Handle folder = platform::openFolder(root);
+  std::size_t start = 0;
+  for (std::size_t slash; folder >= 0 && (slash = rest.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    if (slash == start)
+      continue;
+    platform::Handle next = platform::openFolderAt(folder, rest.substr(start, slash - start));
+    platform::closeFile(folder);
+    folder = next;
   }
-  if (twin().symlinks) {
-    dir.makeSymlink("link", "sub/file");
-    dir.makeSymlink("link2", "link");
-    dir.makeSymlink("dangling", "sub/later");
-    dir.makeSymlink("loop", "loop");
-    cases.push_back({dir / "link2", inside("sub", "file")});
-    cases.push_back({dir / "dangling", inside("sub", "later")});
-    cases.push_back({dir / "loop", ""});
-  }
-  if (twin().folders && twin().symlinks) {
-    dir.makeSymlink("folderlink", "sub");
-    cases.push_back({dir / "folderlink/new", inside("sub", "new")});
-    cases.push_back({dir.path() + "/./sub//../link", inside("sub", "file")});
-  }
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::resolvedPath(c.path), c.resolved) << c.path;
+  last = rest.substr(start);
+  return folder;
 }
 
-TEST(Platform, DevicePathsAreWrittenInPlace) {
+TEST(Platform, FoldersHeldOpenAndTheNamesInThem) {
   Scratch dir;
-  dir.writeFile("file", "x");
-  EXPECT_TRUE(platform::isDevicePath(dir.device()));
-  EXPECT_FALSE(platform::isDevicePath(dir / "file"));
-  EXPECT_FALSE(platform::isDevicePath(dir / "new"));
-  EXPECT_FALSE(platform::isDevicePath(""));
+  dir.makeFolder("sub");
+  dir.writeFile("sub/file", "x");
+  const int before = contract::openHandles();
+  std::string name;
+  platform::Handle folder = folderOf(dir / "sub/file", name);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(name, "file");
+
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(folder, "file", status), 0);
+  EXPECT_EQ(status.kind, FileKind::Regular);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "sub/file"));
+  ASSERT_EQ(platform::statusOf(folder, status), 0);
+  EXPECT_EQ(status.kind, FileKind::Directory);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "sub"));
+  ASSERT_EQ(platform::statusAt(folder, ".", status), 0);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "sub"));
+  EXPECT_EQ(platform::statusAt(folder, "none", status), -ENOENT);
+  EXPECT_EQ(platform::openFolderAt(folder, "file"), -ENOTDIR);
+  EXPECT_EQ(platform::openFolderAt(folder, "none"), -twin().missingFolder);
+  EXPECT_EQ(platform::readLinkAt(folder, "file", name), -EINVAL);
+
+  // The folder's parent, and the folder again below it.
+  platform::Handle up = platform::openFolderAt(folder, "..");
+  ASSERT_GE(up, 0);
+  ASSERT_EQ(platform::statusOf(up, status), 0);
+  EXPECT_EQ(status.id, platform::idOfPath(dir.path()));
+  platform::Handle again = platform::openFolderAt(up, "sub");
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(platform::statusAt(again, "file", status), 0);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "sub/file"));
+  for (platform::Handle h : {folder, up, again})
+    EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(contract::openHandles(), before);
+}
+
+// The temporary file is made only where nothing at all stands, is the run's
+// alone to read and write, and can be renamed over the old file or removed.
+TEST(Platform, TemporaryFilesInAHeldFolder) {
+  Scratch dir;
+  dir.writeFile("BLT", "yesterday");
+  dir.makeFolder("folder");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "BLT", name);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(platform::createTemporaryAt(folder, "BLT"), -EEXIST);
+  EXPECT_EQ(platform::createTemporaryAt(folder, "folder"), -EEXIST);
   if (twin().symlinks) {
-    dir.makeSymlink("null", dir.device());
-    EXPECT_TRUE(platform::isDevicePath(dir / "null"));
+    dir.makeSymlink("dangling", "made");
+    EXPECT_EQ(platform::createTemporaryAt(folder, "dangling"), -EEXIST);
+    EXPECT_FALSE(dir.exists("made"));
+  }
+  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
+
+  platform::Handle h = platform::createTemporaryAt(folder, ".tmp1");
+  ASSERT_GE(h, 0);
+  const std::string today = "today\r\n";
+  EXPECT_EQ(platform::writeFile(h, bytesOf(today), today.size()), 0);
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusOf(h, status), 0);
+  EXPECT_EQ(status.kind, FileKind::Regular);
+  if (twin().permissions) {
+    EXPECT_EQ(status.mode, 0600u);
+    EXPECT_EQ(platform::setPermissions(h, 0640), 0);
+    EXPECT_EQ(platform::setOwner(h, platform::KeepId, platform::KeepId), 0);
+    EXPECT_EQ(platform::setOwner(h, status.owner, status.group), 0);
+    ASSERT_EQ(platform::statusOf(h, status), 0);
+    EXPECT_EQ(status.mode, 0640u);
+    EXPECT_EQ(platform::newFilePermissions() & ~0644u, 0u);
+  }
+  platform::FileId made = status.id;
+  EXPECT_EQ(platform::syncFile(h), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  platform::forgetTemporary();
+  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
+
+  EXPECT_EQ(platform::renameAt(folder, ".tmp1", "BLT"), 0);
+  EXPECT_EQ(dir.readFile("BLT"), today);
+  EXPECT_FALSE(dir.exists(".tmp1"));
+  EXPECT_EQ(platform::idOfPath(dir / "BLT"), made);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp1", "BLT"), -ENOENT);
+  EXPECT_EQ(platform::syncFolder(folder), 0);
+  EXPECT_EQ(platform::mayCreateAt(folder), 0);
+
+  h = platform::createTemporaryAt(folder, ".tmp2");
+  ASSERT_GE(h, 0);
+  platform::closeFile(h);
+  EXPECT_EQ(platform::removeAt(folder, ".tmp2"), 0);
+  EXPECT_FALSE(dir.exists(".tmp2"));
+  EXPECT_EQ(platform::removeAt(folder, ".tmp2"), -ENOENT);
+  EXPECT_EQ(platform::removeAt(folder, "folder"), -twin().folderAsFile);
+  EXPECT_TRUE(dir.exists("folder"));
+  platform::closeFile(folder);
+}
+
+// A link is reported as itself and never followed by the calls on names.
+TEST(Platform, LinksInAHeldFolderAreNeverFollowed) {
+  if (!twin().symlinks)
+    GTEST_SKIP() << "no symbolic links here";
+  Scratch dir;
+  dir.makeFolder("sub");
+  dir.writeFile("file", "x");
+  dir.makeSymlink("tofile", "file");
+  dir.makeSymlink("tosub", "sub");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "file", name);
+  ASSERT_GE(folder, 0);
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(folder, "tofile", status), 0);
+  EXPECT_EQ(status.kind, FileKind::Link);
+  EXPECT_NE(status.id, platform::idOfPath(dir / "file"));
+  std::string target;
+  ASSERT_EQ(platform::readLinkAt(folder, "tofile", target), 0);
+  EXPECT_TRUE(target == "file" || target == dir / "file") << target;
+  EXPECT_EQ(platform::openFolderAt(folder, "tosub"), -ELOOP);
+  EXPECT_EQ(platform::openForWritingAt(folder, "tofile"), -ELOOP);
+  EXPECT_EQ(platform::renameAt(folder, "tofile", "moved"), 0);
+  EXPECT_EQ(dir.readFile("file"), "x");
+  EXPECT_EQ(platform::removeAt(folder, "moved"), 0);
+  EXPECT_EQ(dir.readFile("file"), "x");
+  platform::closeFile(folder);
+}
+
+// A device is written where it stands, never replaced.
+TEST(Platform, DevicesAreWrittenInPlaceInAHeldFolder) {
+  Scratch dir;
+  const std::string device = dir.device();
+  std::string name;
+  platform::Handle folder = folderOf(device, name);
+  ASSERT_GE(folder, 0) << device;
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(folder, name, status), 0);
+  EXPECT_EQ(status.kind, FileKind::Device);
+  platform::Handle h = platform::openForWritingAt(folder, name);
+  ASSERT_GE(h, 0);
+  const std::string line = "line\r\n";
+  EXPECT_EQ(platform::writeFile(h, bytesOf(line), line.size()), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  platform::closeFile(folder);
+}
+
+TEST(Platform, RandomBytesAreNeverTheSameTwice) {
+  unsigned char first[16] = {};
+  unsigned char second[16] = {};
+  ASSERT_EQ(platform::randomBytes(first, sizeof first), 0);
+  ASSERT_EQ(platform::randomBytes(second, sizeof second), 0);
+  EXPECT_NE(std::string(reinterpret_cast<char*>(first), 16),
+            std::string(reinterpret_cast<char*>(second), 16));
+}
+
+TEST(Platform, NamesOfTheRunsOwnDescriptors) {
+  struct Case {
+    const char* path;
+    int descriptor;
+  };
+  const Case cases[] = {
+      {"/dev/stdin", 0},   {"/dev/stdout", 1}, {"/dev/stderr", 2},
+      {"/dev/fd/0", 0},    {"/dev/fd/12", 12}, {"/proc/self/fd/1", 1},
+      {"/dev/fd/", -1},    {"/dev/fd/1x", -1}, {"/dev/stdoutx", -1},
+      {"/dev/fd/1/x", -1}, {"dev/stdout", -1}, {"/proc/1/fd/1", -1},
+      {"/dev/null", -1},   {"", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::descriptorNamed(c.path), twin().descriptorNames ? c.descriptor : -1)
+        << c.path;
   }
 }
 
@@ -391,12 +495,14 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   dir.writeFile("BLT", "x");
   const int before = contract::openHandles();
   ASSERT_GE(before, 0);
-  std::vector<platform::Handle> open = {platform::openReadWrite(dir / "USERS"),
-                                        platform::openRead(dir / "USERS"),
-                                        platform::openReadNoWait(dir / "USERS"),
-                                        platform::createFile(dir / "new"),
-                                        platform::createTemporary(dir / "BLT.tmp", dir / "BLT"),
-                                        platform::openReadWrite(dir.device())};
+  std::vector<platform::Handle> open = {
+      platform::openReadWrite(dir / "USERS"), platform::openRead(dir / "USERS"),
+      platform::openReadNoWait(dir / "USERS"), platform::createFile(dir / "new"),
+      platform::openReadWrite(dir.device())};
+  std::string name;
+  open.push_back(folderOf(dir / "BLT", name));
+  open.push_back(platform::openFolderAt(open.back(), "."));
+  open.push_back(platform::createTemporaryAt(open.back(), "BLT.tmp"));
   for (platform::Handle h : open)
     ASSERT_GE(h, 0);
   EXPECT_EQ(contract::openHandles(), before + static_cast<int>(open.size()));
@@ -407,7 +513,8 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   EXPECT_LT(platform::openReadWrite(dir / "none"), 0);
   EXPECT_LT(platform::openReadWrite(dir.path()), 0);
   EXPECT_LT(platform::createFile(dir.path()), 0);
-  EXPECT_LT(platform::createTemporary(dir.path(), dir / "BLT"), 0);
+  EXPECT_LT(platform::openFolder(dir / "BLT"), 0);
+  EXPECT_LT(platform::openFolder(dir / "none"), 0);
   EXPECT_EQ(contract::openHandles(), before);
 }
 

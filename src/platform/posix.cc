@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -86,83 +90,6 @@ FileKind kindOf(const struct stat& st) {
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
     return FileKind::Device;
   return FileKind::Other;
-}
-
-bool startsWithFolder(std::string_view path, std::string_view folder) {
-  return path.substr(0, folder.size()) == folder &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-// Device files and the kernel's process files (whose links lead to whatever a
-// descriptor is open on) are written in place.
-bool isSystemFolder(std::string_view absolute) {
-  return startsWithFolder(absolute, "/dev") || startsWithFolder(absolute, "/proc");
-}
-
-std::string currentFolder() {
-  char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-// The canonical form of an existing folder, or empty.
-std::string realFolder(const std::string& folder) {
-  char buffer[PATH_MAX];
-  struct stat st;
-  if (::realpath(folder.c_str(), buffer) == nullptr || ::stat(buffer, &st) != 0 ||
-      !S_ISDIR(st.st_mode)) {
-    return std::string();
-  }
-  return std::string(buffer);
-}
-
-// Follows `path` link by link to the name its file has (or would have), the
-// folders on the way made canonical. Empty when that fails. `device` is set
-// when any step lies among the system folders.
-std::string follow(const std::string& path, bool& device) {
-  device = false;
-  if (path.empty() || !passable(path))
-    return std::string();
-  std::string current = path;
-  if (current.front() != '/') {
-    std::string here = currentFolder();
-    if (here.empty())
-      return std::string();
-    current = here + "/" + current;
-  }
-  // As many links as the OS itself follows in one lookup.
-  constexpr int MaxLinks = 40;
-  for (int links = 0; links <= MaxLinks; ++links) {
-    if (isSystemFolder(current))
-      device = true;
-    std::size_t slash = current.rfind('/');
-    std::string folder = slash == 0 ? "/" : current.substr(0, slash);
-    std::string name = current.substr(slash + 1);
-    std::string resolved;
-    // A name that ends in a separator, "." or ".." can only be a folder.
-    if (name.empty() || name == "." || name == "..") {
-      resolved = realFolder(current);
-      if (resolved.empty())
-        return std::string();
-    } else {
-      std::string base = realFolder(folder);
-      if (base.empty())
-        return std::string();
-      resolved = (base == "/" ? "" : base) + "/" + name;
-    }
-    if (isSystemFolder(resolved))
-      device = true;
-    struct stat st;
-    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return resolved;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(resolved.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-      return std::string();
-    std::string next(target, static_cast<std::size_t>(n));
-    std::size_t at = resolved.rfind('/');
-    current = next.front() == '/' ? next : resolved.substr(0, at == 0 ? 1 : at) + "/" + next;
-  }
-  return std::string();
 }
 
 FileId idOf(const struct stat& st) {
@@ -251,24 +178,6 @@ int mayWrite(const std::string& path) {
   return 0;
 }
 
-Handle createTemporary(const std::string& path, const std::string& model) {
-  if (!passable(path) || !passable(model))
-    return -ENOENT;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return static_cast<Handle>(failure());
-  // O_EXCL: should anything take the name again meanwhile, the open fails
-  // rather than follow it.
-  Handle fd = openWith(path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0)
-    return fd;
-  struct stat st;
-  if (::stat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // Some file systems keep no permission bits; the copy is then a wish.
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
-  return fd;
-}
-
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   // A short count from the OS is only an end of file when the next read says
   // so; keep reading until the block is whole, the file ends or a read fails.
@@ -354,17 +263,6 @@ FileKind kindOfHandle(Handle h) {
   return kindOf(st);
 }
 
-std::string resolvedPath(const std::string& path) {
-  bool device;
-  return follow(path, device);
-}
-
-bool isDevicePath(const std::string& path) {
-  bool device;
-  follow(path, device);
-  return device;
-}
-
 FileId idOfPath(const std::string& path) {
   struct stat st;
   if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
@@ -398,6 +296,311 @@ void* obtainMemory(std::size_t bytes) {
 
 void releaseMemory(void* block) {
   ::operator delete(block);
+}
+
+// ---------------------------------------------------------------------------
+// Names in folders held open.
+
+namespace {
+
+// Folders held only to look names up in them need no read permission; the
+// one that is synced is opened again for reading (syncFolder).
+#ifdef O_PATH
+constexpr int HeldFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int HeldFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A name within a folder: one part, no separator, no NUL.
+bool isOneName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && passable(name);
+}
+
+void fill(const struct stat& st, NameStatus& status) {
+  status.kind = S_ISLNK(st.st_mode) ? FileKind::Link : kindOf(st);
+  status.id = idOf(st);
+  status.mode = static_cast<unsigned>(st.st_mode & 07777);
+  status.owner = static_cast<std::uint32_t>(st.st_uid);
+  status.group = static_cast<std::uint32_t>(st.st_gid);
+}
+
+Handle openAt(Handle folder, const std::string& name, int flags, mode_t mode = 0) {
+  if (!isOneName(name))
+    return -ENOENT;
+  int fd;
+  do {
+    fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? static_cast<Handle>(failure()) : fd;
+}
+
+// The run's temporary file, for the signal handler: its folder, its name and
+// which file it is. Written only while the signals below are blocked, read
+// only by the handler.
+struct Temporary {
+  int folder = -1;
+  char name[NAME_MAX + 1] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+Temporary temporary;
+volatile sig_atomic_t temporarySet = 0;
+
+constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only async-signal-safe calls: the name is removed if it is still the run's
+// own file, then the signal is raised again with its default action, so that
+// the parent sees the run ended by it.
+void removeTemporaryAndStop(int signal) {
+  if (temporarySet) {
+    struct stat st;
+    if (::fstatat(temporary.folder, temporary.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == temporary.device && st.st_ino == temporary.inode) {
+      ::unlinkat(temporary.folder, temporary.name, 0);
+    }
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : StopSignals)
+    sigaddset(&set, signal);
+  return set;
+}
+
+// The handler goes in once, for the signals the run does not ignore (a job
+// started with SIGHUP ignored, by nohup, keeps ignoring it).
+void handleStopSignals() {
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  for (int signal : StopSignals) {
+    struct sigaction current;
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTemporaryAndStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+int splitPath(const std::string& path, std::string& root, std::string& rest) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  if (path.front() != '/') {
+    root.assign(1, '.');
+    rest = path;
+    return 0;
+  }
+  root.assign(1, '/');
+  std::size_t start = path.find_first_not_of('/');
+  rest = start == std::string::npos ? std::string() : path.substr(start);
+  return 0;
+}
+
+Handle openFolder(const std::string& path) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), HeldFolderFlags);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? static_cast<Handle>(failure()) : fd;
+}
+
+Handle openFolderAt(Handle folder, const std::string& name) {
+  Handle fd = openAt(folder, name, HeldFolderFlags | O_NOFOLLOW);
+  // O_PATH opens a link itself, which is then no folder: say it is a link.
+  struct stat st;
+  if (fd == -ENOTDIR && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    return -ELOOP;
+  }
+  return fd;
+}
+
+int statusAt(Handle folder, const std::string& name, NameStatus& status) {
+  if (!isOneName(name))
+    return -ENOENT;
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return static_cast<int>(failure());
+  fill(st, status);
+  return 0;
+}
+
+int statusOf(Handle h, NameStatus& status) {
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return static_cast<int>(failure());
+  fill(st, status);
+  return 0;
+}
+
+int readLinkAt(Handle folder, const std::string& name, std::string& target) {
+  if (!isOneName(name))
+    return -ENOENT;
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+  if (n < 0)
+    return static_cast<int>(failure());
+  if (static_cast<std::size_t>(n) == sizeof buffer)
+    return -ENAMETOOLONG;
+  target.assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+Handle createTemporaryAt(Handle folder, const std::string& name) {
+  if (!isOneName(name) || name.size() >= sizeof temporary.name)
+    return -ENAMETOOLONG;
+  handleStopSignals();
+  // The file and the handler's note of it come into being together: no
+  // signal can come between the two.
+  sigset_t blocked = stopSignals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  Handle fd = openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    temporary.folder = folder;
+    std::memcpy(temporary.name, name.c_str(), name.size() + 1);
+    temporary.device = st.st_dev;
+    temporary.inode = st.st_ino;
+    temporarySet = 1;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return fd;
+}
+
+void forgetTemporary() {
+  sigset_t blocked = stopSignals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  temporarySet = 0;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+Handle openForWritingAt(Handle folder, const std::string& name) {
+  return openAt(folder, name, O_WRONLY | O_NOFOLLOW);
+}
+
+int renameAt(Handle folder, const std::string& from, const std::string& to) {
+  if (!isOneName(from) || !isOneName(to))
+    return -ENOENT;
+  if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int removeAt(Handle folder, const std::string& name) {
+  if (!isOneName(name))
+    return -ENOENT;
+  if (::unlinkat(folder, name.c_str(), 0) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int syncFolder(Handle folder) {
+  // A folder held for looking names up cannot be synced itself.
+  int fd;
+  do {
+    fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return static_cast<int>(failure());
+  int result = syncFile(fd);
+  ::close(fd);
+  return result;
+}
+
+int mayCreateAt(Handle folder) {
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int setPermissions(Handle h, unsigned mode) {
+  if (::fchmod(h, static_cast<mode_t>(mode & 07777)) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+int setOwner(Handle h, std::int64_t owner, std::int64_t group) {
+  uid_t uid = owner == KeepId ? static_cast<uid_t>(-1) : static_cast<uid_t>(owner);
+  gid_t gid = group == KeepId ? static_cast<gid_t>(-1) : static_cast<gid_t>(group);
+  if (::fchown(h, uid, gid) != 0)
+    return static_cast<int>(failure());
+  return 0;
+}
+
+unsigned newFilePermissions() {
+  // The umask can only be read by setting it; it is put back at once.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0644u & ~static_cast<unsigned>(mask);
+}
+
+std::uint32_t runUser() {
+  return static_cast<std::uint32_t>(::geteuid());
+}
+
+int descriptorNamed(const std::string& path) {
+  if (path == "/dev/stdin")
+    return STDIN_FILENO;
+  if (path == "/dev/stdout")
+    return STDOUT_FILENO;
+  if (path == "/dev/stderr")
+    return STDERR_FILENO;
+  for (std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+      continue;
+    std::string_view number = std::string_view(path).substr(folder.size());
+    if (number.size() > 9 || (number.size() > 1 && number[0] == '0'))
+      return -1;
+    int n = 0;
+    for (char c : number) {
+      if (c < '0' || c > '9')
+        return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  }
+  return -1;
+}
+
+Handle openDescriptor(int descriptor) {
+  int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? static_cast<Handle>(failure()) : fd;
+}
+
+int randomBytes(unsigned char* buffer, std::size_t n) {
+  while (n > 0) {
+    ssize_t got = ::getrandom(buffer, n, 0);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return static_cast<int>(failure());
+    }
+    buffer += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+void sleepSeconds(int seconds) {
+  struct timespec left = {seconds, 0};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace quarlen::platform

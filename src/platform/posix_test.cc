@@ -76,43 +76,74 @@ TEST(Posix, OpensThatNeverWaitLetReadsWait) {
   platform::closeFile(h);
 }
 
-// The temporary file takes the model's permission bits, or those of a new
-// file when there is no model.
-TEST(Posix, CreateTemporaryTakesTheModelsPermissions) {
+// The temporary file is the run's alone whatever the umask, and a file made
+// for others to read gets 0644 less the umask.
+TEST(Posix, TemporaryFilesAreTheRunsAloneWhateverTheUmask) {
   Scratch dir;
-  dir.writeFile("BLT", "yesterday");
-  ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0640), 0);
-  dir.writeFile("other", "not to be followed");
-  dir.makeSymlink("BLT.tmp", "other");
-
-  platform::Handle h = platform::createTemporary(dir / "BLT.tmp", dir / "BLT");
-  ASSERT_GE(h, 0);
-  EXPECT_EQ(platform::closeFile(h), 0);
-  struct stat st;
-  ASSERT_EQ(::lstat((dir / "BLT.tmp").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  ASSERT_EQ(::stat((dir / "other").c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 07777, 0640u);
-
-  mode_t mask = ::umask(022);
-  h = platform::createTemporary(dir / "BLT.tmp", dir / "none");
+  int folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  mode_t mask = ::umask(0);
+  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
+  unsigned open = platform::newFilePermissions();
+  ::umask(027);
+  unsigned guarded = platform::newFilePermissions();
   ::umask(mask);
   ASSERT_GE(h, 0);
   platform::closeFile(h);
-  ASSERT_EQ(::stat((dir / "BLT.tmp").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  platform::forgetTemporary();
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / ".tmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(open, 0644u);
+  EXPECT_EQ(guarded, 0640u);
+  platform::closeFile(folder);
 }
 
-TEST(Posix, DevicePathsAreThoseThatLeadThroughDevOrProc) {
+// A folder held only to look names up in is synced through a handle of its
+// own; its names show their permission bits and owners.
+TEST(Posix, HeldFoldersAreSyncedAndShowModesAndOwners) {
   Scratch dir;
-  dir.makeSymlink("null", "/dev/null");
-  dir.makeSymlink("out", "/proc/self/fd/1");
-  for (const std::string& path :
-       {std::string("/dev/full"), std::string("/dev/stdout"), std::string("/proc/self/fd/1"),
-        dir / "null", dir / "out", std::string("/tmp/../dev/null")}) {
-    EXPECT_TRUE(platform::isDevicePath(path)) << path;
-  }
+  dir.makeFolder("sub");
+  dir.writeFile("sub/file", "x");
+  ASSERT_EQ(::chmod((dir / "sub/file").c_str(), 0604), 0);
+  int folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  int sub = platform::openFolderAt(folder, "sub");
+  ASSERT_GE(sub, 0);
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(sub, "file", status), 0);
+  EXPECT_EQ(status.mode, 0604u);
+  EXPECT_EQ(status.owner, ::geteuid());
+  EXPECT_EQ(status.group, ::getegid());
+  EXPECT_EQ(platform::runUser(), ::geteuid());
+  EXPECT_EQ(platform::syncFolder(sub), 0);
+  EXPECT_EQ(platform::syncFolder(folder), 0);
+  platform::closeFile(sub);
+  platform::closeFile(folder);
+}
+
+// A descriptor's name leads to a handle of its own on the same file: what is
+// written through it goes where the descriptor goes, and closing it leaves
+// the descriptor open.
+TEST(Posix, ADescriptorIsWrittenWhereItGoes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  int descriptor = platform::descriptorNamed("/dev/fd/" + std::to_string(ends[1]));
+  ASSERT_EQ(descriptor, ends[1]);
+  platform::Handle h = platform::openDescriptor(descriptor);
+  ASSERT_GE(h, 0);
+  EXPECT_NE(h, ends[1]);
+  const unsigned char line[] = "line\r\n";
+  EXPECT_EQ(platform::writeFile(h, line, 6), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(::write(ends[1], "!", 1), 1);
+  ::close(ends[1]);
+  char got[16] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 7);
+  EXPECT_EQ(std::string(got, 7), "line\r\n!");
+  ::close(ends[0]);
+  int closed = ends[1];
+  EXPECT_EQ(platform::openDescriptor(closed), -EBADF);
 }
 
 // In a child of its own, so the test binary keeps its streams.
@@ -152,6 +183,10 @@ TEST(Posix, MayCreateIsRefusedInAFolderWithoutWritePermission) {
   dir.makeFolder("closed");
   ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
   EXPECT_EQ(platform::mayCreate(dir / "closed/BLT"), -EACCES);
+  platform::Handle closed = platform::openFolder(dir / "closed");
+  ASSERT_GE(closed, 0);
+  EXPECT_EQ(platform::mayCreateAt(closed), -EACCES);
+  platform::closeFile(closed);
   dir.writeFile("BLT", "x");
   ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0444), 0);
   EXPECT_EQ(platform::mayWrite(dir / "BLT"), -EACCES);

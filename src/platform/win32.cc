@@ -9,6 +9,8 @@
 // goes in the long form (\\?\C:\...). The Win32 error numbers are mapped onto the errno
 // names the rest of the program speaks, in one table below.
 
+// rand_s, the system's random numbers.
+#define _CRT_RAND_S
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -139,6 +143,27 @@ HANDLE systemHandle(Handle h) {
   const std::vector<HANDLE>& table = openFiles();
   if (h < 0 || static_cast<std::size_t>(h) >= table.size() || table[h] == nullptr)
     return INVALID_HANDLE_VALUE;
+  return table[h];
+}
+
+// The folders held open, by handle: the path each has on its volume, which
+// the names looked up in it are joined to. Empty for a handle of a file.
+std::vector<std::wstring>& heldFolders() {
+  static std::vector<std::wstring> table;
+  return table;
+}
+
+void forgetFolder(Handle h) {
+  std::vector<std::wstring>& table = heldFolders();
+  if (h >= 0 && static_cast<std::size_t>(h) < table.size())
+    table[h].clear();
+}
+
+// The path of a held folder; empty when `h` holds none.
+std::wstring heldFolder(Handle h) {
+  const std::vector<std::wstring>& table = heldFolders();
+  if (systemHandle(h) == INVALID_HANDLE_VALUE || static_cast<std::size_t>(h) >= table.size())
+    return std::wstring();
   return table[h];
 }
 
@@ -308,34 +333,6 @@ std::wstring finalPath(HANDLE file) {
   return path;
 }
 
-std::wstring resolvedWide(const std::wstring& wide) {
-  std::wstring full = fullPath(wide);
-  if (full.empty())
-    return std::wstring();
-  HANDLE file = openToAsk(systemPath(full));
-  if (file != INVALID_HANDLE_VALUE) {
-    std::wstring resolved = finalPath(file);
-    CloseHandle(file);
-    return resolved;
-  }
-  if (GetLastError() != ERROR_FILE_NOT_FOUND)
-    return std::wstring();
-  // Not there yet: its folder as the volume has it, and the name as given,
-  // which a new file will be created under.
-  std::size_t slash = full.find_last_of(L"\\/");
-  if (slash == std::wstring::npos || slash + 1 == full.size())
-    return std::wstring();
-  std::wstring name = full.substr(slash + 1);
-  HANDLE folder = openToAsk(systemPath(full.substr(0, slash + 1)));
-  if (folder == INVALID_HANDLE_VALUE)
-    return std::wstring();
-  std::wstring base = finalPath(folder);
-  CloseHandle(folder);
-  if (base.empty())
-    return std::wstring();
-  return base.back() == L'\\' ? base + name : base + L"\\" + name;
-}
-
 FileId idOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info))
@@ -425,26 +422,6 @@ Handle createFile(const std::string& path) {
   return openWith(path, GENERIC_WRITE, CREATE_ALWAYS);
 }
 
-// Windows keeps no permission bits: the new file gets the access rights of
-// its folder, as every new file there does, so `model` is not needed.
-Handle createTemporary(const std::string& path, const std::string& /*model*/) {
-  if (!passable(path))
-    return -ENOENT;
-  std::wstring name = systemPath(path);
-  if (!DeleteFileW(name.c_str())) {
-    // The reason is taken before any other call can replace it.
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      DWORD attributes = GetFileAttributesW(name.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -EISDIR;
-      return -errnoOfWindowsError(error);
-    }
-  }
-  // CREATE_NEW: should anything take the name again meanwhile, the open fails.
-  return openWith(path, GENERIC_WRITE, CREATE_NEW);
-}
-
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   HANDLE file = systemHandle(h);
   if (file == INVALID_HANDLE_VALUE)
@@ -520,6 +497,7 @@ int closeFile(Handle h) {
   if (file == INVALID_HANDLE_VALUE)
     return -EBADF;
   openFiles()[h] = nullptr;
+  forgetFolder(h);
   if (!CloseHandle(file))
     return failure();
   return 0;
@@ -613,20 +591,6 @@ FileKind kindOfHandle(Handle h) {
   return kindOf(file);
 }
 
-std::string resolvedPath(const std::string& path) {
-  if (!passable(path))
-    return std::string();
-  std::wstring wide = widen(path);
-  if (isDeviceName(wide))
-    return narrow(fullPath(wide).c_str());
-  std::wstring resolved = resolvedWide(wide);
-  return resolved.empty() ? std::string() : narrow(resolved.c_str());
-}
-
-bool isDevicePath(const std::string& path) {
-  return passable(path) && isDeviceName(widen(path));
-}
-
 FileId idOfPath(const std::string& path) {
   if (!passable(path))
     return FileId{};
@@ -659,6 +623,362 @@ void* obtainMemory(std::size_t bytes) {
 
 void releaseMemory(void* block) {
   ::operator delete(block);
+}
+
+// ---------------------------------------------------------------------------
+// Names in folders held open. Windows follows its links itself, so none is
+// ever reported; a folder is held open without sharing its deletion, so that
+// nobody can rename or remove it while the run uses it.
+
+namespace {
+
+// The device namespace (\\.\): device names have no folder to hold.
+const wchar_t DeviceRoot[] = L"\\\\.\\";
+
+// The name `name` in the held folder's path.
+std::wstring joined(const std::wstring& folder, const std::string& name) {
+  if (name == ".")
+    return folder;
+  std::wstring wide = widen(name);
+  if (name == "..") {
+    std::size_t slash = folder.find_last_of(L'\\', folder.size() >= 2 ? folder.size() - 2 : 0);
+    return slash == std::wstring::npos ? folder : folder.substr(0, slash + 1);
+  }
+  if (!folder.empty() && folder.back() == L'\\')
+    return folder + wide;
+  return folder + L"\\" + wide;
+}
+
+// `name` in the folder `h` holds, or empty when `h` holds none or `name` is
+// no single name.
+std::wstring nameInFolder(Handle h, const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || !passable(name))
+    return std::wstring();
+  std::wstring folder = heldFolder(h);
+  return folder.empty() ? std::wstring() : joined(folder, name);
+}
+
+Handle holdFolder(HANDLE folder, const std::wstring& path) {
+  Handle h = keep(folder);
+  if (h < 0)
+    return h;
+  std::vector<std::wstring>& table = heldFolders();
+  try {
+    if (table.size() <= static_cast<std::size_t>(h))
+      table.resize(static_cast<std::size_t>(h) + 1);
+    table[h] = path;
+  } catch (const std::bad_alloc&) {
+    closeFile(h);
+    return -ENOMEM;
+  }
+  return h;
+}
+
+// Opens the folder at the full path `path` to be held, links followed.
+Handle openHeldFolder(const std::wstring& path) {
+  HANDLE folder = CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE)
+    return failure();
+  if (kindOf(folder) != FileKind::Directory) {
+    CloseHandle(folder);
+    return -ENOTDIR;
+  }
+  std::wstring final = finalPath(folder);
+  if (final.empty()) {
+    CloseHandle(folder);
+    return -ENOENT;
+  }
+  return holdFolder(folder, final);
+}
+
+// What a file handle shows of itself.
+void describe(HANDLE file, NameStatus& status) {
+  status = NameStatus{};
+  status.kind = kindOf(file);
+  status.id = idOf(file);
+}
+
+// Replacing a file another program holds open fails with one of these; the
+// program lets go soon.
+bool heldByAnotherProgram(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The attributes a file may be given, of those it has.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_READONLY |
+                                 FILE_ATTRIBUTE_SYSTEM;
+
+// The run's temporary file, for the console's Ctrl-C, Ctrl-Break and close:
+// its path and which file it is. The handler runs on a thread of its own.
+std::mutex temporaryLock;
+std::wstring temporaryPath;
+FileId temporaryId;
+
+BOOL WINAPI removeTemporaryAndStop(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  std::lock_guard<std::mutex> hold(temporaryLock);
+  if (!temporaryPath.empty()) {
+    // Only while the name is still the run's own file.
+    HANDLE file = CreateFileW(temporaryPath.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      if (idOf(file) == temporaryId) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+      }
+      CloseHandle(file);
+    }
+    temporaryPath.clear();
+  }
+  // The default handler then ends the process, as without this one.
+  return FALSE;
+}
+
+}  // namespace
+
+int splitPath(const std::string& path, std::string& root, std::string& rest) {
+  if (!passable(path))
+    return -ENOENT;
+  std::wstring full = fullPath(widen(path));
+  if (full.empty())
+    return -ENOENT;
+  // The root: \\.\ for a device; \\server\share\ for a network path, in
+  // its long form too; the drive, C:\ or its long form, for the rest.
+  const bool longForm = startsWith(full, L"\\\\?\\");
+  const bool longNetwork = startsWith(full, L"\\\\?\\UNC\\");
+  std::size_t start;
+  if (startsWith(full, L"\\\\.\\")) {
+    start = 4;
+  } else if (longNetwork || (!longForm && startsWith(full, L"\\\\"))) {
+    std::size_t share = full.find(L'\\', longNetwork ? 8 : 2);
+    std::size_t end = share == std::wstring::npos ? share : full.find(L'\\', share + 1);
+    start = end == std::wstring::npos ? full.size() : end + 1;
+  } else {
+    start = std::min<std::size_t>(full.size(), longForm ? 7 : 3);
+  }
+  root = narrow(full.substr(0, start).c_str());
+  std::string names = narrow(full.substr(start).c_str());
+  std::replace(names.begin(), names.end(), '\\', '/');
+  rest = names;
+  return root.empty() ? -ENOENT : 0;
+}
+
+Handle openFolder(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  std::wstring wide = widen(path);
+  if (wide == DeviceRoot)
+    return holdFolder(GetCurrentThread(), wide);  // a pseudo handle, which needs no closing
+  std::wstring full = fullPath(wide);
+  return full.empty() ? -ENOENT : openHeldFolder(full);
+}
+
+Handle openFolderAt(Handle folder, const std::string& name) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  if (isDeviceName(path))
+    return -ENOTDIR;
+  // A folder that is not there is a path not found, as for any path through
+  // it.
+  Handle h = openHeldFolder(path);
+  return h == -ENOENT ? -ENOTDIR : h;
+}
+
+int statusAt(Handle folder, const std::string& name, NameStatus& status) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  status = NameStatus{};
+  // A device is not opened to be asked: CON would open the console.
+  if (isDeviceName(path)) {
+    status.kind = isPipeName(path) ? FileKind::Other : FileKind::Device;
+    return 0;
+  }
+  HANDLE file = openToAsk(systemPath(path));
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  describe(file, status);
+  CloseHandle(file);
+  return 0;
+}
+
+int statusOf(Handle h, NameStatus& status) {
+  if (!heldFolder(h).empty() && heldFolder(h) == DeviceRoot) {
+    status = NameStatus{};
+    status.kind = FileKind::Directory;
+    return 0;
+  }
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  describe(file, status);
+  return 0;
+}
+
+int readLinkAt(Handle /*folder*/, const std::string& /*name*/, std::string& /*target*/) {
+  return -EINVAL;
+}
+
+Handle createTemporaryAt(Handle folder, const std::string& name) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  static bool handled = SetConsoleCtrlHandler(removeTemporaryAndStop, TRUE);
+  (void)handled;
+  HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  Handle h = keep(file);
+  if (h >= 0) {
+    std::lock_guard<std::mutex> hold(temporaryLock);
+    temporaryPath = systemPath(path);
+    temporaryId = idOf(file);
+  }
+  return h;
+}
+
+void forgetTemporary() {
+  std::lock_guard<std::mutex> hold(temporaryLock);
+  temporaryPath.clear();
+}
+
+Handle openForWritingAt(Handle folder, const std::string& name) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  return keep(file);
+}
+
+// ReplaceFileW gives the new file the old one's identity on the volume; the
+// read-only and hidden attributes, which not every version keeps (wine drops
+// read-only), are put back by hand. A read-only file is made writable for the
+// moment of the replacement and is read-only again whether or not it worked.
+int renameAt(Handle folder, const std::string& from, const std::string& to) {
+  std::wstring source = nameInFolder(folder, from);
+  std::wstring target = nameInFolder(folder, to);
+  if (source.empty() || target.empty())
+    return -EBADF;
+  source = systemPath(source);
+  target = systemPath(target);
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+      return 0;
+    DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+      return heldByAnotherProgram(error) ? -EBUSY : -errnoOfWindowsError(error);
+    // Another run put its file there meanwhile: replace it as any other.
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return failure();
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    return -EISDIR;
+  DWORD kept = attributes & KeptAttributes;
+  if (kept & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(target.c_str(), kept & ~FILE_ATTRIBUTE_READONLY);
+  BOOL replaced = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                               nullptr, nullptr);
+  DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+  if (kept != 0)
+    SetFileAttributesW(target.c_str(), kept);
+  if (replaced)
+    return 0;
+  return heldByAnotherProgram(error) ? -EBUSY : -errnoOfWindowsError(error);
+}
+
+int removeAt(Handle folder, const std::string& name) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  if (!DeleteFileW(systemPath(path).c_str()))
+    return failure();
+  return 0;
+}
+
+// NTFS journals the names in a folder: a rename survives a power cut once
+// it is done, and a folder cannot be flushed from a handle held only to look.
+int syncFolder(Handle folder) {
+  return heldFolder(folder).empty() ? -EBADF : 0;
+}
+
+// Windows judges the access a handle asks for when it is opened: the folder
+// opened for adding a file says whether that is allowed.
+int mayCreateAt(Handle folder) {
+  std::wstring path = heldFolder(folder);
+  if (path.empty())
+    return -EBADF;
+  if (path == DeviceRoot)
+    return 0;
+  HANDLE asked = CreateFileW(systemPath(path).c_str(), FILE_ADD_FILE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (asked == INVALID_HANDLE_VALUE)
+    return failure();
+  CloseHandle(asked);
+  return 0;
+}
+
+int setPermissions(Handle h, unsigned /*mode*/) {
+  return systemHandle(h) == INVALID_HANDLE_VALUE ? -EBADF : 0;
+}
+
+int setOwner(Handle h, std::int64_t /*owner*/, std::int64_t /*group*/) {
+  return systemHandle(h) == INVALID_HANDLE_VALUE ? -EBADF : 0;
+}
+
+unsigned newFilePermissions() {
+  return 0;
+}
+
+std::uint32_t runUser() {
+  return 0;
+}
+
+int descriptorNamed(const std::string& /*path*/) {
+  return -1;
+}
+
+Handle openDescriptor(int /*descriptor*/) {
+  return -EBADF;
+}
+
+int randomBytes(unsigned char* buffer, std::size_t n) {
+  while (n > 0) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0)
+      return -EIO;
+    for (int i = 0; i < 4 && n > 0; ++i, --n)
+      *buffer++ = static_cast<unsigned char>(value >> (8 * i));
+  }
+  return 0;
+}
+
+void sleepSeconds(int seconds) {
+  Sleep(static_cast<DWORD>(seconds) * 1000);
 }
 
 }  // namespace quarlen::platform

@@ -199,7 +199,17 @@ TEST(Win32, SystemPathsHoldAnyCharacter) {
   h = platform::openRead(name);
   EXPECT_GE(h, 0);
   platform::closeFile(h);
-  EXPECT_FALSE(platform::resolvedPath(name).empty());
+  // The same name found from its folder, held open.
+  std::string root;
+  std::string rest;
+  ASSERT_EQ(platform::splitPath(name, root, rest), 0);
+  EXPECT_TRUE(rest.ends_with("/\xc5\x81UKASZ.CNF")) << rest;
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(folder, "\xc5\x81UKASZ.CNF", status), 0);
+  EXPECT_EQ(status.id, platform::idOfPath(name));
+  platform::closeFile(folder);
 }
 
 // Other spellings of one file: "\\.\" and "/" on the way, and letter case,
@@ -255,26 +265,119 @@ TEST(Win32, DeviceNames) {
   for (const std::string& device :
        std::vector<std::string>{"NUL", "nul", "CON", "COM1", dir / "NUL", dir / "con.txt"}) {
     EXPECT_EQ(platform::kindOfPath(device), platform::FileKind::Device) << device;
-    EXPECT_TRUE(platform::isDevicePath(device)) << device;
+    // A walk along the path ends in the device namespace, at the device.
+    std::string root;
+    std::string rest;
+    ASSERT_EQ(platform::splitPath(device, root, rest), 0) << device;
+    EXPECT_EQ(root, "\\\\.\\") << device;
+    platform::Handle folder = platform::openFolder(root);
+    ASSERT_GE(folder, 0) << device;
+    platform::NameStatus status;
+    ASSERT_EQ(platform::statusAt(folder, rest, status), 0) << device;
+    EXPECT_EQ(status.kind, platform::FileKind::Device) << device;
+    platform::closeFile(folder);
   }
-  EXPECT_TRUE(platform::isDevicePath("\\\\.\\NUL"));
-  EXPECT_FALSE(platform::isDevicePath(dir / "NULL"));
+  EXPECT_EQ(platform::kindOfPath(dir / "NULL"), platform::FileKind::Missing);
   // A named pipe is no device: a configuration may come from one.
   EXPECT_EQ(platform::kindOfPath("\\\\.\\pipe\\quarlen-none"), platform::FileKind::Other);
 }
 
-// Other spellings of a name resolve to the one the volume keeps, letter case
-// included; a name not there yet keeps its own.
-TEST(Win32, ResolvedPathsTakeTheVolumesSpelling) {
+// A walk starts at the root of the full path's volume: ".", ".." and "/" are
+// gone, and a name found in a held folder is found in any letter case.
+TEST(Win32, WalksStartAtTheVolumesRoot) {
   Scratch dir;
   dir.writeFile("USERS", "x");
-  std::string real = platform::resolvedPath(dir / "USERS");
-  ASSERT_FALSE(real.empty());
-  EXPECT_EQ(real.substr(real.size() - 6), "\\USERS");
-  for (const std::string& spelling : {dir / "users", dir.path() + "/./USERS", dir / "x\\..\\USERS"})
-    EXPECT_EQ(platform::resolvedPath(spelling), real) << spelling;
-  std::string folder = real.substr(0, real.size() - 5);
-  EXPECT_EQ(platform::resolvedPath(dir / "bltG"), folder + "bltG");
+  std::string root;
+  std::string rest;
+  ASSERT_EQ(platform::splitPath(dir / "x\\..\\.\\USERS", root, rest), 0);
+  EXPECT_EQ(root.size(), 3u) << root;
+  EXPECT_EQ(root.substr(1), ":\\") << root;
+  EXPECT_TRUE(rest.ends_with("/USERS")) << rest;
+  EXPECT_EQ(rest.find('\\'), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("/x/"), std::string::npos) << rest;
+  ASSERT_EQ(platform::splitPath("\\\\server\\share\\GEN\\BLT7", root, rest), 0);
+  EXPECT_EQ(root, "\\\\server\\share\\");
+  EXPECT_EQ(rest, "GEN/BLT7");
+  ASSERT_EQ(platform::splitPath(dir.path() + "\\", root, rest), 0);
+  EXPECT_TRUE(rest.ends_with("/")) << rest;
+
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  platform::NameStatus status;
+  ASSERT_EQ(platform::statusAt(folder, "users", status), 0);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "USERS"));
+  platform::closeFile(folder);
+}
+
+// The folder a run writes in cannot be renamed or removed while it is held,
+// so the rename happens where the names were looked at.
+TEST(Win32, AHeldFolderStaysWhereItIs) {
+  if (underWine())
+    GTEST_SKIP() << "wine renames a folder held open without FILE_SHARE_DELETE; Windows refuses";
+  Scratch dir;
+  dir.makeFolder("gen");
+  platform::Handle folder = platform::openFolder(dir / "gen");
+  ASSERT_GE(folder, 0);
+  EXPECT_FALSE(MoveFileW(wide(dir / "gen").c_str(), wide(dir / "moved").c_str()));
+  EXPECT_TRUE(dir.exists("gen"));
+  platform::closeFile(folder);
+  EXPECT_TRUE(MoveFileW(wide(dir / "gen").c_str(), wide(dir / "moved").c_str()));
+}
+
+// The new file takes the old one's place with its read-only and hidden
+// attributes, which ReplaceFileW alone does not keep everywhere (wine drops
+// read-only).
+TEST(Win32, AReplacedFileKeepsItsReadOnlyAndHiddenAttributes) {
+  Scratch dir;
+  dir.writeFile("BLT", "yesterday");
+  const std::wstring bulletin = wide(dir / "BLT");
+  ASSERT_TRUE(
+      SetFileAttributesW(bulletin.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
+  ASSERT_GE(h, 0);
+  const unsigned char today[] = "today\r\n";
+  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), 0);
+  platform::forgetTemporary();
+  platform::closeFile(folder);
+  EXPECT_EQ(dir.readFile("BLT"), "today\r\n");
+  EXPECT_FALSE(dir.exists(".tmp"));
+  DWORD attributes = GetFileAttributesW(bulletin.c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << attributes;
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+}
+
+// A file that another program holds open without sharing its deletion cannot
+// be replaced: busy, and the old file stays whole with its attributes; once
+// the program lets go, the same rename goes.
+TEST(Win32, AFileHeldOpenIsBusy) {
+  Scratch dir;
+  dir.writeFile("BLT", "yesterday");
+  const std::wstring bulletin = wide(dir / "BLT");
+  ASSERT_TRUE(SetFileAttributesW(bulletin.c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE reader = CreateFileW(bulletin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
+  ASSERT_GE(h, 0);
+  const unsigned char today[] = "today\r\n";
+  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), -EBUSY);
+  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
+  EXPECT_TRUE(GetFileAttributesW(bulletin.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(dir.exists(".tmp"));
+  CloseHandle(reader);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), 0);
+  EXPECT_EQ(dir.readFile("BLT"), "today\r\n");
+  EXPECT_TRUE(GetFileAttributesW(bulletin.c_str()) & FILE_ATTRIBUTE_READONLY);
+  platform::forgetTemporary();
+  platform::closeFile(folder);
 }
 
 TEST(Win32, ClockIsPlausible) {

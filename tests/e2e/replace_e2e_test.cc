@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/bulletin_text.h"
 #include "support/child_process.h"
@@ -25,7 +27,8 @@ namespace quarlen::test {
 namespace {
 
 const std::string Yesterday = "yesterday's bulletin, whole\r\n";
-constexpr const char* Temporary = "BLT.quarlen-tmp";
+// What the README says every temporary file's name begins with.
+constexpr std::string_view TemporaryPrefix = ".quarlen-";
 
 class ReplaceEndToEnd : public ::testing::Test {
  protected:
@@ -53,6 +56,16 @@ class ReplaceEndToEnd : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       all.insert(entry.path().filename().string());
     return all;
+  }
+
+  // The temporary files in the board's folder.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> found;
+    for (const std::string& name : names(dir.path())) {
+      if (name.starts_with(TemporaryPrefix))
+        found.push_back(name);
+    }
+    return found;
   }
 
   void expectInputsUnchanged() {
@@ -89,8 +102,8 @@ TEST_F(ReplaceEndToEnd, AWriteThatFailsPartwayLeavesYesterdaysBulletin) {
 }
 
 // The limit's signal ends the run at an exact byte of the footer copy, as a
-// kill would, with nothing done after it. The next run writes over the file
-// the killed run left and never reads it.
+// kill would, with nothing done after it. The next run neither reads nor
+// removes the file the killed run left: it writes a file of its own.
 TEST_F(ReplaceEndToEnd, ARunKilledWhileTheFooterIsCopiedLeavesYesterdaysBulletin) {
   ChildSetup setup;
   setup.fileSizeLimit = 50000;
@@ -98,17 +111,20 @@ TEST_F(ReplaceEndToEnd, ARunKilledWhileTheFooterIsCopiedLeavesYesterdaysBulletin
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 128 + SIGXFSZ) << outcome.console;
   EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
-  ASSERT_TRUE(fileExists(dir / Temporary));
-  EXPECT_EQ(readFile(dir / Temporary).size(), 50000u);
+  std::vector<std::string> left = temporaries();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].size(), TemporaryPrefix.size() + 8) << left[0];
+  EXPECT_EQ(readFile(dir / left[0]).size(), 50000u);
   expectInputsUnchanged();
 
-  writeFile(dir / Temporary, "LEFT BY A KILLED RUN\r\n");
+  writeFile(dir / left[0], "LEFT BY A KILLED RUN\r\n");
   outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
   EXPECT_EQ(outcome.status, 0) << outcome.console;
   std::string today = readFile(dir / "BLT");
   EXPECT_TRUE(isWhole(today));
   EXPECT_EQ(today.find("KILLED"), std::string::npos);
-  EXPECT_FALSE(fileExists(dir / Temporary));
+  EXPECT_EQ(temporaries(), left);
+  EXPECT_EQ(readFile(dir / left[0]), "LEFT BY A KILLED RUN\r\n");
   expectInputsUnchanged();
 }
 
@@ -131,7 +147,7 @@ TEST_F(ReplaceEndToEnd, SigkillWhileALargeFooterIsCopied) {
     ssize_t n = ::read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-      if (event->len > 0 && std::string(event->name) == Temporary)
+      if (event->len > 0 && std::string(event->name).starts_with(TemporaryPrefix))
         created = true;
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
     }
@@ -148,10 +164,13 @@ TEST_F(ReplaceEndToEnd, SigkillWhileALargeFooterIsCopied) {
     EXPECT_TRUE(isWhole(bulletin)) << "status " << outcome.status;
   expectInputsUnchanged();
 
+  // What the killed run left stays, for the sysop to remove; the next run
+  // leaves nothing of its own.
+  std::vector<std::string> left = temporaries();
   outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
   EXPECT_EQ(outcome.status, 0) << outcome.console;
   EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
-  EXPECT_FALSE(fileExists(dir / Temporary));
+  EXPECT_EQ(temporaries(), left);
 }
 
 // The link stays a link with the same target; the file it leads to is

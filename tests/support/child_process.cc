@@ -1,7 +1,10 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +43,20 @@ constexpr int SmallPipe = 4096;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       ::_exit(126);
   }
+  // The signals that ask a run to stop reach it as they would from a shell's
+  // own command, whatever the test binary was started with (a background job
+  // of a script ignores SIGINT).
+  for (int stop : {SIGTERM, SIGINT, SIGHUP})
+    ::signal(stop, SIG_DFL);
   if (setup.ignoreFileSizeSignal)
     ::signal(SIGXFSZ, SIG_IGN);
+  if (setup.user >= 0) {
+    if (setup.groups.empty() || ::setgroups(setup.groups.size(), setup.groups.data()) != 0 ||
+        ::setgid(setup.groups.front()) != 0 || ::setuid(static_cast<uid_t>(setup.user)) != 0)
+      ::_exit(126);
+  }
+  if (setup.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    ::_exit(126);
   ::execv(argv[0], argv);
   ::_exit(127);
 }
@@ -96,6 +111,47 @@ bool Child::readUntil(std::string_view text) {
   return true;
 }
 
+// Takes what output the pipe holds now, without waiting for more.
+void Child::drain() {
+  char buffer[4096];
+  struct pollfd ready = {output_, POLLIN, 0};
+  while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+    ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n <= 0)
+      return;
+    console_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool Child::stopWhen(const std::function<bool()>& holds) {
+  int status = 0;
+  // The stop at its exec, then one stop as each system call begins and ends.
+  if (::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status))
+    return false;
+  ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) != 0)
+      return false;
+    if (::waitpid(pid_, &status, 0) != pid_)
+      return false;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      pid_ = -1;
+      return false;
+    }
+    // A signal on its way to the child is passed on; a system call stop
+    // carries none.
+    signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+    // Whatever it printed so far, so that its next write never waits.
+    drain();
+    if (signal == 0 && holds())
+      break;
+  }
+  if (::ptrace(PTRACE_DETACH, pid_, nullptr, SIGSTOP) != 0)
+    return false;
+  return ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+}
+
 void Child::kill(int signal) {
   ::kill(pid_, signal);
 }
@@ -109,6 +165,11 @@ RunOutcome Child::finish() {
     if (n <= 0)
       break;
     console_.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (pid_ < 0) {
+    RunOutcome ended;
+    ended.console = console_;
+    return ended;
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

@@ -3,13 +3,16 @@
 // that a run that prints blocks soon when the test stops reading), and the
 // conditions a run meets on a real machine set up before it starts: standard
 // streams closed, a limit on the size of the files it writes, standard output
-// sent to a file.
+// sent to a file, another user. A traced child can be stopped at an exact
+// point of its run: the first system call after which a condition the test
+// names holds (a file appeared, a file grew).
 
 #ifndef QUARLEN_TESTS_SUPPORT_CHILD_PROCESS_H_
 #define QUARLEN_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,12 @@ struct ChildSetup {
   bool ignoreFileSizeSignal = false;
   // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
+  // The child runs as this user, with these groups (the first its own),
+  // when the test runs as root; -1: as the test's own user.
+  long long user = -1;
+  std::vector<gid_t> groups;
+  // Stopped at its start under ptrace, for stopWhen().
+  bool traced = false;
 };
 
 class Child {
@@ -44,11 +53,18 @@ class Child {
   int pipeSize() const { return pipeSize_; }
   // Reads the output until `text` has come; false when the output ended first.
   bool readUntil(std::string_view text);
+  // A traced child: lets it run one system call at a time until `holds()`
+  // is true after one, then leaves it stopped (SIGSTOP), untraced; the
+  // output it wrote meanwhile is kept. False, with the child gone, when it
+  // ended first.
+  bool stopWhen(const std::function<bool()>& holds);
   void kill(int signal);
   // Reads the rest of the output and waits for the child.
   RunOutcome finish();
 
  private:
+  void drain();
+
   pid_t pid_ = -1;
   int output_ = -1;
   int pipeSize_ = 0;

@@ -28,13 +28,33 @@ std::wstring wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
 }
 
+// Whether any temporary file (the README's pattern) stands in the folder.
+bool anyTemporaryIn(const Scratch& dir) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(wide(dir / ".quarlen-*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(find);
+  return true;
+}
+
 // A caller's door program reads yesterday's bulletin at the moment the run
-// would replace it: Windows refuses to rename over a file that is open,
-// whatever the reader shares. Yesterday's bulletin stays whole, the run ends
-// with its run-time error and leaves nothing beside it.
+// would replace it. A reader that shares the file's deletion lets the new
+// bulletin take its place (it goes on reading yesterday's); one that does not
+// keeps it: the run tries again, 10 times a second apart, then ends with its
+// run-time error, yesterday's bulletin whole and nothing left beside it.
 TEST(Win32Run, ABulletinHeldOpenByAReaderStaysWhole) {
-  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
-                      DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+  struct Case {
+    DWORD share;
+    int status;
+  };
+  const Case cases[] = {
+      {FILE_SHARE_READ, 5},
+      {FILE_SHARE_READ | FILE_SHARE_WRITE, 5},
+      {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
+  };
+  for (const Case& c : cases) {
+    const DWORD share = c.share;
     SCOPED_TRACE(share);
     Scratch dir;
     dir.writeFile("USERS", test::userRecord("WORCESTER, MA", "", 10));
@@ -45,10 +65,16 @@ TEST(Win32Run, ABulletinHeldOpenByAReaderStaysWhole) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     int status = runQuarlen({dir / "quarlen.cnf", "/A"});
+    char held[16] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(reader, held, sizeof held, &got, nullptr));
     CloseHandle(reader);
-    EXPECT_EQ(status, 5);
-    EXPECT_EQ(dir.readFile("BLT"), "yesterday\r\n");
-    EXPECT_FALSE(dir.exists("BLT.quarlen-tmp"));
+    EXPECT_EQ(std::string(held, got), "yesterday\r\n");
+    EXPECT_EQ(status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(dir.readFile("BLT"), "yesterday\r\n");
+    }
+    EXPECT_FALSE(anyTemporaryIn(dir));
 
     // Once the reader is gone, the next run replaces it.
     EXPECT_EQ(runQuarlen({dir / "quarlen.cnf", "/A"}), 0);

@@ -1,0 +1,150 @@
+#include "io/file_place.h"
+
+#include <cerrno>
+#include <deque>
+#include <string_view>
+
+namespace quarlen {
+
+namespace {
+
+// As many links as the kernel follows in one lookup.
+constexpr int MaxLinks = 40;
+
+constexpr unsigned GroupWritable = 020;
+constexpr unsigned OthersWritable = 002;
+
+// The names of a path in order; doubled separators count once, and a path
+// that ends in a separator, or is empty (a root), ends at a folder (".").
+void appendNames(std::string_view path, std::deque<std::string>& names, bool atFront) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start)
+      parts.emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos)
+      break;
+    start = slash + 1;
+  }
+  if (path.empty() || path.back() == '/')
+    parts.emplace_back(".");
+  if (atFront)
+    names.insert(names.begin(), parts.begin(), parts.end());
+  else
+    names.insert(names.end(), parts.begin(), parts.end());
+}
+
+// fs.protected_symlinks follows a link in a sticky, world-writable folder
+// only when it belongs to the user who follows it or to the folder's owner.
+// The same holds here for every folder that anyone but its owner may write:
+// there, anyone who may write it can plant a link to a file only the run may
+// write.
+bool mayFollow(const platform::NameStatus& folder, const platform::NameStatus& link) {
+  bool shared = (folder.mode & (GroupWritable | OthersWritable)) != 0;
+  return !shared || link.owner == platform::runUser() || link.owner == folder.owner;
+}
+
+int openDescriptorPlace(int descriptor, FilePlace& place) {
+  platform::Handle h = platform::openDescriptor(descriptor);
+  if (h < 0)
+    return h;
+  place.descriptor = HeldHandle(h);
+  return platform::statusOf(h, place.status);
+}
+
+}  // namespace
+
+int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
+  place = FilePlace{};
+  if (path.empty())
+    return -ENOENT;
+  if (int descriptor = platform::descriptorNamed(path); descriptor >= 0)
+    return openDescriptorPlace(descriptor, place);
+
+  std::string root;
+  std::string rest;
+  if (int error = platform::splitPath(path, root, rest); error < 0)
+    return error;
+  std::deque<std::string> names;
+  appendNames(rest, names, false);
+  HeldHandle folder(platform::openFolder(root));
+  if (!folder.held())
+    return folder.release();
+
+  int links = 0;
+  while (!names.empty()) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    bool last = names.empty();
+    if (name == "." && !last)
+      continue;
+    platform::NameStatus status;
+    int looked = platform::statusAt(folder.get(), name, status);
+    if (looked < 0 && looked != -ENOENT)
+      return looked;
+    if (looked == -ENOENT)
+      status = platform::NameStatus{};
+
+    if (status.kind == platform::FileKind::Link) {
+      if (++links > MaxLinks)
+        return -ELOOP;
+      if (rule == LinkRule::GuardSharedFolders) {
+        platform::NameStatus holder;
+        if (int error = platform::statusOf(folder.get(), holder); error < 0)
+          return error;
+        if (!mayFollow(holder, status))
+          return -EACCES;
+      }
+      std::string target;
+      if (int error = platform::readLinkAt(folder.get(), name, target); error < 0)
+        return error;
+      if (target.empty())
+        return -ENOENT;
+      if (last) {
+        if (int descriptor = platform::descriptorNamed(target); descriptor >= 0)
+          return openDescriptorPlace(descriptor, place);
+      }
+      // A relative target is followed from the link's own folder.
+      if (int error = platform::splitPath(target, root, rest); error < 0)
+        return error;
+      if (root != ".") {
+        folder = HeldHandle(platform::openFolder(root));
+        if (!folder.held())
+          return folder.release();
+      }
+      appendNames(rest, names, true);
+      continue;
+    }
+
+    if (last) {
+      place.folder = std::move(folder);
+      place.name = std::move(name);
+      place.status = status;
+      return 0;
+    }
+    if (status.kind != platform::FileKind::Directory && status.kind != platform::FileKind::Missing)
+      return -ENOTDIR;
+    // A folder missing on the way is the system's own error: not found on
+    // POSIX, path not found on Windows.
+    HeldHandle next(platform::openFolderAt(folder.get(), name));
+    if (!next.held())
+      return next.release();
+    folder = std::move(next);
+  }
+  return -ENOENT;
+}
+
+bool samePlace(const FilePlace& a, const FilePlace& b) {
+  if (a.descriptor.held() || b.descriptor.held())
+    return a.status.id.valid && a.status.id == b.status.id;
+  if (a.name != b.name || !a.folder.held() || !b.folder.held())
+    return false;
+  platform::NameStatus first;
+  platform::NameStatus second;
+  return platform::statusOf(a.folder.get(), first) == 0 &&
+         platform::statusOf(b.folder.get(), second) == 0 && first.id.valid && first.id == second.id;
+}
+
+}  // namespace quarlen

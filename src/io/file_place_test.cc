@@ -1,0 +1,203 @@
+#include "io/file_place.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+// The run acts as user 1000. Other users: 2000, who owns the board's folders,
+// and 3000, anybody else on the machine.
+constexpr std::uint32_t RunUser = 1000;
+constexpr std::uint32_t Board = 2000;
+constexpr std::uint32_t Stranger = 3000;
+
+class FilePlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    fake::setRunUser(RunUser, {RunUser});
+  }
+
+  // The folder `name` with its mode and owner, and a link in it to the file
+  // "victim", which only the run may write.
+  void folderWithLink(const std::string& name, unsigned mode, std::uint32_t folderOwner,
+                      std::uint32_t linkOwner) {
+    fake::addFolder(name);
+    fake::setMode(name, mode);
+    fake::setOwner(name, folderOwner, folderOwner);
+    fake::addFile("victim", "only the run may write this");
+    fake::addSymlink(name + "/BLT", "../victim");
+    fake::setOwner(name + "/BLT", linkOwner, linkOwner);
+  }
+
+  // Where `path` leads: the place's file, by identity.
+  int find(const std::string& path, LinkRule rule, FilePlace& place) {
+    return findPlace(path, rule, place);
+  }
+};
+
+// fs.protected_symlinks, and stricter: in a folder that others than its owner
+// may write, sticky or not, a link is followed only when it is the run's own
+// or the folder owner's.
+TEST_F(FilePlaceTest, LinksInSharedFoldersAreFollowedOnlyForTheirOwners) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    std::uint32_t folderOwner;
+    std::uint32_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"sticky and world-writable, a stranger's link", 01777, 0, Stranger, false},
+      {"sticky and world-writable, the run's own link", 01777, 0, RunUser, true},
+      {"sticky and world-writable, the folder owner's link", 01777, Board, Board, true},
+      {"world-writable without the sticky bit", 0777, Board, Stranger, false},
+      {"writable by others only", 0757, Board, Stranger, false},
+      {"group-writable, a group member's link", 0775, Board, Stranger, false},
+      {"group-writable, the owner's link", 0775, Board, Board, true},
+      {"group-writable and sticky, the run's own link", 01770, Board, RunUser, true},
+      {"the board's own folder, the board's link", 0755, Board, Board, true},
+      {"a folder only its owner writes, anybody's link", 0755, Board, Stranger, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    folderWithLink("shared", c.mode, c.folderOwner, c.linkOwner);
+    FilePlace place;
+    int result = find("shared/BLT", LinkRule::GuardSharedFolders, place);
+    if (c.followed) {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(place.name, "victim");
+      EXPECT_EQ(place.status.id, platform::idOfPath("victim"));
+    } else {
+      EXPECT_EQ(result, -EACCES);
+    }
+    // As the system opens a path, every link is followed.
+    ASSERT_EQ(find("shared/BLT", LinkRule::AsTheSystem, place), 0);
+    EXPECT_EQ(place.status.id, platform::idOfPath("victim"));
+  }
+}
+
+// The rule holds at every link on the way, a folder's included, and whatever
+// user the run is: root is no exception.
+TEST_F(FilePlaceTest, EveryLinkOnTheWayIsChecked) {
+  fake::setRunUser(0, {0});
+  fake::addFolder("tmp");
+  fake::setMode("tmp", 01777);
+  fake::addFile("etc/passwd", "root's");
+  fake::addSymlink("tmp/board", "../etc");
+  fake::setOwner("tmp/board", Stranger, Stranger);
+  FilePlace place;
+  EXPECT_EQ(find("tmp/board/passwd", LinkRule::GuardSharedFolders, place), -EACCES);
+
+  // The same link made by root itself is followed.
+  fake::setOwner("tmp/board", 0, 0);
+  ASSERT_EQ(find("tmp/board/passwd", LinkRule::GuardSharedFolders, place), 0);
+  EXPECT_EQ(place.status.id, platform::idOfPath("etc/passwd"));
+
+  // A chain: the first link is the folder owner's, the second a stranger's
+  // in a shared folder.
+  fake::addFolder("drop");
+  fake::setMode("drop", 0777);
+  fake::setOwner("drop", Board, Board);
+  fake::addSymlink("BLT", "drop/next");
+  fake::addSymlink("drop/next", "../etc/passwd");
+  fake::setOwner("drop/next", Stranger, Stranger);
+  EXPECT_EQ(find("BLT", LinkRule::GuardSharedFolders, place), -EACCES);
+}
+
+// Where a path leads: the folder that holds its last name, and that name.
+TEST_F(FilePlaceTest, PlacesOfPaths) {
+  fake::addFile("b", "x");
+  fake::addFile("gen/BLT7", "x");
+  fake::addSymlink("link", "gen/BLT7");
+  fake::addSymlink("dangling", "gen/NEW");
+  fake::addSymlink("absolute", "/srv/bbs/BLT");
+  fake::addFile("/srv/bbs/BLT", "x");
+  fake::addSymlink("chain", "link");
+  fake::addSymlink("folderlink", "gen");
+  struct Case {
+    const char* path;
+    const char* sameAs;  // a path of the same place, without links
+    platform::FileKind kind;
+  };
+  const Case cases[] = {
+      {"b", "b", platform::FileKind::Regular},
+      {"./b", "b", platform::FileKind::Regular},
+      {"gen//BLT7", "gen/BLT7", platform::FileKind::Regular},
+      {"gen/../b", "b", platform::FileKind::Regular},
+      {"link", "gen/BLT7", platform::FileKind::Regular},
+      {"chain", "gen/BLT7", platform::FileKind::Regular},
+      {"dangling", "gen/NEW", platform::FileKind::Missing},
+      {"folderlink/NEW", "gen/NEW", platform::FileKind::Missing},
+      {"absolute", "/srv/bbs/BLT", platform::FileKind::Regular},
+      {"gen/", "gen/.", platform::FileKind::Directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FilePlace place;
+    FilePlace plain;
+    ASSERT_EQ(find(c.path, LinkRule::GuardSharedFolders, place), 0);
+    ASSERT_EQ(find(c.sameAs, LinkRule::GuardSharedFolders, plain), 0);
+    EXPECT_EQ(place.status.kind, c.kind);
+    EXPECT_TRUE(samePlace(place, plain));
+  }
+  {
+    FilePlace a;
+    FilePlace b;
+    ASSERT_EQ(find("gen/NEW", LinkRule::AsTheSystem, a), 0);
+    ASSERT_EQ(find("gen/OTHER", LinkRule::AsTheSystem, b), 0);
+    EXPECT_FALSE(samePlace(a, b));
+    ASSERT_EQ(find("NEW", LinkRule::AsTheSystem, b), 0);
+    EXPECT_FALSE(samePlace(a, b));
+  }
+  // A place holds its folder open until it goes.
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(FilePlaceTest, PathsThatLeadNowhere) {
+  fake::addFile("b", "x");
+  fake::addSymlink("loop", "loop");
+  fake::addSymlink("ping", "pong");
+  fake::addSymlink("pong", "ping");
+  fake::addSymlink("empty", "");
+  struct Case {
+    const char* path;
+    int error;
+  };
+  const Case cases[] = {
+      {"", -ENOENT},    {"none/b", -ENOENT}, {"b/c", -ENOTDIR},     {"loop", -ELOOP},
+      {"ping", -ELOOP}, {"empty", -ENOENT},  {"/dev/fd/9", -EBADF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FilePlace place;
+    EXPECT_EQ(find(c.path, LinkRule::AsTheSystem, place), c.error);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// The system's names for the run's own descriptors lead to those
+// descriptors, named directly or through a link.
+TEST_F(FilePlaceTest, TheRunsOwnDescriptors) {
+  fake::addFile("console.log", "");
+  fake::setDescriptor(1, "console.log");
+  fake::addSymlink("out", "/dev/stdout");
+  for (const char* path : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "out"}) {
+    SCOPED_TRACE(path);
+    FilePlace place;
+    ASSERT_EQ(find(path, LinkRule::GuardSharedFolders, place), 0);
+    EXPECT_TRUE(place.descriptor.held());
+    EXPECT_FALSE(place.folder.held());
+    EXPECT_EQ(place.status.id, platform::idOfPath("console.log"));
+  }
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace quarlen
