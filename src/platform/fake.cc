@@ -808,6 +808,33 @@ DateTime now() {
   return machine().clock;
 }
 
+DateTime dateTimeAt(std::int64_t secondsSince1970) {
+  // The fake machine keeps UTC. Days to a date by the proleptic Gregorian
+  // calendar, counted in eras of 400 years from 0000-03-01.
+  std::int64_t days = secondsSince1970 / 86400;
+  std::int64_t rest = secondsSince1970 % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const std::int64_t shifted = days + 719468;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const std::int64_t dayOfEra = shifted - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  return DateTime{year,
+                  month,
+                  day,
+                  static_cast<int>(rest / 3600),
+                  static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60)};
+}
+
 void* obtainMemory(std::size_t bytes) {
   if (machine().noMemory)
     return nullptr;

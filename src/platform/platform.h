@@ -147,8 +147,8 @@ struct DateTime {
 };
 DateTime now();
 // The local date and time of a moment given in seconds since 1970-01-01
-// 00:00:00 UTC; now() is this for the moment of the call. POSIX only (the
-// Windows clock comes from the system as a date already).
+// 00:00:00 UTC, in the system's own time zone (the fake's is UTC); every
+// moment a 64-bit count holds up to the year 9999, 2038 and after included.
 DateTime dateTimeAt(std::int64_t secondsSince1970);
 
 // The one block of memory a run obtains; nullptr when there is none.

@@ -518,5 +518,44 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   EXPECT_EQ(contract::openHandles(), before);
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar: a plain
+// model of the calendar, a day at a time from the year's first.
+std::int64_t daysSince1970(int year, int month, int day) {
+  auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  std::int64_t days = 0;
+  for (int y = 1970; y < year; ++y)
+    days += leap(y) ? 366 : 365;
+  const int monthDays[] = {31, leap(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int m = 1; m < month; ++m)
+    days += monthDays[m - 1];
+  return days + day - 1;
+}
+
+// The header's date and time after the last second a 32-bit count of seconds
+// holds (2038-01-19 03:14:07 UTC). Whatever the machine's time zone, the
+// local time a moment is given as lies less than a day from it in whole
+// quarter hours; a clock that wrapped at 32 bits would be a century off.
+TEST(Platform, TheClockGivesMomentsPast2038TheirDates) {
+  for (std::int64_t seconds : {std::int64_t{2'147'483'648},     // one second past 32 bits
+                               std::int64_t{2'208'988'800},     // 2040-01-01 00:00:00 UTC
+                               std::int64_t{4'107'542'400}}) {  // 2100-03-01, no leap day
+    SCOPED_TRACE(seconds);
+    const platform::DateTime t = platform::dateTimeAt(seconds);
+    ASSERT_GE(t.month, 1);
+    ASSERT_LE(t.month, 12);
+    ASSERT_GE(t.day, 1);
+    ASSERT_LE(t.day, 31);
+    ASSERT_LE(t.hour, 23);
+    ASSERT_LE(t.minute, 59);
+    ASSERT_LE(t.second, 59);
+    ASSERT_GE(t.year, 1970);
+    const std::int64_t local =
+        daysSince1970(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    const std::int64_t offset = local - seconds;
+    EXPECT_LT(offset < 0 ? -offset : offset, 86400);
+    EXPECT_EQ(offset % 900, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen

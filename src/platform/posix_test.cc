@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,29 +145,41 @@ TEST(Posix, ADescriptorIsWrittenWhereItGoes) {
   EXPECT_EQ(platform::openDescriptor(closed), -EBADF);
 }
 
-// In a child of its own, so the test binary keeps its streams.
+// In the test's own process, its input and error put aside and given back
+// afterwards: a child made by fork would do, but qemu's user-mode emulator,
+// which runs the ARM builds' tests, can crash in a forked child.
 TEST(Posix, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(STDIN_FILENO);
-    ::close(STDERR_FILENO);
-    if (platform::guardStandardStreams() != 0)
-      ::_exit(1);
-    struct stat null, in, err;
-    if (::stat("/dev/null", &null) != 0 || ::fstat(STDIN_FILENO, &in) != 0 ||
-        ::fstat(STDERR_FILENO, &err) != 0)
-      ::_exit(2);
-    if (in.st_rdev != null.st_rdev || err.st_rdev != null.st_rdev)
-      ::_exit(3);
-    // The next file opened takes a number above the three.
-    int next = ::open("/dev/null", O_RDONLY);
-    ::_exit(next > STDERR_FILENO ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const int savedIn = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
+  const int savedErr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+  ASSERT_GE(savedIn, 0);
+  ASSERT_GE(savedErr, 0);
+  ::close(STDIN_FILENO);
+  ::close(STDERR_FILENO);
+  const int guarded = platform::guardStandardStreams();
+  struct stat null {};
+  struct stat in {};
+  struct stat err {};
+  const bool looked = ::stat("/dev/null", &null) == 0 && ::fstat(STDIN_FILENO, &in) == 0 &&
+                      ::fstat(STDERR_FILENO, &err) == 0;
+  const int inMode = ::fcntl(STDIN_FILENO, F_GETFL);
+  const int errMode = ::fcntl(STDERR_FILENO, F_GETFL);
+  // The next file opened takes a number above the three.
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::dup2(savedIn, STDIN_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedIn);
+  ::close(savedErr);
+  if (next >= 0)
+    ::close(next);
+
+  EXPECT_EQ(guarded, 0);
+  ASSERT_TRUE(looked);
+  EXPECT_TRUE(S_ISCHR(in.st_mode));
+  EXPECT_EQ(in.st_rdev, null.st_rdev);
+  EXPECT_EQ(err.st_rdev, null.st_rdev);
+  EXPECT_EQ(inMode & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(errMode & O_ACCMODE, O_WRONLY);
+  EXPECT_GT(next, STDERR_FILENO);
 }
 
 // The clock gives local time, field by field as localtime_r gives it for the

@@ -1,23 +1,20 @@
 // The real platform where a 32-bit system (armhf) would fail without a word
-// if its build lacked 64-bit file offsets and time: a USERS file past 4 GiB,
-// and a run after January 2038. On 64-bit systems these pass as a matter of
-// course; they are for the 32-bit build, run under its emulator. The scan of
-// such a file to its end is tests/e2e/wide_board_e2e_test.cc.
+// if its build lacked 64-bit file offsets: a USERS file past 4 GiB. On 64-bit
+// systems this passes as a matter of course; it is for the 32-bit build, run
+// under its emulator. The scan of such a file to its end is
+// tests/e2e/wide_board_e2e_test.cc; the clock after January 2038 is in the
+// platform contract.
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/run_stamp.h"
 #include "platform/platform.h"
 #include "platform/platform_test.h"
 
@@ -92,53 +89,6 @@ TEST(PosixWide, AUsersFilePastFourGiBIsReadAcrossBothMarksToItsEnd) {
   EXPECT_EQ(bytesOf(buffer.data(), RecordSize), users.last);
   EXPECT_EQ(platform::readAt(h, SparseUsers::Size, buffer.data(), RecordSize), 0);
   EXPECT_EQ(platform::closeFile(h), 0);
-}
-
-// The local time zone for one test: a POSIX zone rule, which needs no zone
-// files, so that the dates the test expects are those of a known zone.
-class ZoneForTheTest {
- public:
-  explicit ZoneForTheTest(const char* rule) {
-    if (const char* old = ::getenv("TZ"))
-      old_ = old;
-    ::setenv("TZ", rule, 1);
-    ::tzset();
-  }
-  ~ZoneForTheTest() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  ZoneForTheTest(const ZoneForTheTest&) = delete;
-  ZoneForTheTest& operator=(const ZoneForTheTest&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
-// The date and time the bulletin's header shows (the year less 1900) for
-// moments past the last second a 32-bit clock holds, 2038-01-19 03:14:07 UTC.
-TEST(PosixWide, TheClockTurnsMomentsPast2038IntoTheirDates) {
-  struct Case {
-    std::int64_t seconds;
-    const char* zone;
-    const char* date;
-    const char* time;
-  };
-  const Case cases[] = {
-      {2'208'988'800, "UTC0", "01/01/140", "00:00:00"},  // 2040-01-01
-      {2'208'988'800, "EST5", "12/31/139", "19:00:00"},  // the same moment in Boston
-      {2'147'483'648, "UTC0", "01/19/138", "03:14:08"},  // one second past 32 bits
-      {4'107'542'400, "UTC0", "03/01/200", "00:00:00"},  // 2100, no leap year
-  };
-  for (const Case& c : cases) {
-    ZoneForTheTest zone(c.zone);
-    const RunStamp stamp = makeRunStamp(platform::dateTimeAt(c.seconds));
-    EXPECT_EQ(stamp.date, c.date) << c.seconds << " in " << c.zone;
-    EXPECT_EQ(stamp.time, c.time) << c.seconds << " in " << c.zone;
-  }
 }
 
 }  // namespace

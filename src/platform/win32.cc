@@ -617,6 +617,20 @@ DateTime now() {
   return DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
 
+DateTime dateTimeAt(std::int64_t secondsSince1970) {
+  // A FILETIME counts steps of 100 nanoseconds from 1601-01-01 00:00:00 UTC.
+  constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
+  ULARGE_INTEGER steps;
+  steps.QuadPart = static_cast<ULONGLONG>(secondsSince1970 + SecondsFrom1601To1970) * 10'000'000u;
+  FILETIME universal{steps.LowPart, steps.HighPart};
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  if (!FileTimeToSystemTime(&universal, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return DateTime{1970, 1, 1, 0, 0, 0};
+  return DateTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
 void* obtainMemory(std::size_t bytes) {
   return ::operator new(bytes, std::nothrow);
 }
