@@ -178,12 +178,17 @@ int mayWrite(const std::string& path) {
   return 0;
 }
 
-long readFile(Handle h, unsigned char* buffer, std::size_t n) {
-  // A short count from the OS is only an end of file when the next read says
-  // so; keep reading until the block is whole, the file ends or a read fails.
+namespace {
+
+// A short count from the OS is only an end of file when the next read says
+// so: keep reading until the block is whole, the file ends or a read fails;
+// from where the file stands, or from `offset` when there is one.
+long readWhole(Handle h, unsigned char* buffer, std::size_t n, const std::uint64_t* offset) {
   std::size_t got = 0;
   while (got < n) {
-    ssize_t done = ::read(h, buffer + got, n - got);
+    ssize_t done = offset == nullptr
+                       ? ::read(h, buffer + got, n - got)
+                       : ::pread(h, buffer + got, n - got, static_cast<off_t>(*offset + got));
     if (done < 0) {
       if (errno == EINTR)
         continue;
@@ -196,23 +201,16 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   return static_cast<long>(got);
 }
 
+}  // namespace
+
+long readFile(Handle h, unsigned char* buffer, std::size_t n) {
+  return readWhole(h, buffer, n, nullptr);
+}
+
 long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX))
     return -EINVAL;
-  // As readFile: a short count is only the end when the next read says so.
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t done = ::pread(h, buffer + got, n - got, static_cast<off_t>(offset + got));
-    if (done < 0) {
-      if (errno == EINTR)
-        continue;
-      return failure();
-    }
-    if (done == 0)
-      break;
-    got += static_cast<std::size_t>(done);
-  }
-  return static_cast<long>(got);
+  return readWhole(h, buffer, n, &offset);
 }
 
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {
