@@ -4,10 +4,14 @@
 # g++-arm-linux-gnueabihf) carry the target's C library and libstdc++ in
 # /usr/TRIPLE; the binaries link against them dynamically, as the Pi's own.
 #
-# The emulator that runs the tests (qemu-aarch64 or qemu-arm with that folder
-# as its root for the dynamic loader) is set by the presets as a cache
-# variable, not here: a toolchain file that set it would override the command
-# line.
+# The emulator that runs the tests is set by the presets as a cache variable,
+# not here: a toolchain file that set it would override the command line. It
+# is qemu-aarch64 or qemu-arm running the target's dynamic loader from that
+# folder, with the folder's libraries, on the program. qemu's -L would do the
+# same for the loader but also reads every absolute path the program opens
+# inside that folder first, so that "/" would be the cross compiler's root:
+# the bulletin's path, followed one folder at a time from "/", would then
+# lead nowhere.
 
 set(CMAKE_SYSTEM_NAME Linux)
 # GoogleTest's sources (the test build) ask for a C compiler as well.

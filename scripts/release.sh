@@ -339,12 +339,14 @@ run_packaged() {  # FOLDER PROGRAM...: the sample board, with its USERS file, in
 run_packaged "$work/board-$build_arch" "$root/$unpacked/usr/bin/quarlen"
 for arch in $arm_arches; do
   triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  # The target's own loader and libraries, as the presets run the tests (see
+  # cmake/linux-cross-common.cmake for why not qemu's -L).
   case $arch in
-    arm64) qemu=qemu-aarch64 ;;
-    armhf) qemu=qemu-arm ;;
+    arm64) qemu=qemu-aarch64 loader=ld-linux-aarch64.so.1 ;;
+    armhf) qemu=qemu-arm loader=ld-linux-armhf.so.3 ;;
   esac
-  run_packaged "$work/board-$arch" "$qemu" -L "/usr/$triple" \
-    "$root/$work/unpacked-$arch/usr/bin/quarlen"
+  run_packaged "$work/board-$arch" "$qemu" "/usr/$triple/lib/$loader" \
+    --library-path "/usr/$triple/lib" "$root/$work/unpacked-$arch/usr/bin/quarlen"
   for bulletin in CITIES CITIESg; do
     [ -s "$work/board-$arch/$bulletin" ] || fail "the $arch package wrote no $bulletin"
     cmp -s <(blank_stamp "$work/board-$arch/$bulletin") \

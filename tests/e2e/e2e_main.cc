@@ -7,7 +7,7 @@
 //   --emulator=PROGRAM        what runs them, e.g. wine for Windows exes
 //   --emulator_arg=ARG        one argument for the emulator, before the
 //                             program's path; given once for each, in order
-//                             (qemu-arm -L /usr/arm-linux-gnueabihf: two)
+//                             (qemu-arm LOADER --library-path DIR: three)
 //
 // Programs whose names end in ".exe" are taken for Windows programs.
 
