@@ -45,6 +45,8 @@ struct BulletinRun {
 
 // The stage a refused bulletin name is reported at.
 inline constexpr std::string_view BulletinCreateStage = "bulletin create";
+// The stage a bulletin that may not replace the old one is reported at.
+inline constexpr std::string_view BulletinCloseStage = "bulletin close";
 
 // Count mode: a list size of 0 or above the number of cities becomes the
 // number of cities. Threshold mode: nothing changes.

@@ -423,12 +423,17 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
     } else if (kind == platform::FileKind::Other || kind == platform::FileKind::Device) {
       why = "not a regular file (a FIFO or a device, whose reading would never end)";
     } else {
-      platform::Handle again = platform::openReadWrite(path);
+      // Opened again as the run opens it, with its look at the kind before
+      // and after: the name may have been swapped for a device meanwhile.
+      int error = 0;
+      platform::Handle again = openShared(path, error);
       if (again >= 0) {
-        platform::closeFile(again);
+        closeHandle(again);
         why = "it did not open now, but opens again";
+      } else if (error == 0) {
+        why = "not a regular file (a FIFO or a device, whose reading would never end)";
       } else {
-        why = errorWords(-again) +
+        why = errorWords(error) +
               ": the run opens it for reading and writing, with no lock, though it never "
               "writes to it";
       }
@@ -539,6 +544,17 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
             " and " + std::to_string(TemporaryRandomLength) +
             " letters and digits), renamed over it when complete";
       allowed = platform::mayCreateAt(place.folder.get());
+      platform::NameStatus folder;
+      if (allowed == 0 && platform::statusOf(place.folder.get(), folder) == 0 &&
+          !mayReplaceIn(folder, place.status)) {
+        report.problem(
+            "It belongs to a user other than the run's and the folder's owner, in a sticky "
+            "folder, where the run may write beside it but not rename over it: the run ends "
+            "with " +
+            runtimeErrorLine(runtimeCodeOf(EPERM, IoKind::Close), BulletinCloseStage) +
+            " once it has written the new bulletin, leaving the old one as it was.");
+        return;
+      }
     }
   }
   if (allowed == 0)

@@ -176,6 +176,81 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
   }
 }
 
+// In a sticky folder only the old bulletin's owner, the folder's owner or
+// root may rename a new one over it: the check's verdict is the run's, which
+// writes its new bulletin beside the old one and then has the rename refused.
+TEST_F(Check, WhoMayReplaceTheBulletinInAStickyFolder) {
+  constexpr std::uint32_t Nobody = 65534;
+  struct Case {
+    const char* name;
+    unsigned folderMode;
+    std::uint32_t folderOwner;
+    std::uint32_t bulletinOwner;  // Missing: no bulletin yet
+    std::uint32_t runUser;
+    bool replaced;
+  };
+  constexpr std::uint32_t Missing = 0xffffffff;
+  const Case cases[] = {
+      {"another user's bulletin, open to all", 01777, 0, Nobody, 1, false},
+      {"the run's own bulletin", 01777, 0, 1, 1, true},
+      {"the run's own folder", 01777, 1, Nobody, 1, true},
+      {"a run as root", 01777, 0, Nobody, 0, true},
+      {"no bulletin yet", 01777, 0, Missing, 1, true},
+      {"another user's bulletin, no sticky bit", 0777, 0, Nobody, 1, true},
+  };
+  const std::string yesterday = "yesterday's bulletin\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::setRunUser(c.runUser, {c.runUser});
+    fake::addFolder("drop");
+    fake::setMode("drop", c.folderMode);
+    fake::setOwner("drop", c.folderOwner, c.folderOwner);
+    if (c.bulletinOwner != Missing) {
+      fake::addFile("drop/BLT", yesterday);
+      fake::setMode("drop/BLT", 0666);
+      fake::setOwner("drop/BLT", c.bulletinOwner, c.bulletinOwner);
+    }
+    const std::vector<std::string> lines = {"USERS", "drop/BLT", "FOOT", "30", "10", "T", "NH"};
+    EXPECT_EQ(check(lines), c.replaced ? 0 : 2);
+    if (!c.replaced) {
+      expectStatement(fake::standardOutput(),
+                      "Problem: It belongs to a user other than the run's and the folder's "
+                      "owner, in a sticky folder, where the run may write beside it but not "
+                      "rename over it: the run ends with \"Runtime error 5 at bulletin close.\" "
+                      "once it has written the new bulletin, leaving the old one as it was.");
+    }
+    const std::size_t reported = fake::console().size();
+    runQuarlen({"q.cnf"});
+    const std::string run = fake::console().substr(reported);
+    if (c.replaced) {
+      EXPECT_TRUE(run.ends_with("Complete\n")) << run;
+      EXPECT_NE(fake::fileBytes("drop/BLT"), yesterday);
+    } else {
+      EXPECT_TRUE(run.ends_with("Runtime error 5 at bulletin close.\n")) << run;
+      EXPECT_EQ(fake::fileBytes("drop/BLT"), yesterday);
+    }
+    for (const std::string& name : fake::fileNames())
+      EXPECT_FALSE(name.find(".quarlen-") != std::string::npos) << name;
+  }
+}
+
+// The USERS file that does not open is opened once more to say why, with the
+// run's own guards: a name swapped for a device after the check's look at it
+// is not opened for writing.
+TEST_F(Check, AUsersFileSwappedForADeviceIsNotOpenedToSayWhy) {
+  fake::failOpen("USERS", EACCES, 3);
+  fake::addDevice("tape");
+  // The first open's look, then the check's own: the swap comes after that.
+  fake::replaceAfterLook("USERS", "tape", 1);
+  EXPECT_EQ(check(GoodLines), 2);
+  expectStatement(fake::standardOutput(),
+                  "USERS file \"USERS\": Problem: It does not open: not a regular file (a FIFO "
+                  "or a device, whose reading would never end).");
+  EXPECT_EQ(fake::opensForWriting("USERS"), 0);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
 // What the run gets past, but perhaps not as the sysop meant: a note, and
 // status 0.
 TEST_F(Check, WhatTheRunGetsPastIsANote) {

@@ -1,6 +1,7 @@
 #include "io/file_place.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 
@@ -13,6 +14,7 @@ constexpr int MaxLinks = 40;
 
 constexpr unsigned GroupWritable = 020;
 constexpr unsigned OthersWritable = 002;
+constexpr unsigned Sticky = 01000;
 
 // The names of a path in order; doubled separators count once, and a path
 // that ends in a separator, or is empty (a root), ends at a folder (".").
@@ -145,6 +147,13 @@ bool samePlace(const FilePlace& a, const FilePlace& b) {
   platform::NameStatus second;
   return platform::statusOf(a.folder.get(), first) == 0 &&
          platform::statusOf(b.folder.get(), second) == 0 && first.id.valid && first.id == second.id;
+}
+
+bool mayReplaceIn(const platform::NameStatus& folder, const platform::NameStatus& target) {
+  if ((folder.mode & Sticky) == 0 || target.kind == platform::FileKind::Missing)
+    return true;
+  const std::uint32_t user = platform::runUser();
+  return user == 0 || target.owner == user || folder.owner == user;
 }
 
 }  // namespace quarlen

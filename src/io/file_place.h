@@ -86,6 +86,13 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place);
 // same descriptor's file.
 bool samePlace(const FilePlace& a, const FilePlace& b);
 
+// Whether the run may put another file at the name of `target` in `folder`
+// (the folder's status): a sticky folder lets only the file's owner, the
+// folder's owner or root rename over a file or remove it (the system says
+// EPERM to anyone else, however writable the folder); any other folder lets
+// whoever may write to it.
+bool mayReplaceIn(const platform::NameStatus& folder, const platform::NameStatus& target);
+
 }  // namespace quarlen
 
 #endif  // QUARLEN_IO_FILE_PLACE_H_

@@ -56,6 +56,12 @@ struct Replacement {
   std::string replacement;
 };
 
+struct LookReplacement {
+  std::string path;
+  std::string replacement;
+  int looksBefore = 0;  // looks at `path` still to pass before the swap
+};
+
 struct BoardWrite {
   std::shared_ptr<FakeFile> file;  // the file being read
   std::uint64_t offset = 0;        // the read that reaches this byte
@@ -92,7 +98,7 @@ struct Machine {
   std::string temporary;  // the run's temporary file, for signals
   std::optional<Replacement> replacement;
   std::optional<BoardWrite> boardWrite;
-  std::optional<std::pair<std::string, std::string>> lookReplacement;
+  std::optional<LookReplacement> lookReplacement;
   platform::Handle nextHandle = 5;
   std::uint64_t nextInode = 1;
   std::string console;
@@ -376,6 +382,18 @@ std::optional<std::string> nameInHeld(platform::Handle h, const std::string& nam
   return nameIn(it->second.folderName, name);
 }
 
+// As the system rules a sticky folder: a name there is renamed, or renamed
+// over, only by the owner of what it names, the folder's owner or root.
+bool stickyKeeps(const std::string& folderPath, const std::string& path) {
+  Machine& m = machine();
+  platform::NameStatus holder;
+  platform::NameStatus named;
+  if (m.runUser == 0 || statusOfName(folderPath, holder) < 0 || (holder.mode & 01000) == 0 ||
+      statusOfName(path, named) < 0)
+    return false;
+  return named.owner != m.runUser && holder.owner != m.runUser;
+}
+
 }  // namespace
 
 namespace fake {
@@ -532,8 +550,8 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
   machine().boardWrite = BoardWrite{lookup(path), offset, at, bytes};
 }
 
-void replaceAfterLook(const std::string& path, const std::string& replacement) {
-  machine().lookReplacement = std::make_pair(path, replacement);
+void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore) {
+  machine().lookReplacement = LookReplacement{path, replacement, looksBefore};
 }
 
 void failOpen(const std::string& path, int error, int times) {
@@ -781,10 +799,11 @@ FileKind kindOfPath(const std::string& path) {
   auto file = lookup(path);
   FileKind kind = file ? file->kind : FileKind::Missing;
   Machine& m = machine();
-  if (m.lookReplacement && m.lookReplacement->first == path) {
-    auto [to, from] = *m.lookReplacement;
+  if (m.lookReplacement && m.lookReplacement->path == path &&
+      m.lookReplacement->looksBefore-- == 0) {
+    LookReplacement swap = *m.lookReplacement;
     m.lookReplacement.reset();
-    rename(from, to);
+    rename(swap.replacement, swap.path);
   }
   return kind;
 }
@@ -965,6 +984,9 @@ int renameAt(Handle folder, const std::string& from, const std::string& to) {
     return -EBADF;
   if (int error = replaceFault(*toPath))
     return -error;
+  const std::string& folderName = handleOf(folder)->folderName;
+  if (stickyKeeps(folderName, *fromPath) || stickyKeeps(folderName, *toPath))
+    return -EPERM;
   return rename(*fromPath, *toPath);
 }
 

@@ -23,7 +23,9 @@
 // Files, folders and links a test adds belong to user 0 and group 0; files
 // the run creates belong to the run's user and its first group. The run is
 // user 0 (root), which may give files to anyone, unless setRunUser says
-// otherwise.
+// otherwise. In a sticky folder (mode 01000) a held folder's renameAt is
+// refused (EPERM), as the system refuses it, when either name belongs to a
+// user other than the run's and the folder's owner and the run is not root.
 
 #ifndef QUARLEN_PLATFORM_FAKE_H_
 #define QUARLEN_PLATFORM_FAKE_H_
@@ -111,8 +113,9 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
                      const std::string& bytes);
 
 // The board swaps `path` between a look and an open: the next kindOfPath of
-// `path` answers for the file there, then renames `replacement` over `path`.
-void replaceAfterLook(const std::string& path, const std::string& replacement);
+// `path` after `looksBefore` others answers for the file there, then renames
+// `replacement` over `path`.
+void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore = 0);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
 // A fault's path that ends in '*' stands for every path that begins with what

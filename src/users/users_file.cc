@@ -10,7 +10,8 @@ namespace {
 constexpr int OpenAttempts = 3;
 }  // namespace
 
-platform::Handle openShared(const std::string& path) {
+platform::Handle openShared(const std::string& path, int& error) {
+  error = 0;
   // A FIFO or a device would never end the scan (the read-write open of a
   // FIFO is its own writer): only a regular file is opened, and what was
   // opened is looked at again, since the path may have changed meanwhile.
@@ -20,14 +21,22 @@ platform::Handle openShared(const std::string& path) {
   // Another process may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
     platform::Handle h = platform::openReadWrite(path);
-    if (h < 0)
+    if (h < 0) {
+      error = -h;
       continue;
+    }
+    error = 0;
     if (platform::kindOfHandle(h) == platform::FileKind::Regular)
       return h;
     platform::closeFile(h);
     return -1;
   }
   return -1;
+}
+
+platform::Handle openShared(const std::string& path) {
+  int error = 0;
+  return openShared(path, error);
 }
 
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,

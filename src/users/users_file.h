@@ -20,7 +20,10 @@ namespace quarlen {
 
 // A handle open for reading and writing, or -1 after three failed attempts;
 // prints nothing. Anything but a regular file (a folder, a FIFO, a device) is
-// -1 at once, never opened.
+// -1 at once, never opened, or closed again at once when that is what the
+// open met. `error` then tells why: the error number of the last open that
+// failed, or 0 when the file was no regular file.
+platform::Handle openShared(const std::string& path, int& error);
 platform::Handle openShared(const std::string& path);
 // Reads record `recordNumber`, the recordSize bytes from recordNumber *
 // recordSize on, in one read call. Bytes read (fewer at the end of the file, 0

@@ -4,6 +4,12 @@
 // files, and the line the check said the run would end with is the line it
 // ends with.
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 #include "support/console_text.h"
 #include "support/processes.h"
 #include "support/records.h"
@@ -127,6 +136,59 @@ TEST(CheckEndToEnd, TheChecksVerdictIsTheRuns) {
     }
   }
 }
+
+#ifndef _WIN32
+// A sticky folder open to all, yesterday's bulletin nobody's, open to all too,
+// and the night run by another user, who may write beside it but not rename
+// over it: the check says the run fails at the rename, and it does. The
+// bulletin the run's user owns itself is replaced.
+TEST(CheckEndToEnd, AStrangersBulletinInAStickyFolderIsNotReplaced) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a run as another user takes root to start";
+  const struct passwd* entry = ::getpwnam("nobody");
+  const uid_t nobody = entry ? entry->pw_uid : 65534;
+  constexpr uid_t RunUser = 1;
+  const std::string yesterday = "yesterday's bulletin\r\n";
+  struct Case {
+    const char* name;
+    uid_t bulletinOwner;
+    int status;
+  };
+  const Case cases[] = {{"nobody's bulletin", nobody, 2}, {"the run's own bulletin", RunUser, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10));
+    ASSERT_EQ(::chmod((dir / "USERS").c_str(), 0666), 0);
+    writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "30", "10", "T", "MA"}));
+    writeFile(dir / "BLT", yesterday);
+    ASSERT_EQ(::chmod((dir / "BLT").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((dir / "BLT").c_str(), c.bulletinOwner, c.bulletinOwner), 0);
+    ChildSetup asRunUser;
+    asRunUser.user = RunUser;
+    asRunUser.groups = {RunUser};
+
+    Child checking({"--check", "quarlen.cnf"}, dir.path(), asRunUser);
+    RunOutcome check = checking.finish();
+    EXPECT_EQ(check.status, c.status) << check.console;
+    Child running({"quarlen.cnf"}, dir.path(), asRunUser);
+    RunOutcome run = running.finish();
+    EXPECT_EQ(run.status == 0, check.status == 0) << run.console;
+    if (c.status != 0) {
+      EXPECT_EQ(announced(check.console, "ends with"), "Runtime error 5 at bulletin close.")
+          << check.console;
+      EXPECT_EQ(lastLine(run.console), "Runtime error 5 at bulletin close.");
+      EXPECT_EQ(readFile(dir / "BLT"), yesterday);
+    } else {
+      EXPECT_NE(readFile(dir / "BLT"), yesterday);
+    }
+    std::filesystem::directory_iterator names(dir.path());
+    for (const auto& name : names)
+      EXPECT_FALSE(name.path().filename().string().starts_with(".quarlen-")) << name.path();
+  }
+}
+#endif
 
 // As for --help: a file named --check is the configuration.
 TEST(CheckEndToEnd, AConfigurationNamedCheckIsRun) {
