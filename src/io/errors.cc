@@ -34,6 +34,9 @@ constexpr ErrorRow ErrorTable[] = {
     {EISDIR, dos_code::AccessDenied, runtime_code::AccessDenied},
     {ETXTBSY, dos_code::AccessDenied, runtime_code::AccessDenied},
     {EBUSY, dos_code::AccessDenied, runtime_code::AccessDenied},  // held open by another program
+    // A FIFO that nobody reads, or a device without its driver: the name is
+    // there, but nothing the run may write to stands behind it.
+    {ENXIO, dos_code::AccessDenied, runtime_code::AccessDenied},
     {EBADF, dos_code::InvalidHandle, runtime_code::InvalidHandle},
     {ENOMEM, dos_code::OutOfMemory, runtime_code::OutOfMemory},
     {EAGAIN, dos_code::LockViolation, 0},  // a mandatory lock held by another process
@@ -87,6 +90,7 @@ constexpr ErrorWords WordsTable[] = {
     {EROFS, "a read-only file system"},
     {EISDIR, "a folder"},
     {ETXTBSY, "busy"},
+    {ENXIO, "nobody reads it (a FIFO) or no such device"},
     {EIO, "an input or output error"},
     {ENOSPC, "the disk is full"},
 };

@@ -33,6 +33,8 @@ TEST(Errors, EveryErrorNumberAsTheSysopSeesIt) {
       {ETXTBSY, 5, 5, 5, 5, 5, 5},
       // A file another program holds open (Windows), as a sharing violation.
       {EBUSY, 5, 5, 5, 5, 5, 5},
+      // A FIFO at the bulletin's name that nobody reads: refused at once.
+      {ENXIO, 5, 5, 5, 5, 5, 5},
       {EBADF, 6, 6, 6, 6, 6, 6},
       {ENOMEM, 8, 203, 203, 203, 203, 203},
       // A record another node holds locked: the lock violation, DOS 33.

@@ -92,16 +92,25 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
     if (status.kind == platform::FileKind::Link) {
       if (++links > MaxLinks)
         return -ELOOP;
+      // The owner judged is the one of the link whose text is followed,
+      // both read from the one link: the look above only said that a link
+      // stood there. Whatever stands at the name if it is no link by now is
+      // looked at again.
+      std::string target;
+      platform::NameStatus link;
+      if (int error = platform::readLinkAt(folder.get(), name, target, link); error < 0) {
+        if (error != -EINVAL && error != -ENOENT)
+          return error;
+        names.push_front(std::move(name));
+        continue;
+      }
       if (rule == LinkRule::GuardSharedFolders) {
         platform::NameStatus holder;
         if (int error = platform::statusOf(folder.get(), holder); error < 0)
           return error;
-        if (!mayFollow(holder, status))
+        if (!mayFollow(holder, link))
           return -EACCES;
       }
-      std::string target;
-      if (int error = platform::readLinkAt(folder.get(), name, target); error < 0)
-        return error;
       if (target.empty())
         return -ENOENT;
       if (last) {

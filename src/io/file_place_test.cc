@@ -111,6 +111,37 @@ TEST_F(FilePlaceTest, EveryLinkOnTheWayIsChecked) {
   EXPECT_EQ(find("BLT", LinkRule::GuardSharedFolders, place), -EACCES);
 }
 
+// The board swaps the name between the look at it and the read of the
+// link's text: the owner judged is the owner of the link whose text is read,
+// and a link swapped for a file is no link to follow.
+TEST_F(FilePlaceTest, WhatIsSwappedInAfterTheLookIsJudgedAsItIs) {
+  fake::addFolder("shared");
+  fake::setMode("shared", 0775);
+  fake::setOwner("shared", Board, Board);
+  fake::addFile("shared/mine", "the run's");
+  fake::addFile("victim", "only the run may write this");
+  fake::addSymlink("shared/BLT", "mine");
+  fake::setOwner("shared/BLT", RunUser, RunUser);
+  fake::addSymlink("shared/planted", "../victim");
+  fake::setOwner("shared/planted", Stranger, Stranger);
+  fake::replaceAfterLook("shared/BLT", "shared/planted");
+  FilePlace place;
+  EXPECT_EQ(find("shared/BLT", LinkRule::GuardSharedFolders, place), -EACCES);
+  EXPECT_NE(place.status.id, platform::idOfPath("victim"));
+
+  // The run's own link, swapped for a file of the board's.
+  fake::removeFile("shared/BLT");
+  fake::addSymlink("shared/BLT", "mine");
+  fake::setOwner("shared/BLT", RunUser, RunUser);
+  fake::addFile("shared/plain", "the board's");
+  fake::replaceAfterLook("shared/BLT", "shared/plain");
+  ASSERT_EQ(find("shared/BLT", LinkRule::GuardSharedFolders, place), 0);
+  EXPECT_EQ(place.name, "BLT");
+  EXPECT_EQ(place.status.kind, platform::FileKind::Regular);
+  EXPECT_EQ(place.status.id, platform::idOfPath("shared/BLT"));
+  EXPECT_EQ(fake::fileBytes("shared/BLT"), "the board's");
+}
+
 // Where a path leads: the folder that holds its last name, and that name.
 TEST_F(FilePlaceTest, PlacesOfPaths) {
   fake::addFile("b", "x");

@@ -165,18 +165,26 @@ void TextWriter::keepPermissions(const platform::NameStatus& yesterday) {
     platform::setPermissions(handle_, platform::newFilePermissions());
     return;
   }
-  // Owner and group first: a change of owner clears set-id bits, which the
-  // permission bits then put back. A run that may not give the file to
-  // yesterday's owner (it is not root) keeps it, with yesterday's group if
-  // the run's user belongs to that group.
+  // Owner and group first, then the bits (a change of owner clears some). A
+  // run that may not give the file to yesterday's owner (it is not root)
+  // keeps it, with yesterday's group if the run's user belongs to that group.
   platform::NameStatus mine;
   if (platform::statusOf(handle_, mine) == 0 &&
       (mine.owner != yesterday.owner || mine.group != yesterday.group) &&
       platform::setOwner(handle_, yesterday.owner, yesterday.group) < 0) {
     platform::setOwner(handle_, platform::KeepId, yesterday.group);
   }
+  // Never set-user-id, set-group-id or sticky: a bulletin is text to read.
+  unsigned mode = yesterday.mode & 0777;
+  // Yesterday's group bits were meant for yesterday's group. A file left in
+  // another group gives that group what everybody else had yesterday, which
+  // is what its members had then unless they were in yesterday's group too:
+  // nobody gains access, and yesterday's group keeps only what others get.
+  platform::NameStatus now;
+  if (platform::statusOf(handle_, now) != 0 || now.group != yesterday.group)
+    mode = (mode & ~070u) | (mode & 07u) << 3;
   // Some file systems keep no permission bits; the copy is then a wish.
-  platform::setPermissions(handle_, yesterday.mode);
+  platform::setPermissions(handle_, mode);
 }
 
 void TextWriter::replaceTarget() {

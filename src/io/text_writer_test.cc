@@ -353,7 +353,9 @@ TEST(TextWriter, AFailedRunRemovesOnlyItsOwnFile) {
 
 // Yesterday's permission bits, owner and group are kept where the run may
 // set them; a run that may not give the file to yesterday's owner keeps it,
-// with yesterday's group when the run's user belongs to that group.
+// with yesterday's group when the run's user belongs to that group. A file
+// left in another group gives it what others had yesterday, and no bulletin
+// is set-user-id, set-group-id or sticky.
 TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
   struct Case {
     const char* name;
@@ -362,13 +364,34 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     std::uint32_t owner, group;  // yesterday's
     unsigned mode;
     std::uint32_t newOwner, newGroup;
+    unsigned newMode;
   };
   const Case cases[] = {
-      {"root keeps the board's owner", 0, {0}, 1000, 100, 0640, 1000, 100},
-      {"root keeps a set-group-id file's bits", 0, {0}, 1000, 100, 02775, 1000, 100},
-      {"the board's own user", 1000, {1000, 100}, 1000, 100, 0604, 1000, 100},
-      {"another user of the board's group", 1001, {1001, 100}, 1000, 100, 0664, 1001, 100},
-      {"a user outside yesterday's group", 1001, {1001}, 1000, 100, 0644, 1001, 1001},
+      {"root keeps the board's owner", 0, {0}, 1000, 100, 0640, 1000, 100, 0640},
+      {"root, a set-group-id file", 0, {0}, 1000, 100, 02775, 1000, 100, 0775},
+      {"root, a set-user-id sticky file", 0, {0}, 1000, 100, 05755, 1000, 100, 0755},
+      {"the board's own user", 1000, {1000, 100}, 1000, 100, 0604, 1000, 100, 0604},
+      {"another user of the board's group", 1001, {1001, 100}, 1000, 100, 0664, 1001, 100, 0664},
+      {"a user outside yesterday's group", 1001, {1001}, 1000, 100, 0644, 1001, 1001, 0644},
+      {"outside the group, which alone could read",
+       1001,
+       {1001},
+       1000,
+       100,
+       0640,
+       1001,
+       1001,
+       0600},
+      {"outside the group, which alone could write",
+       1001,
+       {1001},
+       1000,
+       100,
+       0664,
+       1001,
+       1001,
+       0644},
+      {"outside the group, a set-group-id file", 1001, {1001}, 1000, 100, 02670, 1001, 1001, 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +405,7 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     out.line("today");
     out.close();
     EXPECT_EQ(fake::fileBytes("b"), "today\r\n");
-    EXPECT_EQ(fake::modeOf("b"), c.mode);
+    EXPECT_EQ(fake::modeOf("b"), c.newMode);
     EXPECT_EQ(fake::ownerOf("b"), c.newOwner);
     EXPECT_EQ(fake::groupOf("b"), c.newGroup);
   }

@@ -795,9 +795,8 @@ int removeFile(const std::string& path) {
   return 0;
 }
 
-FileKind kindOfPath(const std::string& path) {
-  auto file = lookup(path);
-  FileKind kind = file ? file->kind : FileKind::Missing;
+// The board's swap after a look at `path`, if one is due.
+void swapAfterLook(const std::string& path) {
   Machine& m = machine();
   if (m.lookReplacement && m.lookReplacement->path == path &&
       m.lookReplacement->looksBefore-- == 0) {
@@ -805,6 +804,12 @@ FileKind kindOfPath(const std::string& path) {
     m.lookReplacement.reset();
     rename(swap.replacement, swap.path);
   }
+}
+
+FileKind kindOfPath(const std::string& path) {
+  auto file = lookup(path);
+  FileKind kind = file ? file->kind : FileKind::Missing;
+  swapAfterLook(path);
   return kind;
 }
 
@@ -911,7 +916,9 @@ int statusAt(Handle folder, const std::string& name, NameStatus& status) {
   std::optional<std::string> path = nameInHeld(folder, name);
   if (!path)
     return -EBADF;
-  return statusOfName(*path, status);
+  int result = statusOfName(*path, status);
+  swapAfterLook(*path);
+  return result;
 }
 
 int statusOf(Handle h, NameStatus& status) {
@@ -925,7 +932,7 @@ int statusOf(Handle h, NameStatus& status) {
   return 0;
 }
 
-int readLinkAt(Handle folder, const std::string& name, std::string& target) {
+int readLinkAt(Handle folder, const std::string& name, std::string& target, NameStatus& status) {
   std::optional<std::string> path = nameInHeld(folder, name);
   if (!path)
     return -EBADF;
@@ -933,7 +940,7 @@ int readLinkAt(Handle folder, const std::string& name, std::string& target) {
   if (link == machine().symlinks.end())
     return machine().files.count(*path) != 0 ? -EINVAL : -ENOENT;
   target = link->second;
-  return 0;
+  return statusOfName(*path, status);
 }
 
 Handle createTemporaryAt(Handle folder, const std::string& name) {

@@ -113,8 +113,9 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
                      const std::string& bytes);
 
 // The board swaps `path` between a look and an open: the next kindOfPath of
-// `path` after `looksBefore` others answers for the file there, then renames
-// `replacement` over `path`.
+// `path`, or statusAt of the name that is `path` in a held folder, after
+// `looksBefore` other such looks answers for what stands there, then renames
+// `replacement` (a file or a symbolic link) over `path`.
 void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore = 0);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).

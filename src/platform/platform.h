@@ -200,9 +200,12 @@ struct NameStatus {
 // Result: 0, or minus an error number (-ENOENT when nothing stands there).
 int statusAt(Handle folder, const std::string& name, NameStatus& status);
 int statusOf(Handle h, NameStatus& status);
-// The text of the symbolic link `name` in `folder`. Result: 0, or minus an
-// error number (-EINVAL when it is no link).
-int readLinkAt(Handle folder, const std::string& name, std::string& target);
+// The text of the symbolic link `name` in `folder`, and the status of that
+// link itself (its owner above all), both from the one link: a link put in
+// its place meanwhile is read whole or not at all, never one link's owner
+// with another's text. Result: 0, or minus an error number (-EINVAL when
+// no link stands at the name now; always on Windows).
+int readLinkAt(Handle folder, const std::string& name, std::string& target, NameStatus& link);
 
 // Creates `name` in `folder` for writing, only if nothing at all stands at
 // that name (-EEXIST otherwise, a dangling link included), readable and
@@ -217,8 +220,9 @@ Handle createTemporaryAt(Handle folder, const std::string& name);
 // removes anything.
 void forgetTemporary();
 // Opens the existing `name` in `folder` for writing in place, neither
-// creating nor truncating it, waiting as the OS does (a FIFO's open waits
-// for its reader); a link there is not followed (-ELOOP).
+// creating nor truncating it, and never waits: a FIFO that nobody reads
+// fails at once (-ENXIO), a device that would hold the open up opens; the
+// writes then wait as usual. A link there is not followed (-ELOOP).
 Handle openForWritingAt(Handle folder, const std::string& name);
 // Gives `from` in `folder` the name `to` there in one step, replacing what
 // had that name: a reader of `to` finds the old file or the new one. On

@@ -339,7 +339,8 @@ TEST(Platform, FoldersHeldOpenAndTheNamesInThem) {
   EXPECT_EQ(platform::statusAt(folder, "none", status), -ENOENT);
   EXPECT_EQ(platform::openFolderAt(folder, "file"), -ENOTDIR);
   EXPECT_EQ(platform::openFolderAt(folder, "none"), -twin().missingFolder);
-  EXPECT_EQ(platform::readLinkAt(folder, "file", name), -EINVAL);
+  EXPECT_EQ(platform::readLinkAt(folder, "file", name, status), -EINVAL);
+  EXPECT_EQ(platform::readLinkAt(folder, ".", name, status), -EINVAL);
 
   // The folder's parent, and the folder again below it.
   platform::Handle up = platform::openFolderAt(folder, "..");
@@ -431,8 +432,17 @@ TEST(Platform, LinksInAHeldFolderAreNeverFollowed) {
   EXPECT_EQ(status.kind, FileKind::Link);
   EXPECT_NE(status.id, platform::idOfPath(dir / "file"));
   std::string target;
-  ASSERT_EQ(platform::readLinkAt(folder, "tofile", target), 0);
+  // The text and the status of the one link itself.
+  platform::NameStatus link;
+  ASSERT_EQ(platform::readLinkAt(folder, "tofile", target, link), 0);
   EXPECT_TRUE(target == "file" || target == dir / "file") << target;
+  EXPECT_EQ(link, status);
+  ASSERT_EQ(platform::readLinkAt(folder, "tosub", target, link), 0);
+  EXPECT_TRUE(target == "sub" || target == dir / "sub") << target;
+  ASSERT_EQ(platform::statusAt(folder, "tosub", status), 0);
+  EXPECT_EQ(link, status);
+  EXPECT_EQ(platform::readLinkAt(folder, "sub", target, link), -EINVAL);
+  EXPECT_EQ(platform::readLinkAt(folder, "none", target, link), -ENOENT);
   EXPECT_EQ(platform::openFolderAt(folder, "tosub"), -ELOOP);
   EXPECT_EQ(platform::openForWritingAt(folder, "tofile"), -ELOOP);
   EXPECT_EQ(platform::renameAt(folder, "tofile", "moved"), 0);

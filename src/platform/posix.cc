@@ -69,8 +69,9 @@ Handle openWith(const std::string& path, int flags, mode_t mode = 0644) {
 // Opens without waiting for a FIFO's other end or a device's readiness, then
 // lets reads wait as usual: what the handle is open on is for the caller to
 // check.
-Handle openNoWait(const std::string& path, int flags) {
-  Handle fd = openWith(path, flags | O_NONBLOCK);
+// The handle of an open made with O_NONBLOCK, made to wait again; closed on
+// failure.
+Handle waitingAgain(Handle fd) {
   if (fd < 0)
     return fd;
   int status = ::fcntl(fd, F_GETFL);
@@ -80,6 +81,10 @@ Handle openNoWait(const std::string& path, int flags) {
     return error;
   }
   return fd;
+}
+
+Handle openNoWait(const std::string& path, int flags) {
+  return waitingAgain(openWith(path, flags | O_NONBLOCK));
 }
 
 FileKind kindOf(const struct stat& st) {
@@ -444,16 +449,53 @@ int statusOf(Handle h, NameStatus& status) {
   return 0;
 }
 
-int readLinkAt(Handle folder, const std::string& name, std::string& target) {
+// The link itself is opened (O_PATH with O_NOFOLLOW), and its status and
+// its text are both taken from that handle: another link renamed over the
+// name in between cannot lend its text to this one's owner. Linux reads the
+// text of an O_PATH handle on a link with an empty name. Without O_PATH the
+// link is looked at before and after the read, and a different link at the
+// name either time fails the read.
+int readLinkAt(Handle folder, const std::string& name, std::string& target, NameStatus& link) {
   if (!isOneName(name))
     return -ENOENT;
   char buffer[PATH_MAX];
-  ssize_t n = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+  struct stat st;
+  ssize_t n;
+#ifdef O_PATH
+  Handle fd = openAt(folder, name, O_PATH | O_NOFOLLOW);
+  if (fd < 0)
+    return fd == -ELOOP ? -EINVAL : fd;
+  if (::fstat(fd, &st) != 0) {
+    int error = static_cast<int>(failure());
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    ::close(fd);
+    return -EINVAL;
+  }
+  n = ::readlinkat(fd, "", buffer, sizeof buffer);
+  int error = n < 0 ? static_cast<int>(failure()) : 0;
+  ::close(fd);
+  if (error < 0)
+    return error;
+#else
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return static_cast<int>(failure());
+  if (!S_ISLNK(st.st_mode))
+    return -EINVAL;
+  n = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
   if (n < 0)
     return static_cast<int>(failure());
+  struct stat after;
+  if (::fstatat(folder, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+      after.st_dev != st.st_dev || after.st_ino != st.st_ino || !S_ISLNK(after.st_mode))
+    return -EINVAL;
+#endif
   if (static_cast<std::size_t>(n) == sizeof buffer)
     return -ENAMETOOLONG;
   target.assign(buffer, static_cast<std::size_t>(n));
+  fill(st, link);
   return 0;
 }
 
@@ -468,7 +510,14 @@ Handle createTemporaryAt(Handle folder, const std::string& name) {
   ::sigprocmask(SIG_BLOCK, &blocked, &before);
   Handle fd = openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    // A file nobody would know to remove: gone again, and the run fails.
+    Handle error = static_cast<Handle>(failure());
+    ::unlinkat(folder, name.c_str(), 0);
+    ::close(fd);
+    fd = error;
+  }
+  if (fd >= 0) {
     temporary.folder = folder;
     std::memcpy(temporary.name, name.c_str(), name.size() + 1);
     temporary.device = st.st_dev;
@@ -487,8 +536,10 @@ void forgetTemporary() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// O_NONBLOCK makes the open of a FIFO without a reader fail (ENXIO) instead
+// of waiting for one that may never come; the writes wait again.
 Handle openForWritingAt(Handle folder, const std::string& name) {
-  return openAt(folder, name, O_WRONLY | O_NOFOLLOW);
+  return waitingAgain(openAt(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {

@@ -844,7 +844,8 @@ int statusOf(Handle h, NameStatus& status) {
   return 0;
 }
 
-int readLinkAt(Handle /*folder*/, const std::string& /*name*/, std::string& /*target*/) {
+int readLinkAt(Handle /*folder*/, const std::string& /*name*/, std::string& /*target*/,
+               NameStatus& /*link*/) {
   return -EINVAL;
 }
 

@@ -1,8 +1,9 @@
 // The real binary where others share what it writes: runs at the same time
 // on one configuration, a run paused or killed part way, things left beside
-// the bulletin, links planted by another user of the folder or flipped while
-// runs go on, a bulletin under /dev/shm, yesterday's owner and group, names
-// as long as a folder allows, and a run stopped by a signal. POSIX only.
+// the bulletin, a FIFO at its name, links planted by another user of the
+// folder or flipped while runs go on, a bulletin under /dev/shm, yesterday's
+// owner and group, names as long as a folder allows, and a run stopped by a
+// signal. POSIX only.
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -247,6 +248,34 @@ TEST_F(SharedEndToEnd, ThingsLeftBesideTheBulletinChangeNothing) {
   expectInputsUnchanged();
 }
 
+// A FIFO at the bulletin's name is written in place, like a device: with a
+// reader the reader gets the bulletin; without one (planted by somebody, or
+// a reader that died) the run ends at once with run-time error 5 instead of
+// waiting for ever. A hang is caught by the test's timeout.
+TEST_F(SharedEndToEnd, AFifoAtTheBulletinsNameIsWrittenOnlyWhenSomebodyReadsIt) {
+  ASSERT_EQ(::unlink((dir / "BLT").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "BLT").c_str(), 0666), 0);
+  RunOutcome outcome = run();
+  EXPECT_EQ(outcome.status, 5) << outcome.console;
+  EXPECT_EQ(temporaries(dir.path()), std::set<std::string>{});
+
+  // A reader that is there before the run: the bulletin is small enough for
+  // the pipe's buffer, so it is read after the run ends.
+  writeFooter(10);
+  int reader = ::open((dir / "BLT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  outcome = run();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_TRUE(isWhole(received)) << received.size() << " bytes";
+  EXPECT_EQ(statOf(dir / "BLT").st_mode & S_IFMT, static_cast<mode_t>(S_IFIFO));
+  expectInputsUnchanged();
+}
+
 // Another user of a shared folder plants the bulletin's name as a link to a
 // file only root may write, and root runs the night. In a folder that others
 // than its owner may write, only the run's own links and the folder owner's
@@ -406,7 +435,8 @@ TEST_F(SharedEndToEnd, ABulletinUnderDevShmIsReplacedWhole) {
 // root runs the night: the new bulletin is the board's again, with the same
 // mode. A run that may not give it away (not root) still replaces it whole,
 // as its own, with yesterday's mode, and with yesterday's group when the run's
-// user belongs to that group.
+// user belongs to that group; in its own group the file gives that group what
+// others had yesterday. Set-id bits are never kept.
 TEST_F(SharedEndToEnd, YesterdaysOwnerGroupAndModeAreKept) {
   if (!runAsRoot())
     GTEST_SKIP() << "files of other users take root to make";
@@ -430,11 +460,16 @@ TEST_F(SharedEndToEnd, YesterdaysOwnerGroupAndModeAreKept) {
     const char* name;
     std::vector<gid_t> groups;
     mode_t mode;
-    gid_t group;  // the new bulletin's
+    gid_t group;       // the new bulletin's
+    mode_t groupMode;  // and its mode
   };
+  // Out of yesterday's group, the file's group gets what others had: the
+  // run's group never gains what yesterday's group alone had. No set-id bits.
   const Case cases[] = {
-      {"in yesterday's group", {boardGroup, Staff}, 0664, Staff},
-      {"outside yesterday's group", {boardGroup}, 0604, boardGroup},
+      {"in yesterday's group", {boardGroup, Staff}, 0664, Staff, 0664},
+      {"in yesterday's group, set-group-id", {boardGroup, Staff}, 02664, Staff, 0664},
+      {"outside yesterday's group", {boardGroup}, 0604, boardGroup, 0644},
+      {"outside yesterday's group, which alone could read", {boardGroup}, 0640, boardGroup, 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,7 +485,7 @@ TEST_F(SharedEndToEnd, YesterdaysOwnerGroupAndModeAreKept) {
     st = statOf(dir / "BLT");
     EXPECT_EQ(st.st_uid, nobody());
     EXPECT_EQ(st.st_gid, c.group);
-    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_mode & 07777, c.groupMode);
     EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
   }
   expectInputsUnchanged();
