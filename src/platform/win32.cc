@@ -714,11 +714,15 @@ void describe(HANDLE file, NameStatus& status) {
   status.id = idOf(file);
 }
 
-// Replacing a file another program holds open fails with one of these; the
-// program lets go soon.
+// Moving a file over one another program holds open fails with one of these;
+// the program lets go soon. Windows refuses the rename over an open file with
+// access denied; a file deleted while still open refuses every open the same
+// way (or as a delete pending) until its last handle closes. A folder that really refuses the run
+// costs only the few retries before the same denial is reported.
 bool heldByAnotherProgram(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+         error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 // The attributes a file may be given, of those it has.
@@ -763,6 +767,23 @@ BOOL WINAPI removeTemporaryAndStop(DWORD event) {
 }
 
 }  // namespace
+
+// What renameAt does when ReplaceFileW (with no backup name) fails with
+// `error`. ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old file is gone from its
+// name and the new one is still under its temporary name, so the new one is
+// moved into place at once: a run that gave up now would leave no file at
+// all. ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the new one, still under its
+// temporary name, has taken on the old one's streams and attributes; moving
+// it over the name finishes the replacement whether the old file still holds
+// that name or not. Outside the unnamed namespace for win32_test.cc, which
+// checks the decision row by row and declares it itself.
+enum class ReplaceStep { Done, Retry, MoveIntoPlace, Fail };
+
+ReplaceStep stepAfterReplaceFailed(DWORD error) {
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+    return ReplaceStep::MoveIntoPlace;
+  return heldByAnotherProgram(error) ? ReplaceStep::Retry : ReplaceStep::Fail;
+}
 
 int splitPath(const std::string& path, std::string& root, std::string& rest) {
   if (!passable(path))
@@ -918,11 +939,23 @@ int renameAt(Handle folder, const std::string& from, const std::string& to) {
                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                nullptr, nullptr);
   DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+  ReplaceStep step = replaced ? ReplaceStep::Done : stepAfterReplaceFailed(error);
+  if (step == ReplaceStep::MoveIntoPlace) {
+    // The old file, if still there, is writable for the moment: MoveFileExW
+    // refuses to move over a read-only file.
+    replaced = MoveFileExW(source.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    error = replaced ? ERROR_SUCCESS : GetLastError();
+    step = replaced                      ? ReplaceStep::Done
+           : heldByAnotherProgram(error) ? ReplaceStep::Retry
+                                         : ReplaceStep::Fail;
+  }
+  // Onto the new file, or back onto the old one.
   if (kept != 0)
     SetFileAttributesW(target.c_str(), kept);
-  if (replaced)
+  if (step == ReplaceStep::Done)
     return 0;
-  return heldByAnotherProgram(error) ? -EBUSY : -errnoOfWindowsError(error);
+  return step == ReplaceStep::Retry ? -EBUSY : -errnoOfWindowsError(error);
 }
 
 int removeAt(Handle folder, const std::string& name) {

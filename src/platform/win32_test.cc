@@ -23,6 +23,9 @@ namespace quarlen {
 namespace platform {
 // win32.cc's table of Windows error numbers, looked up.
 int errnoOfWindowsError(DWORD win32);
+// What win32.cc's renameAt does after ReplaceFileW fails, as it declares it.
+enum class ReplaceStep { Done, Retry, MoveIntoPlace, Fail };
+ReplaceStep stepAfterReplaceFailed(DWORD error);
 }  // namespace platform
 
 namespace {
@@ -99,6 +102,40 @@ TEST(Win32, EveryWindowsErrorHasItsName) {
   for (const Case& c : cases) {
     SCOPED_TRACE("Windows error " + std::to_string(c.win32));
     EXPECT_EQ(platform::errnoOfWindowsError(c.win32), c.error);
+  }
+}
+
+// What a failed ReplaceFileW leaves to do, by its error. The old file held
+// open by another program (sharing, lock, access denied, a delete pending,
+// the old file not removable): the next attempt, a moment later. The new file not moved onto
+// the name: with no backup name, the old file is gone (1176) or the new one
+// has taken on its streams and attributes (1177), so the new file is moved
+// into place at once, whatever attempt this was, lest the run end with no
+// file under the name at all. Anything else is the run's error.
+TEST(Win32, AFailedReplacementIsRetriedFinishedOrReported) {
+  using platform::ReplaceStep;
+  struct Case {
+    DWORD win32;
+    ReplaceStep step;
+  };
+  const Case cases[] = {
+      {32, ReplaceStep::Retry},            // ERROR_SHARING_VIOLATION
+      {33, ReplaceStep::Retry},            // ERROR_LOCK_VIOLATION
+      {5, ReplaceStep::Retry},             // ERROR_ACCESS_DENIED
+      {303, ReplaceStep::Retry},           // ERROR_DELETE_PENDING
+      {1175, ReplaceStep::Retry},          // ERROR_UNABLE_TO_REMOVE_REPLACED
+      {1176, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT
+      {1177, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+      {2, ReplaceStep::Fail},              // ERROR_FILE_NOT_FOUND: the new file is gone
+      {3, ReplaceStep::Fail},              // ERROR_PATH_NOT_FOUND
+      {19, ReplaceStep::Fail},             // ERROR_WRITE_PROTECT
+      {87, ReplaceStep::Fail},             // ERROR_INVALID_PARAMETER
+      {112, ReplaceStep::Fail},            // ERROR_DISK_FULL
+      {1, ReplaceStep::Fail},              // ERROR_INVALID_FUNCTION
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Windows error " + std::to_string(c.win32));
+    EXPECT_EQ(platform::stepAfterReplaceFailed(c.win32), c.step);
   }
 }
 
@@ -380,15 +417,73 @@ TEST(Win32, AFileHeldOpenIsBusy) {
   platform::closeFile(folder);
 }
 
-TEST(Win32, ClockIsPlausible) {
-  platform::DateTime t = platform::now();
-  EXPECT_GE(t.year, 2020);
-  EXPECT_GE(t.month, 1);
-  EXPECT_LE(t.month, 12);
-  EXPECT_GE(t.day, 1);
-  EXPECT_LE(t.day, 31);
-  EXPECT_LE(t.hour, 23);
-  EXPECT_LE(t.second, 59);
+// A bulletin that another program has deleted while it still holds it open
+// is not gone yet: every open of it is refused, and Windows says access
+// denied. That passes when the program lets go, so the run waits for it
+// (busy), and then the new file takes the name, which is free by then.
+TEST(Win32, AFileBeingDeletedIsBusyUntilItIsGone) {
+  if (underWine())
+    GTEST_SKIP() << "wine lets a file be moved over one whose delete is pending; Windows "
+                    "refuses with access denied";
+  Scratch dir;
+  dir.writeFile("BLT", "yesterday");
+  HANDLE board = CreateFileW(wide(dir / "BLT").c_str(), GENERIC_READ | DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  ASSERT_TRUE(
+      SetFileInformationByHandle(board, FileDispositionInfo, &disposition, sizeof disposition));
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
+  ASSERT_GE(h, 0);
+  const unsigned char today[] = "today\r\n";
+  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), -EBUSY);
+  EXPECT_TRUE(dir.exists(".tmp"));
+  CloseHandle(board);
+  EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), 0);
+  EXPECT_EQ(dir.readFile("BLT"), "today\r\n");
+  EXPECT_FALSE(dir.exists(".tmp"));
+  platform::forgetTemporary();
+  platform::closeFile(folder);
+}
+
+// A local date and time as a count of 100-nanosecond steps, whole seconds
+// only, so that two of them compare as moments.
+ULONGLONG stepsOf(SYSTEMTIME time) {
+  time.wMilliseconds = 0;
+  time.wDayOfWeek = 0;
+  FILETIME steps{};
+  EXPECT_TRUE(SystemTimeToFileTime(&time, &steps))
+      << time.wYear << "-" << time.wMonth << "-" << time.wDay << " " << time.wHour << ":"
+      << time.wMinute << ":" << time.wSecond;
+  ULARGE_INTEGER count;
+  count.LowPart = steps.dwLowDateTime;
+  count.HighPart = steps.dwHighDateTime;
+  return count.QuadPart;
+}
+
+// The clock is the system's local time at the call: between the local times
+// read just before and just after it, to the second.
+TEST(Win32, ClockIsTheLocalTimeOfTheCall) {
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  const platform::DateTime now = platform::now();
+  SYSTEMTIME after;
+  GetLocalTime(&after);
+  SYSTEMTIME call{};
+  call.wYear = static_cast<WORD>(now.year);
+  call.wMonth = static_cast<WORD>(now.month);
+  call.wDay = static_cast<WORD>(now.day);
+  call.wHour = static_cast<WORD>(now.hour);
+  call.wMinute = static_cast<WORD>(now.minute);
+  call.wSecond = static_cast<WORD>(now.second);
+  const ULONGLONG at = stepsOf(call);
+  EXPECT_LE(stepsOf(before), at);
+  EXPECT_LE(at, stepsOf(after));
 }
 
 }  // namespace
