@@ -194,9 +194,17 @@ fi
 step "checks"
 # lintian must have nothing at all to say: no error, warning, information or
 # pedantic note. (It also says on standard error that it runs as root.)
+#
+# lintian reads every run of letters in a program as words to spell-check,
+# machine code included: the arm64 build once held the bytes "TEh 8", read as
+# a misspelt "the". The ARM programs are built from the same source as this
+# machine's, whose texts are spell-checked in full; so for the ARM packages
+# alone that one tag is left out, where only the machine code differs.
 for arch in "$build_arch" $arm_arches; do
   changes=$packages/quarlen_${version}_$arch.changes
-  report=$(lintian --pedantic -I --tag-display-limit 0 \
+  suppressed=()
+  [ "$arch" = "$build_arch" ] || suppressed=(--suppress-tags spelling-error-in-binary)
+  report=$(lintian --pedantic -I --tag-display-limit 0 "${suppressed[@]}" \
     --fail-on error,warning,info,pedantic "$changes") || {
     echo "$report"
     fail "lintian --pedantic -I on $changes"
