@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -181,8 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {noFooter || !ansi ? std::string() : footerPath + "g", footer},
     };
     for (const auto& [path, bytes] : placed) {
-      if (path.empty() || inputs.count(path) != 0)
-        continue;  // one file under two names holds what it was given first
+      // One file under two names or spellings ("a//b", "./a/b") holds what
+      // it was given first; a name that ends in a separator names a folder
+      // and holds no file.
+      if (path.empty() || path.back() == '/' || fake::fileExists(path))
+        continue;
       inputs[path] = bytes;
       fake::addFile(path, bytes);
     }
@@ -197,8 +201,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back("/I");
   const int status = runQuarlen(args);
 
-  if (status != 0 && status != 2 && status != runtime_code::AccessDenied &&
-      status != runtime_code::InvalidNumericFormat)
+  // The run-time errors that need no fault of the machine: a bulletin whose
+  // path passes through one of the files placed here (path not found), one
+  // that would replace a file the run reads (access denied), a descriptor
+  // name such as /dev/fd/5 for a descriptor the run does not hold (invalid
+  // handle), and a bad number on line 5.
+  constexpr int Expected[] = {0,
+                              2,
+                              runtime_code::PathNotFound,
+                              runtime_code::AccessDenied,
+                              runtime_code::InvalidHandle,
+                              runtime_code::InvalidNumericFormat};
+  if (std::find(std::begin(Expected), std::end(Expected), status) == std::end(Expected))
     std::abort();
   if (fake::openHandles() != 0)
     std::abort();

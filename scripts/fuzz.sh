@@ -26,7 +26,17 @@ for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz; do
     "$bin" fuzz/regressions/$name/*
   fi
   echo "== $target: fuzzing for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
-    "${max_len[@]}" -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" 2>&1 | tail -n 12
+  log=build/fuzz/$name.log
+  if ! "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+    "${max_len[@]}" -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
+    # The whole report and the input, so that a finding on a machine that is
+    # gone can still be replayed: base64 -d into fuzz/regressions/NAME/.
+    grep -v '^#[0-9]' "$log" | tail -n 80
+    for input in "$findings"/*; do
+      [ -f "$input" ] && echo "$target finding $(basename "$input"), base64: $(base64 -w0 "$input")"
+    done
+    exit 1
+  fi
+  tail -n 12 "$log"
 done
 echo "fuzzing found nothing"

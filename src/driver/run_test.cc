@@ -418,6 +418,33 @@ TEST_F(RunFaults, AnAnsiNameThatIsTheUsersFileStopsTheRunBeforeThePlainBulletin)
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLTg", "USERS", "q.cnf"}));
 }
 
+// A doubled separator spells the same file: the bulletin may not replace the
+// USERS file under either spelling.
+TEST_F(RunFaults, TheUsersFileSpelledWithADoubledSeparatorIsNoBulletin) {
+  struct Case {
+    const char* name;
+    const char* users;
+    const char* bulletin;
+  };
+  const Case cases[] = {
+      {"USERS doubled", "data//USERS", "data/USERS"},
+      {"bulletin doubled", "data/USERS", "data//USERS"},
+      {"from the root", "/data/USERS", "//data//USERS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    const std::string users = userRecord("WORCESTER, MA", "", 10);
+    fake::addFile(c.users, users);
+    fake::addFile("q.cnf", std::string(c.users) + "\r\n" + c.bulletin +
+                               "\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n");
+    EXPECT_EQ(runQuarlen({"q.cnf"}), 5);
+    EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+    EXPECT_EQ(fake::fileBytes(c.users), users);
+    EXPECT_EQ(fake::fileBytes(c.bulletin), users);
+  }
+}
+
 // A FIFO or a device would never end the scan: it counts as not found, and
 // so does a folder. Nothing of it is read.
 TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {

@@ -151,22 +151,68 @@ Fault* faultFor(std::map<std::string, Fault>& faults, const std::string& path) {
   return nullptr;
 }
 
+// As on the systems, a path with a NUL byte in it names nothing: the OS
+// would see only the part before the NUL.
+bool passable(const std::string& path) {
+  return path.find('\0') == std::string::npos;
+}
+
+// A path as the fake keeps its names, spelt the way the held-folder calls
+// spell them: a run of separators is one, "." parts go and ".." takes back
+// the part before it ("a//./b/../c" is "a/c"; "/.." is "/"). A separator
+// at the end stays: such a path names a folder only (see lookup()).
+std::string canonical(const std::string& path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos)
+      end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    out += (i == 0 ? "" : "/") + parts[i];
+  if (out.empty())
+    return path.empty() ? out : ".";
+  return out.size() > 1 && path.back() == '/' ? out + "/" : out;
+}
+
+bool endsInSeparator(const std::string& path) {
+  return path.size() > 1 && path.back() == '/';
+}
+
 // The name `path` leads to through its symbolic links; empty for a loop.
 std::string follow(const std::string& path) {
   constexpr int MaxLinks = 40;
-  std::string current = path;
+  std::string current = canonical(path);
   for (int links = 0; links <= MaxLinks; ++links) {
     auto it = machine().symlinks.find(current);
     if (it == machine().symlinks.end())
       return current;
-    current = it->second;
+    current = canonical(it->second);
   }
   return std::string();
 }
 
 std::shared_ptr<FakeFile> lookup(const std::string& path) {
-  auto it = machine().files.find(follow(path));
-  return it == machine().files.end() ? nullptr : it->second;
+  const bool folderOnly = endsInSeparator(path);
+  auto it = machine().files.find(follow(folderOnly ? path.substr(0, path.size() - 1) : path));
+  if (it == machine().files.end())
+    return nullptr;
+  if (folderOnly && it->second->kind != FileKind::Directory)
+    return nullptr;
+  return it->second;
 }
 
 OpenFile* handleOf(platform::Handle h) {
@@ -179,7 +225,8 @@ void noteOpen() {
     machine().openedBeforeGuard = true;
 }
 
-platform::Handle openExisting(const std::string& path, bool writable, bool waits) {
+platform::Handle openExisting(const std::string& given, bool writable, bool waits) {
+  const std::string path = canonical(given);
   Machine& m = machine();
   noteOpen();
   ++m.opens;
@@ -188,7 +235,7 @@ platform::Handle openExisting(const std::string& path, bool writable, bool waits
       --it->second.timesLeft;
     return -it->second.error;
   }
-  auto file = lookup(path);
+  auto file = passable(path) ? lookup(path) : nullptr;
   if (!file)
     return -ENOENT;
   if (writable && file->kind == FileKind::Directory)
@@ -377,7 +424,7 @@ platform::Handle holdFolder(const std::string& folder) {
 std::optional<std::string> nameInHeld(platform::Handle h, const std::string& name) {
   auto it = machine().handles.find(h);
   if (it == machine().handles.end() || !it->second.folder || name.empty() ||
-      name.find('/') != std::string::npos)
+      name.find('/') != std::string::npos || !passable(name))
     return std::nullopt;
   return nameIn(it->second.folderName, name);
 }
@@ -402,38 +449,46 @@ void reset() {
   machine() = Machine{};
 }
 
-void addFile(const std::string& path, const std::string& bytes) {
+void addFile(const std::string& given, const std::string& bytes) {
+  const std::string path = canonical(given);
   machine().symlinks.erase(path);
   machine().files[path] = newFile(bytes);
 }
 
-void addFolder(const std::string& path) {
+void addFolder(const std::string& given) {
+  const std::string path = canonical(given);
   machine().files[path] = newFile("", FileKind::Directory);
 }
 
-void addFifo(const std::string& path) {
+void addFifo(const std::string& given) {
+  const std::string path = canonical(given);
   machine().files[path] = newFile("", FileKind::Other);
 }
 
-void addDevice(const std::string& path) {
+void addDevice(const std::string& given) {
+  const std::string path = canonical(given);
   machine().files[path] = newFile("", FileKind::Device);
 }
 
-void linkFile(const std::string& alias, const std::string& target) {
+void linkFile(const std::string& given, const std::string& target) {
+  const std::string alias = canonical(given);
   machine().files[alias] = lookup(target);
 }
 
-void addSymlink(const std::string& link, const std::string& target) {
+void addSymlink(const std::string& given, const std::string& target) {
+  const std::string link = canonical(given);
   machine().files.erase(link);
   machine().symlinks[link] = target;
   machine().linkOwners.erase(link);
 }
 
-bool isSymlink(const std::string& path) {
+bool isSymlink(const std::string& given) {
+  const std::string path = canonical(given);
   return machine().symlinks.count(path) != 0;
 }
 
-void removeFile(const std::string& path) {
+void removeFile(const std::string& given) {
+  const std::string path = canonical(given);
   machine().files.erase(path);
   machine().symlinks.erase(path);
   machine().linkOwners.erase(path);
@@ -448,11 +503,13 @@ std::string fileBytes(const std::string& path) {
   return file ? file->bytes : std::string();
 }
 
-void setMode(const std::string& path, unsigned mode) {
+void setMode(const std::string& given, unsigned mode) {
+  const std::string path = canonical(given);
   lookup(path)->mode = mode;
 }
 
-void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+void setOwner(const std::string& given, std::uint32_t owner, std::uint32_t group) {
+  const std::string path = canonical(given);
   if (machine().symlinks.count(path) != 0) {
     machine().linkOwners[path] = owner;
     return;
@@ -462,12 +519,14 @@ void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group)
   file->group = group;
 }
 
-std::uint32_t ownerOf(const std::string& path) {
+std::uint32_t ownerOf(const std::string& given) {
+  const std::string path = canonical(given);
   platform::NameStatus status;
   return statusOfName(path, status) == 0 ? status.owner : 0;
 }
 
-std::uint32_t groupOf(const std::string& path) {
+std::uint32_t groupOf(const std::string& given) {
+  const std::string path = canonical(given);
   platform::NameStatus status;
   return statusOfName(path, status) == 0 ? status.group : 0;
 }
@@ -477,7 +536,8 @@ void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups) {
   machine().runGroups = groups.empty() ? std::vector<std::uint32_t>{user} : groups;
 }
 
-void setDescriptor(int descriptor, const std::string& path) {
+void setDescriptor(int descriptor, const std::string& given) {
+  const std::string path = canonical(given);
   machine().descriptors[descriptor] = path;
 }
 
@@ -497,7 +557,8 @@ std::string temporaryForSignals() {
   return machine().temporary;
 }
 
-unsigned modeOf(const std::string& path) {
+unsigned modeOf(const std::string& given) {
+  const std::string path = canonical(given);
   auto file = lookup(path);
   return file ? file->mode : 0;
 }
@@ -675,15 +736,16 @@ Handle openReadNoWait(const std::string& path) {
   return openExisting(path, false, false);
 }
 
-Handle createFile(const std::string& path) {
+Handle createFile(const std::string& given) {
+  const std::string path = canonical(given);
   Machine& m = machine();
   noteOpen();
   if (auto* fault = faultFor(m.createFaults, path))
     return -*fault;
-  if (path.empty())
+  if (path.empty() || !passable(path))
     return -ENOENT;
   auto file = lookup(path);
-  if (file && file->kind == FileKind::Directory)
+  if ((file && file->kind == FileKind::Directory) || endsInSeparator(path))
     return -EISDIR;
   if (file) {
     file->bytes.clear();
@@ -697,18 +759,20 @@ Handle createFile(const std::string& path) {
   return openForWriting(path, file);
 }
 
-int mayCreate(const std::string& path) {
+int mayCreate(const std::string& given) {
+  const std::string path = canonical(given);
   Machine& m = machine();
   if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
     return -fault->second;
-  return path.empty() ? -ENOENT : 0;
+  return path.empty() || !passable(path) ? -ENOENT : 0;
 }
 
-int mayWrite(const std::string& path) {
+int mayWrite(const std::string& given) {
+  const std::string path = canonical(given);
   Machine& m = machine();
   if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
     return -fault->second;
-  auto file = lookup(path);
+  auto file = passable(path) ? lookup(path) : nullptr;
   if (!file)
     return -ENOENT;
   return file->kind == FileKind::Directory ? -EISDIR : 0;
@@ -777,13 +841,18 @@ int replaceFault(const std::string& to) {
 }
 
 int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
   if (int error = replaceFault(to))
     return -error;
-  return rename(from, to);
+  return rename(canonical(from), canonical(to));
 }
 
-int removeFile(const std::string& path) {
+int removeFile(const std::string& given) {
+  const std::string path = canonical(given);
   Machine& m = machine();
+  if (!passable(path))
+    return -ENOENT;
   if (m.symlinks.erase(path) != 0)
     return 0;
   auto it = m.files.find(path);
@@ -806,8 +875,9 @@ void swapAfterLook(const std::string& path) {
   }
 }
 
-FileKind kindOfPath(const std::string& path) {
-  auto file = lookup(path);
+FileKind kindOfPath(const std::string& given) {
+  const std::string path = canonical(given);
+  auto file = passable(path) ? lookup(path) : nullptr;
   FileKind kind = file ? file->kind : FileKind::Missing;
   swapAfterLook(path);
   return kind;
@@ -818,8 +888,9 @@ FileKind kindOfHandle(Handle h) {
   return open ? open->file->kind : FileKind::Missing;
 }
 
-FileId idOfPath(const std::string& path) {
-  auto file = lookup(path);
+FileId idOfPath(const std::string& given) {
+  const std::string path = canonical(given);
+  auto file = passable(path) ? lookup(path) : nullptr;
   return file ? FileId{1, file->inode, true} : FileId{};
 }
 
@@ -870,7 +941,7 @@ void releaseMemory(void* block) {
 }
 
 int splitPath(const std::string& path, std::string& root, std::string& rest) {
-  if (path.empty())
+  if (path.empty() || !passable(path))
     return -ENOENT;
   if (path.front() != '/') {
     root.assign(1, '.');
@@ -883,8 +954,13 @@ int splitPath(const std::string& path, std::string& root, std::string& rest) {
   return 0;
 }
 
-Handle openFolder(const std::string& path) {
+Handle openFolder(const std::string& given) {
+  std::string path = canonical(given);
+  if (endsInSeparator(path))
+    path.pop_back();
   noteOpen();
+  if (!passable(path))
+    return -ENOENT;
   if (path == "/" || path == ".")
     return holdFolder(path == "/" ? "/" : "");
   std::string name = follow(path);

@@ -11,9 +11,11 @@
 // reset() puts everything back to an empty, faultless machine at 9 January
 // 2004, 07:05:03.
 //
-// Paths are plain names: "." and ".." mean nothing special and there are no
-// folders to pass through, so a path leads to the name its symbolic links
-// lead to.
+// Paths are plain names, with no folders to pass through, so a path leads to
+// the name its symbolic links lead to. They are spelt as the systems spell
+// them: a run of separators is one, "." parts go and ".." takes back the part
+// before it, so "a//./b/../c" is the name "a/c"; a path that ends in a
+// separator names a folder only, and one with a NUL byte in it names nothing.
 //
 // Folders held open (openFolder, openFolderAt) see the same names cut at
 // their separators: in the held folder "gen" the name "BLT7" is the path

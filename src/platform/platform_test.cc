@@ -30,7 +30,8 @@ using platform::FileKind;
 // What each twin does otherwise than the others.
 struct Twin {
   // Paths pass through folders: a missing folder on the way, or a file taken
-  // for one, is an error. The fake's names are flat: "a/b" is just a name.
+  // for one, is an error. The fake's names are flat: "a/b" is just a name,
+  // though spelt as the systems spell it ("a//b" and "a/./b" are "a/b").
   bool folders;
   bool fifos;
   bool symlinks;
@@ -413,6 +414,81 @@ TEST(Platform, TemporaryFilesInAHeldFolder) {
   EXPECT_EQ(platform::removeAt(folder, "folder"), -twin().folderAsFile);
   EXPECT_TRUE(dir.exists("folder"));
   platform::closeFile(folder);
+}
+
+// One file, whichever way its path is spelt: a run of separators is one,
+// "." is the folder itself and ".." the one above. A file's name with a
+// separator after it names no file.
+TEST(Platform, SpellingsOfOnePath) {
+  Scratch dir;
+  dir.makeFolder("sub");
+  dir.writeFile("sub/file", "x");
+  const platform::FileId file = platform::idOfPath(dir / "sub/file");
+  ASSERT_TRUE(file.valid);
+  for (const char* spelling : {"sub//file", "sub/./file", "./sub/file", "sub/../sub/file"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(platform::kindOfPath(dir / spelling), FileKind::Regular);
+    EXPECT_EQ(platform::idOfPath(dir / spelling), file);
+  }
+  EXPECT_LT(platform::openRead(dir / "sub/file/"), 0);
+  EXPECT_EQ(platform::kindOfPath(dir / "sub/file/"), FileKind::Missing);
+  EXPECT_EQ(platform::kindOfPath(dir / "sub/"), FileKind::Directory);
+
+  const std::string doubled = dir / "sub//file";
+  platform::Handle h = platform::openRead(doubled);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(readAll(h), "x");
+  EXPECT_EQ(platform::closeFile(h), 0);
+  h = platform::createFile(dir / "sub//new");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_TRUE(dir.exists("sub/new"));
+  EXPECT_EQ(platform::replaceFile(dir / "sub//new", dir / "sub///file"), 0);
+  EXPECT_EQ(dir.readFile("sub/file"), "");
+  EXPECT_FALSE(dir.exists("sub/new"));
+}
+
+// A path or a name with a NUL byte in it names nothing, not the file named by
+// the part before the NUL (which is all a C string would show the OS), and
+// nothing is made for it.
+TEST(Platform, ANulByteNamesNothing) {
+  Scratch dir;
+  dir.writeFile("BLT", "yesterday");
+  const std::string cut = dir / std::string("BLT\0x", 5);
+  const std::string made = dir / std::string("NEW\0x", 5);
+  const int handles = contract::openHandles();
+  EXPECT_EQ(platform::openRead(cut), -ENOENT);
+  EXPECT_EQ(platform::openReadNoWait(cut), -ENOENT);
+  EXPECT_EQ(platform::openReadWrite(cut), -ENOENT);
+  EXPECT_EQ(platform::createFile(cut), -ENOENT);
+  EXPECT_EQ(platform::createFile(made), -ENOENT);
+  EXPECT_EQ(platform::mayWrite(cut), -ENOENT);
+  EXPECT_EQ(platform::mayCreate(made), -ENOENT);
+  EXPECT_EQ(platform::kindOfPath(cut), FileKind::Missing);
+  EXPECT_FALSE(platform::idOfPath(cut).valid);
+  EXPECT_EQ(platform::removeFile(cut), -ENOENT);
+  EXPECT_EQ(platform::replaceFile(dir / "BLT", made), -ENOENT);
+  EXPECT_EQ(platform::openFolder(dir.path() + std::string("\0", 1)), -ENOENT);
+  std::string root;
+  std::string rest;
+  EXPECT_EQ(platform::splitPath(cut, root, rest), -ENOENT);
+
+  std::string name;
+  platform::Handle folder = folderOf(dir / "BLT", name);
+  ASSERT_GE(folder, 0);
+  const std::string cutName("BLT\0x", 5);
+  platform::NameStatus status;
+  EXPECT_LT(platform::statusAt(folder, cutName, status), 0);
+  EXPECT_LT(platform::openFolderAt(folder, std::string("\0", 1)), 0);
+  EXPECT_LT(platform::openForWritingAt(folder, cutName), 0);
+  EXPECT_LT(platform::createTemporaryAt(folder, std::string("NEW\0x", 5)), 0);
+  EXPECT_LT(platform::renameAt(folder, "BLT", std::string("NEW\0x", 5)), 0);
+  EXPECT_LT(platform::removeAt(folder, cutName), 0);
+  platform::closeFile(folder);
+
+  EXPECT_EQ(dir.readFile("BLT"), "yesterday");
+  EXPECT_FALSE(dir.exists("NEW"));
+  EXPECT_EQ(contract::openHandles(), handles);
 }
 
 // A link is reported as itself and never followed by the calls on names.

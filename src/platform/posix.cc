@@ -160,7 +160,7 @@ Handle createFile(const std::string& path) {
 }
 
 int mayCreate(const std::string& path) {
-  if (path.empty())
+  if (path.empty() || !passable(path))
     return -ENOENT;
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -176,7 +176,7 @@ int mayCreate(const std::string& path) {
 }
 
 int mayWrite(const std::string& path) {
-  if (path.empty())
+  if (path.empty() || !passable(path))
     return -ENOENT;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
     return static_cast<int>(failure());
@@ -268,7 +268,7 @@ FileKind kindOfHandle(Handle h) {
 
 FileId idOfPath(const std::string& path) {
   struct stat st;
-  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
+  if (!passable(path) || ::stat(path.c_str(), &st) != 0)
     return FileId{};
   return idOf(st);
 }
