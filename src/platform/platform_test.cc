@@ -21,8 +21,20 @@
 #include "platform/platform.h"
 
 namespace quarlen {
+
+std::string contract::readAll(platform::Handle h) {
+  std::string bytes;
+  unsigned char buffer[300];
+  long got;
+  while ((got = platform::readFile(h, buffer, sizeof buffer)) > 0)
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+  EXPECT_EQ(got, 0);
+  return bytes;
+}
+
 namespace {
 
+using contract::readAll;
 using contract::Scratch;
 using contract::TwinName;
 using platform::FileKind;
@@ -63,17 +75,6 @@ const Twin& twin() {
 
 const unsigned char* bytesOf(const std::string& text) {
   return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-// Everything the platform reads from an open handle, from where it stands.
-std::string readAll(platform::Handle h) {
-  std::string bytes;
-  unsigned char buffer[300];
-  long got;
-  while ((got = platform::readFile(h, buffer, sizeof buffer)) > 0)
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
-  EXPECT_EQ(got, 0);
-  return bytes;
 }
 
 TEST(Platform, OpensOfExistingFilesNeverCreate) {

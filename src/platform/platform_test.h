@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace quarlen::contract {
 
 enum class TwinName { Posix, Windows, Fake };
@@ -58,6 +60,10 @@ class Scratch {
 // fake's own count, the descriptors in /proc/self/fd, the handles Windows
 // counts for the process. Only differences between two counts mean anything.
 int openHandles();
+
+// Everything the platform reads from an open handle, from where it stands to
+// the end (defined with the contract's tests, in platform_test.cc).
+std::string readAll(platform::Handle h);
 
 }  // namespace quarlen::contract
 

@@ -31,6 +31,7 @@ ReplaceStep stepAfterReplaceFailed(DWORD error);
 namespace {
 
 using Scratch = contract::Scratch;
+using contract::readAll;
 
 std::wstring wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
@@ -41,15 +42,14 @@ bool underWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Everything the platform reads from an open handle, from where it stands.
-std::string readAll(platform::Handle h) {
-  std::string bytes;
-  unsigned char buffer[300];
-  long got;
-  while ((got = platform::readFile(h, buffer, sizeof buffer)) > 0)
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
-  EXPECT_EQ(got, 0);
-  return bytes;
+// A new temporary file `name` in the held folder, holding `bytes`, closed.
+void writeTemporary(platform::Handle folder, const std::string& name, const std::string& bytes) {
+  platform::Handle h = platform::createTemporaryAt(folder, name);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(
+      platform::writeFile(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+      0);
+  EXPECT_EQ(platform::closeFile(h), 0);
 }
 
 // Every Windows error number the platform knows, row by row, and two it does
@@ -372,11 +372,7 @@ TEST(Win32, AReplacedFileKeepsItsReadOnlyAndHiddenAttributes) {
       SetFileAttributesW(bulletin.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   platform::Handle folder = platform::openFolder(dir.path());
   ASSERT_GE(folder, 0);
-  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
-  ASSERT_GE(h, 0);
-  const unsigned char today[] = "today\r\n";
-  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
-  EXPECT_EQ(platform::closeFile(h), 0);
+  ASSERT_NO_FATAL_FAILURE(writeTemporary(folder, ".tmp", "today\r\n"));
   EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), 0);
   platform::forgetTemporary();
   platform::closeFile(folder);
@@ -400,11 +396,7 @@ TEST(Win32, AFileHeldOpenIsBusy) {
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   platform::Handle folder = platform::openFolder(dir.path());
   ASSERT_GE(folder, 0);
-  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
-  ASSERT_GE(h, 0);
-  const unsigned char today[] = "today\r\n";
-  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
-  EXPECT_EQ(platform::closeFile(h), 0);
+  ASSERT_NO_FATAL_FAILURE(writeTemporary(folder, ".tmp", "today\r\n"));
   EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), -EBUSY);
   EXPECT_EQ(dir.readFile("BLT"), "yesterday");
   EXPECT_TRUE(GetFileAttributesW(bulletin.c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -436,11 +428,7 @@ TEST(Win32, AFileBeingDeletedIsBusyUntilItIsGone) {
       SetFileInformationByHandle(board, FileDispositionInfo, &disposition, sizeof disposition));
   platform::Handle folder = platform::openFolder(dir.path());
   ASSERT_GE(folder, 0);
-  platform::Handle h = platform::createTemporaryAt(folder, ".tmp");
-  ASSERT_GE(h, 0);
-  const unsigned char today[] = "today\r\n";
-  EXPECT_EQ(platform::writeFile(h, today, 7), 0);
-  EXPECT_EQ(platform::closeFile(h), 0);
+  ASSERT_NO_FATAL_FAILURE(writeTemporary(folder, ".tmp", "today\r\n"));
   EXPECT_EQ(platform::renameAt(folder, ".tmp", "BLT"), -EBUSY);
   EXPECT_TRUE(dir.exists(".tmp"));
   CloseHandle(board);

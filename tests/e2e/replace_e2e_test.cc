@@ -41,13 +41,8 @@ class ReplaceEndToEnd : public ::testing::Test {
     writeFile(dir / "BLT", Yesterday);
   }
 
-  // A footer of `lines` numbered lines of 78 characters and their line ends.
   void writeFooter(int lines) {
-    footer.clear();
-    for (int i = 0; i < lines; ++i) {
-      std::string number = std::to_string(i);
-      footer += number + std::string(78 - number.size(), '.') + "\r\n";
-    }
+    footer = numberedFooter(lines);
     writeFile(dir / "FOOTER", footer);
   }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace quarlen::test {
@@ -71,6 +72,15 @@ const std::string GoldenFooter =
     "Thanks for calling Harbor Town!\r\nSysop: \xb0\xb1\xb2 the keeper \xb2\xb1\xb0\r\n"
     "Last line without an end";
 const std::string GoldenAnsiFooter = "\x1b[0;1;33mThanks for calling!\x1b[0m\r\n";
+
+std::string numberedFooter(int lines) {
+  std::string footer;
+  for (int i = 0; i < lines; ++i) {
+    std::string number = std::to_string(i);
+    footer += number + std::string(78 - number.size(), '.') + "\r\n";
+  }
+  return footer;
+}
 
 std::string withGoldenStamp(const std::string& bulletin) {
   std::string fixed = std::regex_replace(bulletin, std::regex("[0-9]{2}/[0-9]{2}/1[0-9]{2}"),

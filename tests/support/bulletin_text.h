@@ -38,6 +38,10 @@ extern const std::string IbmClosingLine;
 extern const std::string GoldenFooter;
 extern const std::string GoldenAnsiFooter;
 
+// A footer of `lines` numbered lines, each 78 characters and CR LF: the line
+// number, then dots.
+std::string numberedFooter(int lines);
+
 // The run's date and time made those of the golden files and of the fake
 // clock, 9 January 2004 at 07:05:03 (01/09/104 and 07:05:03), so that runs on
 // the real clock compare. Any date from 2000 on has the golden date's length.
