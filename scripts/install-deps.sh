@@ -2,7 +2,8 @@
 # Installs what a step needs and the machine lacks, with apt-get (Debian 12 or
 # later). Each argument names a group:
 #
-#   build   cmake, make and g++
+#   build   cmake, make and g++, and libacl's headers (libacl1-dev), which
+#           the POSIX builds link to carry a bulletin's ACL over
 #   gtest   GoogleTest, which every preset that builds the tests needs
 #   screen  tmux and python3, for the test of the ANSI bulletin on a terminal
 #   test    build, gtest and screen: everything scripts/test.sh runs
@@ -14,13 +15,15 @@
 #           and 32-bit exes (the i386 architecture added for wine32), and
 #           GoogleTest's sources for the cross build
 #   arm     the ARM Linux cross compilers (arm64 and armhf), qemu's user-mode
-#           emulators, and GoogleTest's sources for the cross build
+#           emulators, GoogleTest's sources for the cross build, and libacl
+#           for both systems (the arm64 and armhf architectures added)
 #   deb     what dpkg-buildpackage needs for the Debian source package
 #           (debian/): build, debhelper and dpkg-dev; and lintian
 #   deb-arm what the arm64 and armhf packages need besides: the ARM cross
 #           compilers, the two systems' libc6 and libstdc++6 (the arm64 and
 #           armhf architectures added), whose symbols give the packages'
-#           dependencies, and qemu's user-mode emulators
+#           dependencies, libacl for both systems, and qemu's user-mode
+#           emulators
 #   release deb, deb-arm and windows, and groff, col, zip and unzip for the
 #           Windows zips: everything scripts/release.sh runs
 #
@@ -52,10 +55,22 @@ need_file() {  # GLOB PACKAGE
 }
 
 need_architecture() {  # ARCH WHY
+  if [[ " ${foreign[*]} " == *" $1 "* ]]; then
+    return
+  fi
   if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
     foreign+=("$1")
     foreign_why+=("$2")
   fi
+}
+
+# libacl of both ARM systems, which their builds link: Debian's multiarch
+# packages, in /usr/lib/TRIPLE, where the cross compilers look.
+add_arm_acl() {
+  need_file "/usr/lib/aarch64-linux-gnu/libacl.so" libacl1-dev:arm64
+  need_file "/usr/lib/arm-linux-gnueabihf/libacl.so" libacl1-dev:armhf
+  need_architecture arm64 "libacl1-dev:arm64, the library the arm64 build links, is an arm64 package"
+  need_architecture armhf "libacl1-dev:armhf, the library the armhf build links, is an armhf package"
 }
 
 add_group() {
@@ -64,6 +79,7 @@ add_group() {
       need_command cmake cmake
       need_command make make
       need_command g++ g++
+      need_file /usr/include/sys/acl.h libacl1-dev
       ;;
     gtest)
       need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev
@@ -113,6 +129,7 @@ add_group() {
       need_command qemu-aarch64 qemu-user
       need_command qemu-arm qemu-user
       need_file "/usr/src/googletest/CMakeLists.txt" googletest
+      add_arm_acl
       ;;
     deb)
       add_group build
@@ -127,6 +144,7 @@ add_group() {
       need_command qemu-arm qemu-user
       need_file "/usr/lib/aarch64-linux-gnu/libstdc++.so.6" libstdc++6:arm64
       need_file "/usr/lib/arm-linux-gnueabihf/libstdc++.so.6" libstdc++6:armhf
+      add_arm_acl
       need_architecture arm64 "dpkg-shlibdeps takes the arm64 package's dependencies from libc6:arm64 and libstdc++6:arm64"
       need_architecture armhf "dpkg-shlibdeps takes the armhf package's dependencies from libc6:armhf and libstdc++6:armhf"
       ;;

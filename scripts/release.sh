@@ -354,7 +354,7 @@ for arch in $arm_arches; do
     armhf) qemu=qemu-arm loader=ld-linux-armhf.so.3 ;;
   esac
   run_packaged "$work/board-$arch" "$qemu" "/usr/$triple/lib/$loader" \
-    --library-path "/usr/$triple/lib" "$root/$work/unpacked-$arch/usr/bin/quarlen"
+    --library-path "/usr/$triple/lib:/usr/lib/$triple" "$root/$work/unpacked-$arch/usr/bin/quarlen"
   for bulletin in CITIES CITIESg; do
     [ -s "$work/board-$arch/$bulletin" ] || fail "the $arch package wrote no $bulletin"
     cmp -s <(blank_stamp "$work/board-$arch/$bulletin") \
