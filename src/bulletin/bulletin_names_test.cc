@@ -118,7 +118,7 @@ TEST_F(BulletinNames, TheUsersFileAsItsPathStandsNowIsRefused) {
   platform::FileId scanned = platform::idOfPath("USERS");
   fake::addFile("USERS.NEW", "the new USERS file");
   fake::linkFile("BLT", "USERS.NEW");
-  ASSERT_EQ(platform::replaceFile("USERS.NEW", "USERS"), 0);
+  fake::renameFile("USERS.NEW", "USERS");
   config.footerPath = Text255(std::string_view("NUL"));
   BulletinRun run = runOf(cities);
   run.usersFile = scanned;
@@ -137,7 +137,7 @@ TEST_F(BulletinNames, TheConfigurationAsReadAndAsItsPathStandsNowAreRefused) {
     platform::FileId read = platform::idOfPath("q.cnf");
     fake::addFile("q.new", "the new configuration\r\n");
     fake::linkFile("BLT", linked);
-    ASSERT_EQ(platform::replaceFile("q.new", "q.cnf"), 0);
+    fake::renameFile("q.new", "q.cnf");
     config.footerPath = Text255(std::string_view("NUL"));
     BulletinRun run = runOf(cities);
     run.usersFile = platform::idOfPath("USERS");
@@ -169,7 +169,7 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileTheUsersFileOrTheConfigurationIs
        [](const std::string& path) {
          fake::addFile("USERS.NEW", "the new USERS file");
          fake::linkFile(path, "USERS.NEW");
-         platform::replaceFile("USERS.NEW", "USERS");
+         fake::renameFile("USERS.NEW", "USERS");
        }},
       {"the configuration", [](const std::string& path) { fake::linkFile(path, "q.cnf"); }},
       {"a link to the configuration",
@@ -178,13 +178,13 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileTheUsersFileOrTheConfigurationIs
        [](const std::string& path) {
          fake::linkFile(path, "q.cnf");
          fake::addFile("q.cnf.new", "the new configuration\r\n");
-         platform::replaceFile("q.cnf.new", "q.cnf");
+         fake::renameFile("q.cnf.new", "q.cnf");
        }},
       {"the configuration as its path stands now",
        [](const std::string& path) {
          fake::addFile("q.cnf.new", "the new configuration\r\n");
          fake::linkFile(path, "q.cnf.new");
-         platform::replaceFile("q.cnf.new", "q.cnf");
+         fake::renameFile("q.cnf.new", "q.cnf");
        }},
   };
   HandTally cities(GoldenCities);

@@ -343,7 +343,7 @@ TEST(TextWriter, AFailedRunRemovesOnlyItsOwnFile) {
     out.line("new contents");
     temporary = fake::temporaryForSignals();
     fake::addFile("stranger", "somebody else's file");
-    platform::replaceFile("stranger", temporary);
+    fake::renameFile("stranger", temporary);
     out.close();
   });
   ASSERT_TRUE(error) << "no run-time error";

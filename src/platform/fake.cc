@@ -1,3 +1,8 @@
+// The in-memory machine's file-system model and the platform calls over it:
+// files, folders, links, handles, the console and the clock. What a test
+// makes happen to it, faults and the board's swaps, is in fake_scenarios.cc;
+// the state both share is in fake_machine.h.
+
 #include "platform/fake.h"
 
 #include <algorithm>
@@ -12,143 +17,23 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fake_machine.h"
+
 namespace quarlen {
 
-namespace {
-
-using platform::FileKind;
-
-struct FakeFile {
-  FileKind kind = FileKind::Regular;
-  std::string bytes;
-  std::uint64_t inode = 0;
-  unsigned mode = 0644;
-  std::uint32_t owner = 0;
-  std::uint32_t group = 0;
-  std::optional<std::uint64_t> failReadAt;
-  int readError = 0;
-  std::optional<std::uint64_t> capacity;
-  int closeError = 0;
-  int syncError = 0;
-  long writeOpens = 0;
-};
-
-struct OpenFile {
-  std::shared_ptr<FakeFile> file;
-  std::uint64_t position = 0;
-  bool writable = false;
-  // A folder held open: the folder's own name ("" the current folder, "/"
-  // the root), and no file.
-  bool folder = false;
-  std::string folderName;
-};
-
-// A fault that holds a number of times (or fake::EveryTime).
-struct CountedFault {
-  int error = 0;
-  int timesLeft = fake::EveryTime;
-};
-
-struct Replacement {
-  std::shared_ptr<FakeFile> file;  // the file being read
-  std::string path;
-  std::uint64_t offset = 0;
-  std::string replacement;
-};
-
-struct LookReplacement {
-  std::string path;
-  std::string replacement;
-  int looksBefore = 0;  // looks at `path` still to pass before the swap
-};
-
-struct BoardWrite {
-  std::shared_ptr<FakeFile> file;  // the file being read
-  std::uint64_t offset = 0;        // the read that reaches this byte
-  std::uint64_t at = 0;            // where the board writes
-  std::string bytes;
-};
-
-// An open fault: the error, and how many more opens it fails (or
-// fake::EveryTime).
-struct OpenFault {
-  int error = 0;
-  int timesLeft = fake::EveryTime;
-};
-
-struct Machine {
-  std::map<std::string, std::shared_ptr<FakeFile>> files;
-  std::map<std::string, std::string> symlinks;
-  std::map<std::string, OpenFault> openFaults;
-  std::map<std::string, int> createFaults;
-  std::map<std::string, std::uint64_t> capacities;
-  std::map<std::string, int> closeFaults;
-  std::map<std::string, int> syncFaults;
-  std::map<std::string, CountedFault> replaceFaults;
-  std::map<platform::Handle, OpenFile> handles;
-  std::map<std::string, std::uint32_t> linkOwners;
-  std::map<std::string, std::uint64_t> folderInodes;  // folders never added
-  std::map<int, std::string> descriptors;
-  std::uint32_t runUser = 0;
-  std::vector<std::uint32_t> runGroups{0};
-  std::string randomBytes;
-  std::uint64_t randomCounter = 0;
-  std::vector<int> sleeps;
-  long folderSyncs = 0;
-  std::string temporary;  // the run's temporary file, for signals
-  std::optional<Replacement> replacement;
-  std::optional<BoardWrite> boardWrite;
-  std::optional<LookReplacement> lookReplacement;
-  platform::Handle nextHandle = 5;
-  std::uint64_t nextInode = 1;
-  std::string console;
-  std::string standardOutput;
-  std::string standardError;
-  int consoleWritesLeft = -1;
-  int consoleError = 0;
-  std::optional<platform::Stream> brokenStream;
-  int streamWritesLeft = -1;
-  int streamError = 0;
-  bool noMemory = false;
-  int guardError = 0;
-  bool guarded = false;
-  bool openedBeforeGuard = false;
-  long opens = 0;
-  long reads = 0;
-  long positionedReads = 0;
-  long specialReads = 0;
-  long waitingOpens = 0;
-  platform::DateTime clock{2004, 1, 9, 7, 5, 3};
-};
+namespace fake::detail {
 
 Machine& machine() {
   static Machine m;
   return m;
 }
 
-std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind = FileKind::Regular) {
+std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind) {
   auto f = std::make_shared<FakeFile>();
   f->kind = kind;
   f->bytes = std::move(bytes);
   f->inode = machine().nextInode++;
   return f;
-}
-
-// Whether a fault's name covers `path`: the same name, or a name ending in
-// '*' that `path` begins with.
-bool covers(const std::string& pattern, const std::string& path) {
-  if (!pattern.empty() && pattern.back() == '*')
-    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-  return pattern == path;
-}
-
-template <typename Fault>
-Fault* faultFor(std::map<std::string, Fault>& faults, const std::string& path) {
-  for (auto& [pattern, fault] : faults) {
-    if (covers(pattern, path))
-      return &fault;
-  }
-  return nullptr;
 }
 
 // As on the systems, a path with a NUL byte in it names nothing: the OS
@@ -230,11 +115,8 @@ platform::Handle openExisting(const std::string& given, bool writable, bool wait
   Machine& m = machine();
   noteOpen();
   ++m.opens;
-  if (auto it = m.openFaults.find(path); it != m.openFaults.end() && it->second.timesLeft != 0) {
-    if (it->second.timesLeft > 0)
-      --it->second.timesLeft;
-    return -it->second.error;
-  }
+  if (int error = openFault(path))
+    return -error;
   auto file = passable(path) ? lookup(path) : nullptr;
   if (!file)
     return -ENOENT;
@@ -247,17 +129,6 @@ platform::Handle openExisting(const std::string& given, bool writable, bool wait
   platform::Handle h = m.nextHandle++;
   m.handles[h] = OpenFile{file, 0, writable, false, {}};
   return h;
-}
-
-// The faults a test set for a name apply to whatever file is created there.
-void applyNamedFaults(const std::string& path, FakeFile& file) {
-  Machine& m = machine();
-  if (auto* cap = faultFor(m.capacities, path))
-    file.capacity = *cap;
-  if (auto* fault = faultFor(m.closeFaults, path))
-    file.closeError = *fault;
-  if (auto* fault = faultFor(m.syncFaults, path))
-    file.syncError = *fault;
 }
 
 platform::Handle openForWriting(const std::string& path, std::shared_ptr<FakeFile> file) {
@@ -317,25 +188,13 @@ long readFrom(OpenFile* open, std::uint64_t start, unsigned char* buffer, std::s
   }
   std::uint64_t size = f.bytes.size();
   std::uint64_t end = start >= size ? start : std::min<std::uint64_t>(size, start + n);
-  auto reaches = [&](std::uint64_t offset) { return offset < end || offset <= start; };
-  if (f.failReadAt && reaches(*f.failReadAt))
+  if (f.failReadAt && reaches(start, end, *f.failReadAt))
     return -f.readError;
-  if (m.replacement && m.replacement->file.get() == &f && reaches(m.replacement->offset)) {
-    Replacement r = *m.replacement;
-    m.replacement.reset();
-    rename(r.replacement, r.path);
-  }
+  boardBeforeRead(f, start, end);
   std::size_t got = static_cast<std::size_t>(end - start);
   if (got > 0)
     std::memcpy(buffer, f.bytes.data() + start, got);
-  if (m.boardWrite && m.boardWrite->file.get() == &f && reaches(m.boardWrite->offset)) {
-    BoardWrite w = *m.boardWrite;
-    m.boardWrite.reset();
-    std::size_t at = static_cast<std::size_t>(w.at);
-    if (f.bytes.size() < at + w.bytes.size())
-      f.bytes.resize(at + w.bytes.size(), '\0');
-    f.bytes.replace(at, w.bytes.size(), w.bytes);
-  }
+  boardAfterRead(f, start, end);
   return static_cast<long>(got);
 }
 
@@ -429,6 +288,19 @@ std::optional<std::string> nameInHeld(platform::Handle h, const std::string& nam
   return nameIn(it->second.folderName, name);
 }
 
+int removeName(const std::string& path) {
+  Machine& m = machine();
+  if (m.symlinks.erase(path) != 0)
+    return 0;
+  auto it = m.files.find(path);
+  if (it == m.files.end())
+    return -ENOENT;
+  if (it->second->kind == FileKind::Directory)
+    return -EISDIR;
+  m.files.erase(it);
+  return 0;
+}
+
 // As the system rules a sticky folder: a name there is renamed, or renamed
 // over, only by the owner of what it names, the folder's owner or root.
 bool stickyKeeps(const std::string& folderPath, const std::string& path) {
@@ -441,9 +313,11 @@ bool stickyKeeps(const std::string& folderPath, const std::string& path) {
   return named.owner != m.runUser && holder.owner != m.runUser;
 }
 
-}  // namespace
+}  // namespace fake::detail
 
 namespace fake {
+
+using namespace detail;
 
 void reset() {
   machine() = Machine{};
@@ -492,6 +366,10 @@ void removeFile(const std::string& given) {
   machine().files.erase(path);
   machine().symlinks.erase(path);
   machine().linkOwners.erase(path);
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+  rename(canonical(from), canonical(to));
 }
 
 bool fileExists(const std::string& path) {
@@ -601,74 +479,8 @@ bool streamsGuardedFirst() {
   return machine().guarded && !machine().openedBeforeGuard;
 }
 
-void replaceDuringRead(const std::string& path, std::uint64_t offset,
-                       const std::string& replacement) {
-  machine().replacement = Replacement{lookup(path), path, offset, replacement};
-}
-
-void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
-                     const std::string& bytes) {
-  machine().boardWrite = BoardWrite{lookup(path), offset, at, bytes};
-}
-
-void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore) {
-  machine().lookReplacement = LookReplacement{path, replacement, looksBefore};
-}
-
-void failOpen(const std::string& path, int error, int times) {
-  machine().openFaults[path] = OpenFault{error, times};
-}
-void failCreate(const std::string& path, int error) {
-  machine().createFaults[path] = error;
-}
-
-void failReadAt(const std::string& path, std::uint64_t offset, int error) {
-  auto file = lookup(path);
-  file->failReadAt = offset;
-  file->readError = error;
-}
-
-void diskFullAfter(const std::string& path, std::uint64_t bytes) {
-  machine().capacities[path] = bytes;
-}
-
-void failClose(const std::string& path, int error) {
-  machine().closeFaults[path] = error;
-  if (auto file = lookup(path))
-    file->closeError = error;
-}
-
-void failSync(const std::string& path, int error) {
-  machine().syncFaults[path] = error;
-  if (auto file = lookup(path))
-    file->syncError = error;
-}
-
-void failReplace(const std::string& to, int error, int times) {
-  machine().replaceFaults[to] = CountedFault{error, times};
-}
-
-void failStandardStreams(int error) {
-  machine().guardError = error;
-}
-
-void failConsoleAfter(int writes, int error) {
-  machine().consoleWritesLeft = writes;
-  machine().consoleError = error;
-}
-
-void failMemory() {
-  machine().noMemory = true;
-}
-
 void setClock(const platform::DateTime& when) {
   machine().clock = when;
-}
-
-void failStreamAfter(platform::Stream stream, int writes, int error) {
-  machine().brokenStream = stream;
-  machine().streamWritesLeft = writes;
-  machine().streamError = error;
 }
 
 const std::string& console() {
@@ -686,6 +498,8 @@ const std::string& standardError() {
 }  // namespace fake
 
 namespace platform {
+
+using namespace fake::detail;
 
 int guardStandardStreams() {
   machine().guarded = true;
@@ -734,37 +548,6 @@ Handle openRead(const std::string& path) {
 
 Handle openReadNoWait(const std::string& path) {
   return openExisting(path, false, false);
-}
-
-Handle createFile(const std::string& given) {
-  const std::string path = canonical(given);
-  Machine& m = machine();
-  noteOpen();
-  if (auto* fault = faultFor(m.createFaults, path))
-    return -*fault;
-  if (path.empty() || !passable(path))
-    return -ENOENT;
-  auto file = lookup(path);
-  if ((file && file->kind == FileKind::Directory) || endsInSeparator(path))
-    return -EISDIR;
-  if (file) {
-    file->bytes.clear();
-  } else {
-    file = newFile("");
-    std::string name = follow(path);
-    if (name.empty())
-      return -ELOOP;
-    m.files[name] = file;
-  }
-  return openForWriting(path, file);
-}
-
-int mayCreate(const std::string& given) {
-  const std::string path = canonical(given);
-  Machine& m = machine();
-  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
-    return -fault->second;
-  return path.empty() || !passable(path) ? -ENOENT : 0;
 }
 
 int mayWrite(const std::string& given) {
@@ -828,51 +611,6 @@ int closeFile(Handle h) {
   int error = open->file->closeError;
   machine().handles.erase(h);
   return error ? -error : 0;
-}
-
-// A rename fault that still holds for `to`, counted down.
-int replaceFault(const std::string& to) {
-  CountedFault* fault = faultFor(machine().replaceFaults, to);
-  if (!fault || fault->timesLeft == 0)
-    return 0;
-  if (fault->timesLeft > 0)
-    --fault->timesLeft;
-  return fault->error;
-}
-
-int replaceFile(const std::string& from, const std::string& to) {
-  if (!passable(from) || !passable(to))
-    return -ENOENT;
-  if (int error = replaceFault(to))
-    return -error;
-  return rename(canonical(from), canonical(to));
-}
-
-int removeFile(const std::string& given) {
-  const std::string path = canonical(given);
-  Machine& m = machine();
-  if (!passable(path))
-    return -ENOENT;
-  if (m.symlinks.erase(path) != 0)
-    return 0;
-  auto it = m.files.find(path);
-  if (it == m.files.end())
-    return -ENOENT;
-  if (it->second->kind == FileKind::Directory)
-    return -EISDIR;
-  m.files.erase(it);
-  return 0;
-}
-
-// The board's swap after a look at `path`, if one is due.
-void swapAfterLook(const std::string& path) {
-  Machine& m = machine();
-  if (m.lookReplacement && m.lookReplacement->path == path &&
-      m.lookReplacement->looksBefore-- == 0) {
-    LookReplacement swap = *m.lookReplacement;
-    m.lookReplacement.reset();
-    rename(swap.replacement, swap.path);
-  }
 }
 
 FileKind kindOfPath(const std::string& given) {
@@ -1077,7 +815,7 @@ int removeAt(Handle folder, const std::string& name) {
   std::optional<std::string> path = nameInHeld(folder, name);
   if (!path)
     return -EBADF;
-  return removeFile(*path);
+  return removeName(*path);
 }
 
 int syncFolder(Handle folder) {

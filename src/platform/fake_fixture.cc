@@ -2,10 +2,15 @@
 // named "scratch" and flat names below it ("scratch/USERS"), which the fake
 // takes as plain names. Every Scratch starts an empty machine.
 
+#include <cerrno>
+
 #include "platform/fake.h"
+#include "platform/fake_machine.h"
 #include "platform/platform_test.h"
 
 namespace quarlen::contract {
+
+using namespace fake::detail;
 
 const TwinName ThisTwin = TwinName::Fake;
 
@@ -50,8 +55,77 @@ void Scratch::makeHardLink(const std::string& alias, const std::string& target) 
   fake::linkFile(*this / alias, *this / target);
 }
 
+// The calls by path, in the fake's own model.
+
+platform::Handle createFile(const std::string& given) {
+  const std::string path = canonical(given);
+  Machine& m = machine();
+  noteOpen();
+  if (auto* fault = faultFor(m.createFaults, path))
+    return -*fault;
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  auto file = lookup(path);
+  if ((file && file->kind == FileKind::Directory) || endsInSeparator(path))
+    return -EISDIR;
+  if (file) {
+    file->bytes.clear();
+  } else {
+    file = newFile("");
+    std::string name = follow(path);
+    if (name.empty())
+      return -ELOOP;
+    m.files[name] = file;
+  }
+  return openForWriting(path, file);
+}
+
+int mayCreate(const std::string& given) {
+  const std::string path = canonical(given);
+  Machine& m = machine();
+  if (auto fault = m.createFaults.find(path); fault != m.createFaults.end())
+    return -fault->second;
+  return path.empty() || !passable(path) ? -ENOENT : 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
+  if (int error = replaceFault(to))
+    return -error;
+  return rename(canonical(from), canonical(to));
+}
+
+int removeFile(const std::string& given) {
+  const std::string path = canonical(given);
+  if (!passable(path))
+    return -ENOENT;
+  return removeName(path);
+}
+
 int openHandles() {
   return fake::openHandles();
+}
+
+void Scratch::setOwner(const std::string& name, std::uint32_t user, std::uint32_t group) const {
+  fake::setOwner(*this / name, user, group);
+}
+
+void Scratch::setMode(const std::string& name, unsigned mode) const {
+  fake::setMode(*this / name, mode);
+}
+
+// The fake's run user's own group is taken to be the user's number.
+ActingAs::ActingAs(std::uint32_t user) : user_(platform::runUser()), group_(user_) {
+  fake::setRunUser(user, {user});
+}
+
+ActingAs::~ActingAs() {
+  fake::setRunUser(user_, {group_});
+}
+
+bool mayActAsOthers() {
+  return true;
 }
 
 std::string Scratch::device() const {

@@ -1,15 +1,17 @@
 // The operating system, as the rest of the program sees it.
 //
-// Console output, byte-level file access by handle, the names and kinds of
-// files, the clock and the one block of memory the tally needs. Nothing
-// outside src/platform touches the OS; everything goes through these calls.
-// The implementations are chosen at link time: posix.cc or win32.cc for the
-// program and fake.cc (with fake.h) for tests, which can fill the disk, fail a
-// read at an offset or fix the clock.
+// The console's two streams, files opened by path and read or written by
+// handle, the kinds and identities of files, folders held open for writing a
+// shared file by name, the clock, the one block of memory the tally needs,
+// random bytes and waits. Nothing outside src/platform touches the OS;
+// everything goes through these calls. The implementations are chosen at link
+// time: posix.cc or win32.cc for the program, fake.cc (with fake.h) for the
+// unit tests, a machine in memory whose faults and clock a test sets. One
+// contract test (platform_test.cc) holds all three to what is written here.
 //
-// Paths are byte strings. POSIX takes them as they stand; Windows reads them
-// as code page 437, the board's own, and hands them whole to its wide-character
-// calls.
+// Paths are the system's own: bytes as they stand on POSIX; UTF-8 on Windows,
+// handed whole to its wide-character calls. A path from the configuration is
+// code page 437, the board's own, and becomes a system path through boardPath.
 //
 // Failures come back as negative values holding minus the errno-style error
 // number (ENOENT, ENOSPC, ...); io/errors.h turns those numbers into the codes a
@@ -34,9 +36,6 @@ namespace quarlen::platform {
 // Result: 0, or minus an error number.
 int guardStandardStreams();
 
-// Paths, as every call here takes them, are the system's own: bytes as they
-// stand on POSIX, UTF-8 on Windows (converted to UTF-16 at each call).
-//
 // The command-line arguments after the program's name, as system paths.
 // Windows gives its wide command line whole, whatever its code page.
 std::vector<std::string> arguments(int argc, char** argv);
@@ -76,9 +75,6 @@ Handle openRead(const std::string& path);
 // Opens an existing file for reading only and never waits, like openReadWrite
 // (footers).
 Handle openReadNoWait(const std::string& path);
-// Creates a file for writing, or truncates an existing one, at `path` itself:
-// a symbolic link there is followed, a device is opened as it is.
-Handle createFile(const std::string& path);
 
 // Reads n bytes at the current position, fewer only where the file ends: a
 // block the OS hands over in pieces (a pipe, a slow device) is gathered whole,
@@ -98,24 +94,9 @@ int syncFile(Handle h);
 // Result: 0, or minus an error number.
 int closeFile(Handle h);
 
-// Whether a file could be created at `path` now, found without creating,
-// opening or changing anything: the folder that would hold it is there and
-// lets this process add a name to it. Result: 0, or minus an error number
-// (ENOENT or, on Windows, ENOTDIR when the folder or one on the way is
-// missing; ENOTDIR when a part of the path is a file; EACCES, EROFS).
-int mayCreate(const std::string& path);
 // Whether the file at `path` could be opened for writing now, found without
 // writing to it. Result: 0, or minus an error number.
 int mayWrite(const std::string& path);
-
-// Gives the file at `from` the name `to` in one step, replacing the file that
-// had that name: a reader of `to` finds the old file or the new one, never a
-// mix of the two. `from` and `to` are in the same folder; a symbolic link at
-// `to` is itself replaced. Result: 0, or minus an error number.
-int replaceFile(const std::string& from, const std::string& to);
-// Removes the name `path` (a file, or a symbolic link itself; never a folder).
-// Result: 0, or minus an error number (-ENOENT when there is no such name).
-int removeFile(const std::string& path);
 
 // What a path leads to, symbolic links followed, or what a handle is open on.
 // Missing: nothing there, or nothing the run may look at. Device: character
@@ -228,7 +209,10 @@ Handle openForWritingAt(Handle folder, const std::string& name);
 // had that name: a reader of `to` finds the old file or the new one. On
 // Windows the new file keeps the old one's read-only, hidden and other
 // attributes, and a file another program holds open cannot be replaced:
-// -EBUSY, with the old file as it was. Result: 0, or minus an error number.
+// -EBUSY, with the old file as it was. In a sticky folder (mode 01000) a run
+// that is not root renames, or renames over, only names that belong to its
+// own user or stand in a folder of its own: -EPERM otherwise, both names as
+// they were. Result: 0, or minus an error number.
 int renameAt(Handle folder, const std::string& from, const std::string& to);
 // Removes the name `name` from `folder` (never a folder). Result: 0, or minus
 // an error number.

@@ -129,7 +129,7 @@ TEST(Platform, ReadsInOrderAndAtOffsets) {
 TEST(Platform, BytesPassUntranslated) {
   Scratch dir;
   const std::string bytes("line\r\nlone\nmark\x1a after\r\x00\xff end\n", 31);
-  platform::Handle out = platform::createFile(dir / "BLT");
+  platform::Handle out = contract::createFile(dir / "BLT");
   ASSERT_GE(out, 0);
   ASSERT_EQ(platform::writeFile(out, bytesOf(bytes), bytes.size()), 0);
   ASSERT_EQ(platform::closeFile(out), 0);
@@ -144,18 +144,18 @@ TEST(Platform, BytesPassUntranslated) {
 TEST(Platform, CreateTruncatesAndFails) {
   Scratch dir;
   dir.writeFile("BLT", std::string(1000, 'o'));
-  platform::Handle h = platform::createFile(dir / "BLT");
+  platform::Handle h = contract::createFile(dir / "BLT");
   ASSERT_GE(h, 0);
   EXPECT_EQ(platform::closeFile(h), 0);
   EXPECT_TRUE(dir.exists("BLT"));
   EXPECT_EQ(dir.readFile("BLT"), "");
 
-  EXPECT_EQ(platform::createFile(""), -ENOENT);
-  EXPECT_EQ(platform::createFile(dir.path()), -twin().folderAsFile);
+  EXPECT_EQ(contract::createFile(""), -ENOENT);
+  EXPECT_EQ(contract::createFile(dir.path()), -twin().folderAsFile);
   if (twin().folders) {
-    EXPECT_EQ(platform::createFile(dir / "missing/BLT"), -twin().missingFolder);
+    EXPECT_EQ(contract::createFile(dir / "missing/BLT"), -twin().missingFolder);
     dir.writeFile("file", "x");
-    EXPECT_EQ(platform::createFile(dir / "file/BLT"), -ENOTDIR);
+    EXPECT_EQ(contract::createFile(dir / "file/BLT"), -ENOTDIR);
   }
 }
 
@@ -164,21 +164,21 @@ TEST(Platform, CreateTruncatesAndFails) {
 TEST(Platform, MayCreateAndMayWriteTouchNothing) {
   Scratch dir;
   const int handles = contract::openHandles();
-  EXPECT_EQ(platform::mayCreate(dir / "BLT"), 0);
+  EXPECT_EQ(contract::mayCreate(dir / "BLT"), 0);
   EXPECT_FALSE(dir.exists("BLT"));
   dir.writeFile("BLT", "yesterday");
-  EXPECT_EQ(platform::mayCreate(dir / "BLT"), 0);
+  EXPECT_EQ(contract::mayCreate(dir / "BLT"), 0);
   EXPECT_EQ(platform::mayWrite(dir / "BLT"), 0);
   EXPECT_EQ(dir.readFile("BLT"), "yesterday");
   EXPECT_EQ(platform::mayWrite(dir / "none"), -ENOENT);
-  EXPECT_EQ(platform::mayCreate(""), -ENOENT);
+  EXPECT_EQ(contract::mayCreate(""), -ENOENT);
   EXPECT_EQ(platform::mayWrite(""), -ENOENT);
   EXPECT_EQ(platform::mayWrite(dir.device()), 0);
   if (twin().folders) {
-    EXPECT_EQ(platform::mayCreate(dir / "missing/BLT"), -twin().missingFolder);
-    EXPECT_EQ(platform::mayCreate(dir / "missing/deeper/BLT"), -twin().missingFolder);
+    EXPECT_EQ(contract::mayCreate(dir / "missing/BLT"), -twin().missingFolder);
+    EXPECT_EQ(contract::mayCreate(dir / "missing/deeper/BLT"), -twin().missingFolder);
     dir.writeFile("file", "x");
-    EXPECT_EQ(platform::mayCreate(dir / "file/BLT"), -ENOTDIR);
+    EXPECT_EQ(contract::mayCreate(dir / "file/BLT"), -ENOTDIR);
   }
   EXPECT_EQ(contract::openHandles(), handles);
 }
@@ -188,7 +188,7 @@ TEST(Platform, FullDiskIsENOSPC) {
   const std::string full = dir.fullDisk();
   if (full.empty())
     GTEST_SKIP() << "no full device here";
-  platform::Handle h = platform::createFile(full);
+  platform::Handle h = contract::createFile(full);
   ASSERT_GE(h, 0);
   const std::string line = "line\r\n";
   EXPECT_EQ(platform::writeFile(h, bytesOf(line), line.size()), -ENOSPC);
@@ -276,22 +276,22 @@ TEST(Platform, ReplaceAndRemove) {
   Scratch dir;
   dir.writeFile("new", "new");
   dir.writeFile("old", "old");
-  EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), 0);
+  EXPECT_EQ(contract::replaceFile(dir / "new", dir / "old"), 0);
   EXPECT_EQ(dir.readFile("old"), "new");
   EXPECT_FALSE(dir.exists("new"));
-  EXPECT_EQ(platform::replaceFile(dir / "new", dir / "old"), -ENOENT);
+  EXPECT_EQ(contract::replaceFile(dir / "new", dir / "old"), -ENOENT);
   EXPECT_EQ(dir.readFile("old"), "new");
 
-  EXPECT_EQ(platform::removeFile(dir / "old"), 0);
+  EXPECT_EQ(contract::removeFile(dir / "old"), 0);
   EXPECT_FALSE(dir.exists("old"));
-  EXPECT_EQ(platform::removeFile(dir / "old"), -ENOENT);
+  EXPECT_EQ(contract::removeFile(dir / "old"), -ENOENT);
   dir.makeFolder("folder");
-  EXPECT_EQ(platform::removeFile(dir / "folder"), -twin().folderAsFile);
+  EXPECT_EQ(contract::removeFile(dir / "folder"), -twin().folderAsFile);
   EXPECT_TRUE(dir.exists("folder"));
   if (twin().symlinks) {
     dir.writeFile("file", "x");
     dir.makeSymlink("link", "file");
-    EXPECT_EQ(platform::removeFile(dir / "link"), 0);
+    EXPECT_EQ(contract::removeFile(dir / "link"), 0);
     EXPECT_FALSE(dir.exists("link"));
     EXPECT_EQ(dir.readFile("file"), "x");
   }
@@ -417,6 +417,61 @@ TEST(Platform, TemporaryFilesInAHeldFolder) {
   platform::closeFile(folder);
 }
 
+// In a sticky folder a name is renamed, or renamed over, only by the user it
+// belongs to, by the folder's owner or by root; anyone else is refused and
+// both names stay as they were.
+TEST(Platform, AStickyFolderKeepsEachUsersNames) {
+  if (!contract::mayActAsOthers())
+    GTEST_SKIP() << "the test cannot act as other users here (no owners, or not root)";
+  constexpr std::uint32_t FolderOwner = 7001;
+  constexpr std::uint32_t Them = 7002;
+  constexpr std::uint32_t Me = 7003;
+  struct Case {
+    const char* what;
+    std::uint32_t runAs;
+    const char* from;
+    const char* to;
+    int result;
+  };
+  const Case cases[] = {
+      {"mine over theirs", Me, "mine", "theirs", -EPERM},
+      {"theirs to a new name", Me, "theirs", "new", -EPERM},
+      {"mine over my other one", Me, "mine", "mine2", 0},
+      {"mine to a new name", Me, "mine", "new", 0},
+      {"the folder's owner: theirs over mine", FolderOwner, "theirs", "mine", 0},
+      {"root: theirs over mine", 0, "theirs", "mine", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    dir.makeFolder("shared");
+    dir.setOwner("shared", FolderOwner, FolderOwner);
+    dir.setMode("shared", 01777);
+    for (const char* name : {"theirs", "mine", "mine2"}) {
+      const std::uint32_t owner = std::string(name) == "theirs" ? Them : Me;
+      dir.writeFile(std::string("shared/") + name, name);
+      dir.setOwner(std::string("shared/") + name, owner, owner);
+    }
+    std::string last;
+    platform::Handle folder = folderOf(dir / "shared/mine", last);
+    ASSERT_GE(folder, 0);
+    {
+      contract::ActingAs acting(c.runAs);
+      EXPECT_EQ(platform::renameAt(folder, c.from, c.to), c.result);
+    }
+    platform::closeFile(folder);
+    const std::string from = std::string("shared/") + c.from;
+    const std::string to = std::string("shared/") + c.to;
+    if (c.result == 0) {
+      EXPECT_FALSE(dir.exists(from));
+      EXPECT_EQ(dir.readFile(to), c.from);
+    } else {
+      EXPECT_EQ(dir.readFile(from), c.from);
+      EXPECT_EQ(dir.readFile(to), std::string(c.to) == "new" ? "" : c.to);
+    }
+  }
+}
+
 // One file, whichever way its path is spelt: a run of separators is one,
 // "." is the folder itself and ".." the one above. A file's name with a
 // separator after it names no file.
@@ -440,11 +495,11 @@ TEST(Platform, SpellingsOfOnePath) {
   ASSERT_GE(h, 0);
   EXPECT_EQ(readAll(h), "x");
   EXPECT_EQ(platform::closeFile(h), 0);
-  h = platform::createFile(dir / "sub//new");
+  h = contract::createFile(dir / "sub//new");
   ASSERT_GE(h, 0);
   EXPECT_EQ(platform::closeFile(h), 0);
   EXPECT_TRUE(dir.exists("sub/new"));
-  EXPECT_EQ(platform::replaceFile(dir / "sub//new", dir / "sub///file"), 0);
+  EXPECT_EQ(contract::replaceFile(dir / "sub//new", dir / "sub///file"), 0);
   EXPECT_EQ(dir.readFile("sub/file"), "");
   EXPECT_FALSE(dir.exists("sub/new"));
 }
@@ -461,14 +516,14 @@ TEST(Platform, ANulByteNamesNothing) {
   EXPECT_EQ(platform::openRead(cut), -ENOENT);
   EXPECT_EQ(platform::openReadNoWait(cut), -ENOENT);
   EXPECT_EQ(platform::openReadWrite(cut), -ENOENT);
-  EXPECT_EQ(platform::createFile(cut), -ENOENT);
-  EXPECT_EQ(platform::createFile(made), -ENOENT);
+  EXPECT_EQ(contract::createFile(cut), -ENOENT);
+  EXPECT_EQ(contract::createFile(made), -ENOENT);
   EXPECT_EQ(platform::mayWrite(cut), -ENOENT);
-  EXPECT_EQ(platform::mayCreate(made), -ENOENT);
+  EXPECT_EQ(contract::mayCreate(made), -ENOENT);
   EXPECT_EQ(platform::kindOfPath(cut), FileKind::Missing);
   EXPECT_FALSE(platform::idOfPath(cut).valid);
-  EXPECT_EQ(platform::removeFile(cut), -ENOENT);
-  EXPECT_EQ(platform::replaceFile(dir / "BLT", made), -ENOENT);
+  EXPECT_EQ(contract::removeFile(cut), -ENOENT);
+  EXPECT_EQ(contract::replaceFile(dir / "BLT", made), -ENOENT);
   EXPECT_EQ(platform::openFolder(dir.path() + std::string("\0", 1)), -ENOENT);
   std::string root;
   std::string rest;
@@ -584,7 +639,7 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   ASSERT_GE(before, 0);
   std::vector<platform::Handle> open = {
       platform::openReadWrite(dir / "USERS"), platform::openRead(dir / "USERS"),
-      platform::openReadNoWait(dir / "USERS"), platform::createFile(dir / "new"),
+      platform::openReadNoWait(dir / "USERS"), contract::createFile(dir / "new"),
       platform::openReadWrite(dir.device())};
   std::string name;
   open.push_back(folderOf(dir / "BLT", name));
@@ -599,7 +654,7 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
 
   EXPECT_LT(platform::openReadWrite(dir / "none"), 0);
   EXPECT_LT(platform::openReadWrite(dir.path()), 0);
-  EXPECT_LT(platform::createFile(dir.path()), 0);
+  EXPECT_LT(contract::createFile(dir.path()), 0);
   EXPECT_LT(platform::openFolder(dir / "BLT"), 0);
   EXPECT_LT(platform::openFolder(dir / "none"), 0);
   EXPECT_EQ(contract::openHandles(), before);

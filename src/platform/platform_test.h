@@ -8,6 +8,7 @@
 #ifndef QUARLEN_PLATFORM_PLATFORM_TEST_H_
 #define QUARLEN_PLATFORM_PLATFORM_TEST_H_
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -46,6 +47,10 @@ class Scratch {
   void makeFifo(const std::string& name) const;
   void makeSymlink(const std::string& link, const std::string& target) const;
   void makeHardLink(const std::string& alias, const std::string& target) const;
+  // Where the twin has owners and permission bits (see the table): gives
+  // `name` to `user` and `group`, and sets its permission bits.
+  void setOwner(const std::string& name, std::uint32_t user, std::uint32_t group) const;
+  void setMode(const std::string& name, unsigned mode) const;
   // A device that opens for reading and for writing, as a platform path.
   std::string device() const;
   // A path every write to which fails because the disk is full; empty where
@@ -55,6 +60,47 @@ class Scratch {
  private:
   std::string path_;
 };
+
+// While one stands, the run acts as `user`, with `user` as its group too:
+// its effective ids on POSIX, the fake's run user. Only where
+// mayActAsOthers() says so.
+class ActingAs {
+ public:
+  explicit ActingAs(std::uint32_t user);
+  ~ActingAs();
+  ActingAs(const ActingAs&) = delete;
+  ActingAs& operator=(const ActingAs&) = delete;
+
+ private:
+  std::uint32_t user_ = 0;
+  std::uint32_t group_ = 0;
+};
+// Whether a test may give files to other users and act as them: on POSIX
+// when it runs as root, on the fake always, on Windows never.
+bool mayActAsOthers();
+
+// Files made, renamed and removed by their paths, as a test sets its files
+// up: the program itself writes only through held folders (platform.h), so
+// these live here, each twin's with its fixture, done with that system's own
+// calls (the fake's in its own model). Each result is as its system gives it:
+// a handle or 0, or minus an error number.
+//
+// Creates a file for writing, or truncates an existing one, at `path` itself:
+// a symbolic link there is followed, a device is opened as it is.
+platform::Handle createFile(const std::string& path);
+// Whether a file could be created at `path` now, found without creating,
+// opening or changing anything: the folder that would hold it is there and
+// lets this process add a name to it (ENOENT or, on Windows, ENOTDIR when the
+// folder or one on the way is missing; ENOTDIR when a part of the path is a
+// file; EACCES, EROFS).
+int mayCreate(const std::string& path);
+// Gives the file at `from` the name `to` in one step, replacing the file that
+// had that name; `from` and `to` are in the same folder, and a symbolic link
+// at `to` is itself replaced.
+int replaceFile(const std::string& from, const std::string& to);
+// Removes the name `path` (a file, or a symbolic link itself; never a folder):
+// -ENOENT when there is no such name.
+int removeFile(const std::string& path);
 
 // The handles the process holds open now, counted past the platform: the
 // fake's own count, the descriptors in /proc/self/fd, the handles Windows

@@ -66,9 +66,6 @@ Handle openWith(const std::string& path, int flags, mode_t mode = 0644) {
   return fd < 0 ? static_cast<Handle>(failure()) : fd;
 }
 
-// Opens without waiting for a FIFO's other end or a device's readiness, then
-// lets reads wait as usual: what the handle is open on is for the caller to
-// check.
 // The handle of an open made with O_NONBLOCK, made to wait again; closed on
 // failure.
 Handle waitingAgain(Handle fd) {
@@ -83,6 +80,9 @@ Handle waitingAgain(Handle fd) {
   return fd;
 }
 
+// Opens without waiting for a FIFO's other end or a device's readiness, then
+// lets reads wait as usual: what the handle is open on is for the caller to
+// check.
 Handle openNoWait(const std::string& path, int flags) {
   return waitingAgain(openWith(path, flags | O_NONBLOCK));
 }
@@ -155,26 +155,6 @@ Handle openReadNoWait(const std::string& path) {
   return openNoWait(path, O_RDONLY);
 }
 
-Handle createFile(const std::string& path) {
-  return openWith(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
-
-int mayCreate(const std::string& path) {
-  if (path.empty() || !passable(path))
-    return -ENOENT;
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0)
-    return static_cast<int>(failure());
-  if (!S_ISDIR(st.st_mode))
-    return -ENOTDIR;
-  // By the effective ids, as the open that creates the file will be judged.
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return static_cast<int>(failure());
-  return 0;
-}
-
 int mayWrite(const std::string& path) {
   if (path.empty() || !passable(path))
     return -ENOENT;
@@ -232,22 +212,6 @@ int syncFile(Handle h) {
 
 int closeFile(Handle h) {
   if (::close(h) < 0 && errno != EINTR)
-    return static_cast<int>(failure());
-  return 0;
-}
-
-int replaceFile(const std::string& from, const std::string& to) {
-  if (!passable(from) || !passable(to))
-    return -ENOENT;
-  if (::rename(from.c_str(), to.c_str()) != 0)
-    return static_cast<int>(failure());
-  return 0;
-}
-
-int removeFile(const std::string& path) {
-  if (!passable(path))
-    return -ENOENT;
-  if (::unlink(path.c_str()) != 0)
     return static_cast<int>(failure());
   return 0;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,12 +70,90 @@ void Scratch::makeHardLink(const std::string& alias, const std::string& target) 
   ASSERT_EQ(::link((*this / target).c_str(), (*this / alias).c_str()), 0) << alias;
 }
 
+void Scratch::setOwner(const std::string& name, std::uint32_t user, std::uint32_t group) const {
+  ASSERT_EQ(::lchown((*this / name).c_str(), user, group), 0) << name;
+}
+
+void Scratch::setMode(const std::string& name, unsigned mode) const {
+  ASSERT_EQ(::chmod((*this / name).c_str(), mode), 0) << name;
+}
+
+// The group first, while the run is still root and may change it.
+ActingAs::ActingAs(std::uint32_t user) : user_(::geteuid()), group_(::getegid()) {
+  if (::setegid(user) != 0 || ::seteuid(user) != 0)
+    ADD_FAILURE() << "cannot act as user " << user;
+}
+
+ActingAs::~ActingAs() {
+  if (::seteuid(user_) != 0 || ::setegid(group_) != 0)
+    ADD_FAILURE() << "cannot act as user " << user_ << " again";
+}
+
+bool mayActAsOthers() {
+  return ::geteuid() == 0;
+}
+
 std::string Scratch::device() const {
   return "/dev/null";
 }
 
 std::string Scratch::fullDisk() const {
   return "/dev/full";
+}
+
+namespace {
+
+// A path with a NUL byte in it cannot be passed to the OS whole.
+bool passable(const std::string& path) {
+  return path.find('\0') == std::string::npos;
+}
+
+int failure() {
+  return -errno;
+}
+
+}  // namespace
+
+platform::Handle createFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? failure() : fd;
+}
+
+int mayCreate(const std::string& path) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0)
+    return failure();
+  if (!S_ISDIR(st.st_mode))
+    return -ENOTDIR;
+  // By the effective ids, as the open that creates the file will be judged.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return failure();
+  return 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return failure();
+  return 0;
+}
+
+int removeFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  if (::unlink(path.c_str()) != 0)
+    return failure();
+  return 0;
 }
 
 // The entries of /proc/self/fd, less the one the listing itself holds.

@@ -193,7 +193,7 @@ TEST(Posix, MayCreateIsRefusedInAFolderWithoutWritePermission) {
   Scratch dir;
   dir.makeFolder("closed");
   ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
-  EXPECT_EQ(platform::mayCreate(dir / "closed/BLT"), -EACCES);
+  EXPECT_EQ(contract::mayCreate(dir / "closed/BLT"), -EACCES);
   platform::Handle closed = platform::openFolder(dir / "closed");
   ASSERT_GE(closed, 0);
   EXPECT_EQ(platform::mayCreateAt(closed), -EACCES);

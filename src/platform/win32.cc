@@ -418,10 +418,6 @@ Handle openReadNoWait(const std::string& path) {
   return openRead(path);
 }
 
-Handle createFile(const std::string& path) {
-  return openWith(path, GENERIC_WRITE, CREATE_ALWAYS);
-}
-
 long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   HANDLE file = systemHandle(h);
   if (file == INVALID_HANDLE_VALUE)
@@ -503,35 +499,6 @@ int closeFile(Handle h) {
   return 0;
 }
 
-// Windows judges the access a handle asks for when it is opened: a folder
-// opened for adding a file, or a file opened for writing, says whether that
-// is allowed, and nothing is created or changed.
-int mayCreate(const std::string& path) {
-  if (!passable(path))
-    return -ENOENT;
-  std::wstring full = fullPath(widen(path));
-  std::size_t slash = full.find_last_of(L"\\/");
-  if (slash == std::wstring::npos)
-    return -ENOENT;
-  if (isDeviceName(full))
-    return 0;
-  // The folder by its own name, so that a file there opens as what it is; a
-  // drive's root keeps its separator.
-  bool root = slash == 0 || full[slash - 1] == L':';
-  std::wstring name = full.substr(0, root ? slash + 1 : slash);
-  HANDLE folder = CreateFileW(systemPath(name).c_str(), FILE_ADD_FILE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) {
-    // The new file's path is not found, as Windows says of a missing folder.
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? -ENOTDIR : -errnoOfWindowsError(error);
-  }
-  FileKind kind = kindOf(folder);
-  CloseHandle(folder);
-  return kind == FileKind::Directory ? 0 : -ENOTDIR;
-}
-
 int mayWrite(const std::string& path) {
   if (!passable(path))
     return -ENOENT;
@@ -544,27 +511,6 @@ int mayWrite(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE)
     return failure();
   CloseHandle(file);
-  return 0;
-}
-
-// The replace-existing move is one rename on the volume: a reader finds the
-// old file or the new one. A target that another program holds open without
-// sharing its deletion cannot be replaced; it stays as it was (access denied).
-int replaceFile(const std::string& from, const std::string& to) {
-  if (!passable(from) || !passable(to))
-    return -ENOENT;
-  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return failure();
-  }
-  return 0;
-}
-
-int removeFile(const std::string& path) {
-  if (!passable(path))
-    return -ENOENT;
-  if (!DeleteFileW(systemPath(path).c_str()))
-    return failure();
   return 0;
 }
 

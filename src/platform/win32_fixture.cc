@@ -15,11 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
 
 #include "platform/platform_test.h"
+
+namespace quarlen::platform {
+// win32.cc's table of Win32 error numbers, as errno names.
+int errnoOfWindowsError(DWORD win32);
+}  // namespace quarlen::platform
 
 namespace quarlen::contract {
 
@@ -78,6 +84,35 @@ void removeTree(const std::wstring& folder) {
     FindClose(find);
   }
   RemoveDirectoryW(folder.c_str());
+}
+
+// The name CreateFileW is given for `path`, as the platform gives it: the path
+// itself while its full form fits the classic limit (and for a device), else
+// the full form with the long-path prefix.
+std::wstring systemForm(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0)
+    return wide;
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0 || size - 1 < MAX_PATH - 12)
+    return wide;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  if (full.rfind(L"\\\\.\\", 0) == 0)
+    return wide;
+  if (full.rfind(L"\\\\", 0) == 0)
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A path Windows can be asked about: not empty, and without a NUL byte.
+bool passable(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+int failure() {
+  return -platform::errnoOfWindowsError(GetLastError());
 }
 
 bool underWine() {
@@ -168,6 +203,24 @@ void Scratch::makeHardLink(const std::string& alias, const std::string& target) 
       << alias << ": " << GetLastError();
 }
 
+void Scratch::setOwner(const std::string& name, std::uint32_t, std::uint32_t) const {
+  FAIL() << "no owners here: " << name;
+}
+
+void Scratch::setMode(const std::string& name, unsigned) const {
+  FAIL() << "no permission bits here: " << name;
+}
+
+ActingAs::ActingAs(std::uint32_t user) : user_(user) {
+  ADD_FAILURE() << "a run acts as no other user here";
+}
+
+ActingAs::~ActingAs() = default;
+
+bool mayActAsOthers() {
+  return false;
+}
+
 // Wine maps its drive Z: onto the Unix root, so Linux's full device is at
 // hand there; Windows itself has no such device.
 std::string Scratch::fullDisk() const {
@@ -176,6 +229,77 @@ std::string Scratch::fullDisk() const {
 
 std::string Scratch::device() const {
   return "NUL";
+}
+
+// Made or emptied here, then opened through the platform, whose handles the
+// tests use.
+platform::Handle createFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  HANDLE file = CreateFileW(systemForm(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  CloseHandle(file);
+  return platform::openReadWrite(path);
+}
+
+// Windows judges the access a handle asks for when it is opened: the folder
+// opened for adding a file says whether that is allowed, and nothing is
+// created or changed.
+int mayCreate(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  std::wstring wide = widen(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return -ENOENT;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  if (full.rfind(L"\\\\.\\", 0) == 0)
+    return 0;  // a device
+  std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos)
+    return -ENOENT;
+  // The folder by its own name, so that a file there opens as what it is; a
+  // drive's root keeps its separator.
+  bool root = slash == 0 || full[slash - 1] == L':';
+  std::wstring name = full.substr(0, root ? slash + 1 : slash);
+  if (name.size() >= MAX_PATH - 12)
+    name = L"\\\\?\\" + name;
+  HANDLE folder = CreateFileW(name.c_str(), FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    // The new file's path is not found, as Windows says of a missing folder.
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? -ENOTDIR : -platform::errnoOfWindowsError(error);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isFolder = GetFileInformationByHandle(folder, &info) &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(folder);
+  return isFolder ? 0 : -ENOTDIR;
+}
+
+// The replace-existing move is one rename on the volume: a reader finds the
+// old file or the new one.
+int replaceFile(const std::string& from, const std::string& to) {
+  if (!passable(from) || !passable(to))
+    return -ENOENT;
+  if (!MoveFileExW(systemForm(from).c_str(), systemForm(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return failure();
+  return 0;
+}
+
+int removeFile(const std::string& path) {
+  if (!passable(path))
+    return -ENOENT;
+  if (!DeleteFileW(systemForm(path).c_str()))
+    return failure();
+  return 0;
 }
 
 // The handle values that name an open handle. Windows hands out small

@@ -144,7 +144,7 @@ TEST(Win32, AFailedReplacementIsRetriedFinishedOrReported) {
 TEST(Win32, FoldersAndWildcardsAreNoFiles) {
   Scratch dir;
   EXPECT_EQ(platform::openRead(dir.path()), -EACCES);
-  EXPECT_EQ(platform::createFile(dir / "B?T"), -ENOENT);
+  EXPECT_EQ(contract::createFile(dir / "B?T"), -ENOENT);
   EXPECT_EQ(platform::openRead(dir / "B?T"), -ENOENT);
 }
 
@@ -182,7 +182,7 @@ TEST(Win32, AFileHeldWithoutSharingIsAccessDenied) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(alone, INVALID_HANDLE_VALUE);
   EXPECT_EQ(platform::openReadWrite(dir / "USERS"), -EACCES);
-  EXPECT_EQ(platform::createFile(dir / "USERS"), -EACCES);
+  EXPECT_EQ(contract::createFile(dir / "USERS"), -EACCES);
   CloseHandle(alone);
 }
 
@@ -214,7 +214,7 @@ TEST(Win32, ALockedRangeIsALockError) {
 TEST(Win32, ConfiguredPathsAreCodePage437) {
   Scratch dir;
   std::string name = dir / platform::boardPath("CAF\x90 M\x81NCHEN");
-  platform::Handle h = platform::createFile(name);
+  platform::Handle h = contract::createFile(name);
   ASSERT_GE(h, 0);
   platform::closeFile(h);
   std::wstring wideName = wide(dir.path()) + L"\\CAF\u00c9 M\u00fcNCHEN";
@@ -228,7 +228,7 @@ TEST(Win32, ConfiguredPathsAreCodePage437) {
 TEST(Win32, SystemPathsHoldAnyCharacter) {
   Scratch dir;
   std::string name = dir / "\xc5\x81UKASZ.CNF";  // UTF-8
-  platform::Handle h = platform::createFile(name);
+  platform::Handle h = contract::createFile(name);
   ASSERT_GE(h, 0);
   platform::closeFile(h);
   std::wstring wideName = wide(dir.path()) + L"\\\u0141UKASZ.CNF";
@@ -275,7 +275,7 @@ TEST(Win32, LongPaths) {
     }
     const std::string bulletin = dir / (below + "/BLT");
     ASSERT_GT(bulletin.size(), 400u);
-    platform::Handle out = platform::createFile(bulletin);
+    platform::Handle out = contract::createFile(bulletin);
     ASSERT_GE(out, 0);
     const unsigned char bytes[] = "far away\r\n";
     EXPECT_EQ(platform::writeFile(out, bytes, sizeof bytes - 1), 0);

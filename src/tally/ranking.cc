@@ -11,9 +11,8 @@ namespace {
 // The gaps of the passes, largest first; a sort of n cities starts at the
 // first gap below n. Ciura's sequence (1 to 701, found by experiment to need
 // the fewest comparisons), extended by factors of 2.25 to cover a full table.
-// Halving gaps (16384, 8192, ... 1) give the same order, since no two cities
-// rank equal, but take several times as many steps: their passes keep
-// comparing the same entries with one another.
+// No two cities rank equal, so the order the sort ends in does not depend on
+// the gaps; they decide only how many steps it takes.
 constexpr std::array<std::size_t, 12> Gaps = {17961, 7983, 3548, 1577, 701, 301,
                                               132,   57,   23,   10,   4,   1};
 static_assert(Gaps.back() == 1, "the last pass is an insertion sort");

@@ -1,0 +1,71 @@
+// What a test makes happen to the in-memory platform (fake.h): faults at the
+// paths and calls it chooses, and a board that replaces or writes a file in
+// the middle of a read, or between a look at a name and its open. Each holds
+// until fake::reset().
+
+#ifndef QUARLEN_PLATFORM_FAKE_SCENARIOS_H_
+#define QUARLEN_PLATFORM_FAKE_SCENARIOS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace quarlen::fake {
+
+// The board replaces `path` while it is read: the first read from the file now
+// at `path` that reaches byte `offset` renames `replacement` over `path`
+// before it returns. The read itself, and every later read through a handle
+// already open, still comes from the file that was open.
+void replaceDuringRead(const std::string& path, std::uint64_t offset,
+                       const std::string& replacement);
+// The board writes `bytes` into the file now at `path` at byte `at`, making
+// the file longer if need be, just after the first read from it that reaches
+// byte `offset` has copied what it read.
+void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_t at,
+                     const std::string& bytes);
+
+// The board swaps `path` between a look and an open: the next kindOfPath of
+// `path`, or statusAt of the name that is `path` in a held folder, after
+// `looksBefore` other such looks answers for what stands there, then renames
+// `replacement` (a file or a symbolic link) over `path`.
+void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore = 0);
+
+// Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
+// A fault's path that ends in '*' stands for every path that begins with what
+// comes before it: ".quarlen-*" is every temporary file of the current
+// folder.
+//
+// Opens of `path` fail: every one from now on, or only the next `times`.
+inline constexpr int EveryTime = -1;
+void failOpen(const std::string& path, int error, int times = EveryTime);
+// The creation of a file under `path` (createTemporaryAt, or the tests'
+// createFile), or its open for writing in place (openForWritingAt), fails,
+// and mayWrite (and the tests' mayCreate) say so; mayCreateAt says so of a folder when `path`
+// covers the name ".quarlen-" in it.
+void failCreate(const std::string& path, int error);
+// Every read that would deliver the byte at `offset` (or that starts at or
+// past it) fails instead.
+void failReadAt(const std::string& path, std::uint64_t offset, int error);
+// Writes to files created under `path` fail with ENOSPC once `bytes` bytes
+// have been written to them; the bytes up to the limit are kept.
+void diskFullAfter(const std::string& path, std::uint64_t bytes);
+// Closing or syncing the file at `path`, or one created under `path` later,
+// fails.
+void failClose(const std::string& path, int error);
+void failSync(const std::string& path, int error);
+// A rename onto `to` fails: every one from now on, or only the next `times`.
+void failReplace(const std::string& to, int error, int times = EveryTime);
+// guardStandardStreams fails.
+void failStandardStreams(int error);
+// Every console write after the first `writes` fails with `error`, on
+// either stream.
+void failConsoleAfter(int writes, int error);
+// Every write to `stream` after its first `writes` fails with `error`; the
+// other stream keeps working.
+void failStreamAfter(platform::Stream stream, int writes, int error);
+void failMemory();
+
+}  // namespace quarlen::fake
+
+#endif  // QUARLEN_PLATFORM_FAKE_SCENARIOS_H_
