@@ -29,9 +29,6 @@ constexpr std::size_t LabelField = CellWidth - CountWidth - 2;  // label and its
 static_assert(LabelField == 31);
 static_assert(LabelField > CityLabel::Capacity, "every label has blanks after it");
 
-// "NUL" names no footer; the comparison is exact, so "nul" is a file name.
-constexpr std::string_view NoFooter = "NUL";
-
 // What a caller typed is shown, never obeyed: a control byte or DEL would move
 // the cursor, clear the screen or redefine keys on the caller's terminal, and
 // the board expands its @ codes (colours, macros, hang-up) in every file it
@@ -110,29 +107,18 @@ bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next
   return static_cast<std::int64_t>(next) < config.listSize;
 }
 
-// A path from the configuration (code page 437) as the platform takes it.
-std::string pathOf(const Text255& configured) {
-  return platform::boardPath(asChars(configured.bytes()));
-}
-
-// The footer files a bulletin of the style looks for, in order.
-std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config) {
-  if (config.footerPath == NoFooter)
-    return {};
-  std::string footer = pathOf(config.footerPath);
-  if (style == BulletinStyle::Ansi)
-    return {footer + "g", footer};
-  return {footer};
-}
-
 // Whether `id` is a file whose bytes no caller may read: the USERS file (as
 // scanned, or as its path stands now) or the configuration (as read, or as its
 // path stands now), whose paths are the board's layout.
 bool isPrivateFile(platform::FileId id, const BulletinRun& run) {
   return id.valid &&
-         (id == run.usersFile || id == platform::idOfPath(pathOf(run.config.usersPath)) ||
+         (id == run.usersFile || id == platform::idOfPath(systemPathOf(run.config.usersPath)) ||
           id == run.configFile ||
           (!run.configPath.empty() && id == platform::idOfPath(run.configPath)));
+}
+
+bool isRegular(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
 }
 
 // Whether `handle` is open on the file `writer` is writing to.
@@ -150,12 +136,12 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter* bulletin,
                        TextReader& footer) {
   for (const std::string& candidate : footerCandidates(style, run.config)) {
-    if (platform::kindOfPath(candidate) != platform::FileKind::Regular)
+    int error = 0;
+    platform::Handle h = openOfKind(candidate, platform::openReadNoWait, isRegular, error);
+    if (h < 0)
       continue;
-    if (footer.openNoWait(candidate) != 0)
-      continue;
-    if (platform::kindOfHandle(footer.handle()) == platform::FileKind::Regular &&
-        !isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
+    footer.adopt(h);
+    if (!isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
         (bulletin == nullptr || !isSameFile(footer.handle(), *bulletin))) {
       return candidate;
     }
@@ -165,14 +151,14 @@ std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWr
 }
 
 void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
-  if (run.config.footerPath == NoFooter)
+  if (namesNoFooter(run.config))
     return;
-  TextReader footer("footer read");
+  TextReader footer(FooterStage);
   if (openFooter(style, run, &out, footer).empty()) {
     if (!run.footerWarned) {
       consoleErrorLine();
       consoleErrorLine();
-      consoleErrorLine("WARNING:  Footer file not found.");
+      consoleErrorLine(FooterNotFound);
       run.footerWarned = true;
     }
     return;
@@ -197,7 +183,7 @@ struct ReadFiles {
 ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
   ReadFiles read;
   read.files = {run.usersFile, run.configFile};
-  std::vector<std::string> paths{pathOf(run.config.usersPath), run.configPath};
+  std::vector<std::string> paths{systemPathOf(run.config.usersPath), run.configPath};
   bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
   for (const std::string& footer :
        footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {
@@ -229,14 +215,14 @@ FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
   FilePlace place;
   int result = findPlace(bulletinName(style, run.config), LinkRule::GuardSharedFolders, place);
   if (result < 0)
-    failIo(result, IoKind::Open, BulletinCreateStage);
+    failIo(result, IoKind::Open, BulletinStages.create);
   ReadFiles read = filesTheRunReads(style, run);
   bool readFile = place.status.id.valid && std::find(read.files.begin(), read.files.end(),
                                                      place.status.id) != read.files.end();
   bool readPlace = std::any_of(read.places.begin(), read.places.end(),
                                [&](const FilePlace& other) { return samePlace(place, other); });
   if (readFile || readPlace || place.status.kind == platform::FileKind::Directory)
-    throw RuntimeError{runtime_code::AccessDenied, BulletinCreateStage};
+    throw RuntimeError{runtime_code::AccessDenied, BulletinStages.create};
   return place;
 }
 
@@ -266,15 +252,30 @@ std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t p
   return row;
 }
 
-std::string bulletinName(BulletinStyle style, const Config& config) {
-  std::string path = pathOf(config.bulletinPath);
+bool namesNoFooter(const Config& config) {
+  return config.footerPath == "NUL";
+}
+
+std::string ansiName(std::string_view name) {
+  return std::string(name) + "g";
+}
+
+std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config) {
+  if (namesNoFooter(config))
+    return {};
+  std::string footer = systemPathOf(config.footerPath);
   if (style == BulletinStyle::Ansi)
-    path += "g";
-  return path;
+    return {ansiName(footer), footer};
+  return {footer};
+}
+
+std::string bulletinName(BulletinStyle style, const Config& config) {
+  std::string path = systemPathOf(config.bulletinPath);
+  return style == BulletinStyle::Ansi ? ansiName(path) : path;
 }
 
 std::string footerFor(BulletinStyle style, const BulletinRun& run) {
-  TextReader footer("footer read");
+  TextReader footer(FooterStage);
   std::string chosen = openFooter(style, run, nullptr, footer);
   footer.close();
   return chosen;
@@ -287,7 +288,7 @@ void checkBulletinName(BulletinStyle style, const BulletinRun& run) {
 void writeBulletin(BulletinStyle style, BulletinRun& run) {
   // Checked again at the moment of creation, and written where it was
   // checked: the board may have replaced its USERS file since the run began.
-  TextWriter out;
+  TextWriter out(BulletinStages);
   out.protect(filesTheRunReads(style, run).files);
   out.open(checkedPlace(style, run));
   writeHeader(style, run.config.boardTitle, run.stamp, out);

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/settings.h"
+#include "io/text_writer.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 
@@ -43,10 +45,22 @@ struct BulletinRun {
   bool footerWarned = false;
 };
 
-// The stage a refused bulletin name is reported at.
-inline constexpr std::string_view BulletinCreateStage = "bulletin create";
-// The stage a bulletin that may not replace the old one is reported at.
-inline constexpr std::string_view BulletinCloseStage = "bulletin close";
+// The stages a bulletin's failures are reported at: a refused name and
+// every failure to create or open the file at "bulletin create", and one
+// that may not replace the old file at "bulletin close".
+inline constexpr WriterStages BulletinStages{"bulletin create", "bulletin write", "bulletin close"};
+// The stage a read failure inside a footer is reported at.
+inline constexpr std::string_view FooterStage = "footer read";
+// What the run shows, once, when a bulletin has no footer to copy though
+// the configuration names one.
+inline constexpr std::string_view FooterNotFound = "WARNING:  Footer file not found.";
+
+// Whether the configuration names no footer: line 3 is "NUL", exactly, so
+// that "nul" is a file name.
+bool namesNoFooter(const Config& config);
+// The name of the Ansi bulletin, or of the Ansi footer, whose plain twin is
+// `name`: "g" appended.
+std::string ansiName(std::string_view name);
 
 // Count mode: a list size of 0 or above the number of cities becomes the
 // number of cities. Threshold mode: nothing changes.
@@ -55,6 +69,10 @@ void adjustListSize(Config& config, const CityTally& tally);
 // The path the style's bulletin is written to: bulletinPath, with "g" appended
 // for Ansi.
 std::string bulletinName(BulletinStyle style, const Config& config);
+
+// The footer files a bulletin of the style looks for, in order: footerPath
+// and, for Ansi, its ansiName first; none for NUL.
+std::vector<std::string> footerCandidates(BulletinStyle style, const Config& config);
 
 // The footer the style's bulletin would copy now, chosen as writeBulletin
 // chooses it, or empty when it would have none (NUL, or no candidate is a

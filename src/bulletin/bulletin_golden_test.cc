@@ -48,7 +48,7 @@ class GoldenHeaderTest : public ::testing::TestWithParam<GoldenCase> {};
 // A run before 2000 has an 8-character date.
 TEST_P(GoldenHeaderTest, MatchesTheExpectedBytesFor1995) {
   fake::reset();
-  TextWriter out;
+  TextWriter out(BulletinStages);
   out.open("HEADER");
   writeHeader(GetParam().style, Text255(std::string_view("Quiet Cove")), {"12/31/95", "23:59:58"},
               out);

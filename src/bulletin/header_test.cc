@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletin.h"
 #include "platform/fake.h"
 
 namespace quarlen {
@@ -95,7 +96,7 @@ TEST(TitleLine, KeepsTheBoardTitleBytesAsTheyStand) {
 std::vector<std::string> headerLines(BulletinStyle style, const RunStamp& stamp) {
   fake::reset();
   {
-    TextWriter out;
+    TextWriter out(BulletinStages);
     out.open("HEADER");
     writeHeader(style, Text255(std::string_view("Quiet Cove")), stamp, out);
     out.close();

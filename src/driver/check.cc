@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/run_error.h"
@@ -30,16 +31,19 @@ namespace quarlen {
 
 namespace {
 
-// The exit status of a check that found what would make tonight's run fail.
+// The exit status of a check that found what would make tonight's run fail,
+// and of one that found it would succeed only if what only the run itself
+// can tell holds.
 constexpr int FailStatus = 2;
+constexpr int ConditionStatus = 3;
 
 // The report is read on a terminal: its longer lines are broken at blanks,
 // but never inside a command the sysop is to type (see command()).
 constexpr std::size_t ReportWidth = 79;
 constexpr char UnbrokenBlank = '\x1f';
 
-constexpr int CarriageReturn = 13;
-constexpr int LineFeed = 10;
+constexpr int CarriageReturn = TextReader::CarriageReturn;
+constexpr int LineFeed = TextReader::LineFeed;
 constexpr unsigned char FirstPrintable = 32;
 constexpr unsigned char Delete = 127;
 
@@ -59,6 +63,14 @@ class Report {
   }
   // What the run gets past, but perhaps not as the sysop meant.
   void note(std::string_view text) { wrapped("  Note: ", text); }
+  // What only the run itself can tell, with the condition it must meet for
+  // tonight's run to succeed.
+  void condition(std::string_view text, std::string_view condition) {
+    conditions_.emplace_back(condition);
+    note(text);
+  }
+  // A line broken to fit the width like the others.
+  void paragraph(std::string_view text) { wrapped("", text); }
   // A fact under a heading.
   void fact(std::string_view text) { wrapped("  ", text); }
   // A value under a heading, after its name in a column of their own.
@@ -69,6 +81,7 @@ class Report {
     wrapped(lead, text);
   }
   bool fails() const { return fails_; }
+  const std::vector<std::string>& conditions() const { return conditions_; }
   // Whether the hint named has not been given yet; from now on it has.
   bool firstTime(const std::string& hint) { return given_.insert(hint).second; }
 
@@ -105,6 +118,7 @@ class Report {
   }
 
   bool fails_ = false;
+  std::vector<std::string> conditions_;
   std::set<std::string> given_;
 };
 
@@ -125,8 +139,6 @@ std::string said(std::string_view line) {
 std::string runtimeErrorLine(int code, std::string_view stage) {
   return said("Runtime error " + std::to_string(code) + " at " + std::string(stage) + ".");
 }
-
-constexpr std::string_view UsersNotFound = "ERROR:  Users file not found.";
 
 // A text with its control characters and the bytes beyond ASCII made
 // visible: ^M for CR, ^J for LF, <82> for a byte of code page 437's upper
@@ -152,12 +164,6 @@ std::string quoted(Bytes bytes) {
 
 std::string quoted(std::string_view text) {
   return quoted(asBytes(text));
-}
-
-// What the run would see of a path the configuration names: the system's
-// own spelling of its code page 437 bytes.
-std::string systemPathOf(const Text255& configured) {
-  return platform::boardPath(asChars(configured.bytes()));
 }
 
 // Whether the bytes hold a character written in UTF-8: a lead byte followed
@@ -342,15 +348,8 @@ std::string listSizeWords(const Config& config, const ConfigReading& reading) {
 }
 
 // Whether line 4 holds something the run reads as 0 without meaning it.
-bool listSizeMisread(const Config& config, const ConfigReading& reading) {
-  if (config.listSize != 0 || reading.listSizeLine.empty())
-    return false;
-  Bytes rest = reading.listSizeLine.bytes();
-  if (rest.front() == '>')
-    rest.remove_prefix(1);
-  while (!rest.empty() && rest.front() == Blank)
-    rest.remove_prefix(1);
-  return !parseInteger(rest);
+bool listSizeMisread(const ConfigReading& reading) {
+  return !reading.listSizeLine.empty() && !reading.listSizeIsNumber;
 }
 
 void reportConfiguration(Report& report, const Config& config, const ConfigReading& reading) {
@@ -365,7 +364,7 @@ void reportConfiguration(Report& report, const Config& config, const ConfigReadi
   value(3, "footer", quoted(config.footerPath.bytes()));
   value(4, "list size",
         quoted(reading.listSizeLine.bytes()) + ": " + listSizeWords(config, reading));
-  if (listSizeMisread(config, reading)) {
+  if (listSizeMisread(reading)) {
     report.note(
         "Line 4 reads as 0, every city: it is read only as a number, with blanks "
         "before it and nothing after it, not even a blank.");
@@ -412,31 +411,22 @@ void reportConfiguration(Report& report, const Config& config, const ConfigReadi
 platform::FileId reportUsers(Report& report, const Config& config, const ConfigReading& reading) {
   const std::string path = systemPathOf(config.usersPath);
   report.line("USERS file " + quoted(config.usersPath.bytes()) + ":");
-  platform::Handle handle = openShared(path);
+  // Opened as the run opens it, which tells why it does not.
+  int error = 0;
+  platform::Handle handle = openShared(path, error);
   if (handle < 0) {
     platform::FileKind kind = platform::kindOfPath(path);
     std::string why;
-    if (kind == platform::FileKind::Missing) {
-      why = "not found";
+    if (error != 0 && kind == platform::FileKind::Missing) {
+      why = errorWords(error);
+    } else if (error != 0) {
+      why = errorWords(error) +
+            ": the run opens it for reading and writing, with no lock, though it never "
+            "writes to it";
     } else if (kind == platform::FileKind::Directory) {
       why = "a folder";
-    } else if (kind == platform::FileKind::Other || kind == platform::FileKind::Device) {
-      why = "not a regular file (a FIFO or a device, whose reading would never end)";
     } else {
-      // Opened again as the run opens it, with its look at the kind before
-      // and after: the name may have been swapped for a device meanwhile.
-      int error = 0;
-      platform::Handle again = openShared(path, error);
-      if (again >= 0) {
-        closeHandle(again);
-        why = "it did not open now, but opens again";
-      } else if (error == 0) {
-        why = "not a regular file (a FIFO or a device, whose reading would never end)";
-      } else {
-        why = errorWords(error) +
-              ": the run opens it for reading and writing, with no lock, though it never "
-              "writes to it";
-      }
+      why = "not a regular file (a FIFO or a device, whose reading would never end)";
     }
     report.problem("It does not open: " + why + ". The run ends with " + said(UsersNotFound));
     if (kind == platform::FileKind::Missing)
@@ -486,8 +476,8 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
 
 // The bulletin's name as the configuration gives it.
 std::string configuredName(BulletinStyle style, const Config& config) {
-  std::string name(asChars(config.bulletinPath.bytes()));
-  return style == BulletinStyle::Ansi ? name + "g" : name;
+  std::string_view name = asChars(config.bulletinPath.bytes());
+  return style == BulletinStyle::Ansi ? ansiName(name) : std::string(name);
 }
 
 std::string heading(BulletinStyle style, const Config& config) {
@@ -514,7 +504,7 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
         "A link on its path belongs to a user other than the run's and the folder's owner, in "
         "a folder that others may write, or a folder on its path may not be searched: the run "
         "ends with " +
-        runtimeErrorLine(runtime_code::AccessDenied, BulletinCreateStage) +
+        runtimeErrorLine(runtime_code::AccessDenied, BulletinStages.create) +
         " before it writes anything.");
     return;
   }
@@ -532,13 +522,57 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
     }
   }
   std::string how;
+  // What only the run's open and writes can tell, for a name written in
+  // place, and the condition it makes.
+  std::string unknown;
+  std::string condition;
   if (allowed == 0) {
     if (place.descriptor.held()) {
       how = "in place, through the run's own descriptor";
+      if (int taken = platform::mayWriteThrough(place.descriptor.get()); taken < 0) {
+        report.problem(
+            "It names a descriptor of the run's own that is open for reading only, so that "
+            "no write to it is taken: the run ends with " +
+            runtimeErrorLine(runtimeCodeOf(-taken, IoKind::Write), BulletinStages.write) + ".");
+        return;
+      }
     } else if (place.status.kind == platform::FileKind::Device ||
                place.status.kind == platform::FileKind::Other) {
+      const bool fifo = place.status.kind == platform::FileKind::Other;
+      const std::string shown = quoted(configuredName(style, run.config));
+      const std::string refused =
+          runtimeErrorLine(runtimeCodeOf(ENXIO, IoKind::Open), BulletinStages.create);
       how = "in place, since it is a device or a FIFO";
-      allowed = platform::mayWrite(name);
+      int opens = platform::mayOpenForWritingAt(place.folder.get(), place.name);
+      if (opens == -ENXIO) {
+        report.problem(std::string(fifo ? "It is a socket, which no open for writing reaches"
+                                        : "It is the terminal device (/dev/tty), and the run has "
+                                          "no controlling terminal here") +
+                       ": the run ends with " + refused + " before it writes anything.");
+        return;
+      }
+      allowed = opens < 0 ? opens : platform::mayWrite(name);
+      if (opens == platform::OwnTerminal) {
+        unknown =
+            "It is the terminal device (/dev/tty): the run writes to its controlling "
+            "terminal, and a run that has none (one started by cron, or by a systemd "
+            "timer) ends with " +
+            refused + ".";
+        condition = "the run has a controlling terminal, for " + shown;
+      } else if (fifo) {
+        unknown =
+            "It is a FIFO, which the check does not open, since that would end its "
+            "reader's input: the run writes to it only if a program reads it then; if "
+            "none does, the run ends with " +
+            refused + ".";
+        condition = "a program reads the FIFO " + shown + " when the run writes it";
+      } else {
+        unknown =
+            "It is a device: whether it takes the bytes only the writes tell. A full "
+            "device refuses them, and then the run ends with " +
+            runtimeErrorLine(runtimeCodeOf(ENOSPC, IoKind::Write), BulletinStages.write) + ".";
+        condition = "the device " + shown + " takes the bytes";
+      }
     } else {
       how = "under a temporary name of its own beside it (" + std::string(TemporaryPrefix) +
             " and " + std::to_string(TemporaryRandomLength) +
@@ -551,20 +585,23 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
             "It belongs to a user other than the run's and the folder's owner, in a sticky "
             "folder, where the run may write beside it but not rename over it: the run ends "
             "with " +
-            runtimeErrorLine(runtimeCodeOf(EPERM, IoKind::Close), BulletinCloseStage) +
+            runtimeErrorLine(runtimeCodeOf(EPERM, IoKind::Close), BulletinStages.close) +
             " once it has written the new bulletin, leaving the old one as it was.");
         return;
       }
     }
   }
-  if (allowed == 0)
+  if (allowed == 0) {
     report.fact("Can be written, " + how + ".");
+    if (!condition.empty())
+      report.condition(unknown, condition);
+  }
   if (allowed < 0) {
     report.problem(
         "It cannot be written: " +
         (allowed == -ENOENT ? "a folder on its path is not found" : errorWords(-allowed)) +
         ". The run ends with " +
-        runtimeErrorLine(runtimeCodeOf(-allowed, IoKind::Open), BulletinCreateStage));
+        runtimeErrorLine(runtimeCodeOf(-allowed, IoKind::Open), BulletinStages.create));
     if (allowed == -ENOENT || allowed == -ENOTDIR)
       explainPath(report, run.config.bulletinPath, false, 2);
   }
@@ -572,7 +609,7 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
 
 void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
                   const ConfigReading& reading) {
-  if (run.config.footerPath == "NUL") {
+  if (namesNoFooter(run.config)) {
     report.fact("Footer: none (NUL).");
     return;
   }
@@ -581,8 +618,8 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
     const std::string plain = quoted(run.config.footerPath.bytes());
     std::string why;
     if (style == BulletinStyle::Ansi) {
-      why = "neither " + quoted(std::string(asChars(run.config.footerPath.bytes())) + "g") +
-            " nor " + plain + " is a footer the run can copy (a regular file that opens, " +
+      why = "neither " + quoted(ansiName(asChars(run.config.footerPath.bytes()))) + " nor " +
+            plain + " is a footer the run can copy (a regular file that opens, " +
             "neither the USERS file nor the configuration)";
     } else {
       const std::string path = systemPathOf(run.config.footerPath);
@@ -598,8 +635,7 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
            : id.valid && id == run.configFile ? "the configuration, which never reaches a bulletin"
                                               : "a file that does not open");
     }
-    report.note("No footer: " + why + ". The run shows " +
-                said("WARNING:  Footer file not found.") +
+    report.note("No footer: " + why + ". The run shows " + said(FooterNotFound) +
                 " and writes the bulletin "
                 "without one.");
     if (style != BulletinStyle::Ansi)
@@ -624,6 +660,13 @@ int finish(Report& report) {
   if (report.fails()) {
     report.line("Tonight's run would fail: see the problems above.");
     return FailStatus;
+  }
+  if (!report.conditions().empty()) {
+    std::string all;
+    for (const std::string& condition : report.conditions())
+      all += (all.empty() ? "" : ", and ") + condition;
+    report.paragraph("Tonight's run would succeed only if " + all + ".");
+    return ConditionStatus;
   }
   report.line("Tonight's run would succeed.");
   return 0;
@@ -652,13 +695,13 @@ int checkRun(const std::vector<std::string>& args) {
   }
   platform::FileKind kind = platform::kindOfPath(path);
   if (!config && !readError) {
-    std::string why = kind == platform::FileKind::Missing     ? "not found"
+    std::string why = reading.openError != 0                  ? errorWords(reading.openError)
                       : kind == platform::FileKind::Directory ? "a folder"
                       : kind == platform::FileKind::Device
                           ? "a device, which is never read as the configuration"
                           : "it does not open";
     report.problem("It does not open: " + why + ". The run ends with " +
-                   said("ERROR:  Configuration file not found."));
+                   said(ConfigurationNotFound));
     return finish(report);
   }
   // A pipe is read once, by the reading above.

@@ -20,7 +20,10 @@
 namespace quarlen {
 
 // `args` holds what a run would be given: the configuration file, then the
-// switches. Result: 0 when tonight's run would succeed, 2 when it would not.
+// switches. Result: 0 when tonight's run would succeed, 2 when it would not,
+// 3 when it would succeed only if what only the run itself can tell holds
+// (a FIFO has a reader then, a device takes the bytes), which the report
+// names.
 int checkRun(const std::vector<std::string>& args);
 
 }  // namespace quarlen

@@ -1,6 +1,7 @@
 #include "driver/config.h"
 
 #include "base/run_error.h"
+#include "io/file_place.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
 
@@ -13,8 +14,6 @@ constexpr std::string_view Stage = "configuration read";
 // mark; the text after it is the configuration.
 constexpr unsigned char ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr unsigned char ThresholdMark = '>';
-// The line end of the files a sysop writes (see TextReader).
-constexpr int CarriageReturn = 13;
 // The line the minimum security stands on when no blank lines come first.
 constexpr int SecurityLine = 5;
 // Only the first 32 characters of the line 5 token count.
@@ -37,7 +36,7 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
   FixedText<TokenLimit> token;
   lineEnds = 0;
   while (in.peek() != TextReader::EndOfText && in.peek() <= Blank) {
-    if (in.get() == CarriageReturn)
+    if (in.get() == TextReader::CarriageReturn)
       ++lineEnds;
   }
   while (in.peek() != TextReader::EndOfText && in.peek() > Blank) {
@@ -86,22 +85,21 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
 
 std::optional<Config> readConfig(const std::string& path, platform::FileId* file,
                                  ConfigReading* reading) {
+  ConfigReading ignored;
+  ConfigReading& notes = reading != nullptr ? *reading : ignored;
+  notes = ConfigReading{};
   // A folder counts as not found, as on a system where a folder cannot be
   // opened as a file. So does a device: /dev/zero would never end, a
   // terminal would wait for the sysop to type seven lines, and opening some
   // devices does something (a modem line waits for its carrier). A FIFO or a
-  // pipe (quarlen <(make-config)) is read. What was opened is looked at
-  // again, since the path may have changed meanwhile.
-  if (platform::kindOfPath(path) == platform::FileKind::Device)
+  // pipe (quarlen <(make-config)) is read, its open waiting for the writer.
+  platform::Handle h = openOfKind(path, platform::openRead, isConfiguration, notes.openError);
+  if (h < 0)
     return std::nullopt;
   TextReader in(Stage);
-  if (in.open(path) < 0 || !isConfiguration(platform::kindOfHandle(in.handle())))
-    return std::nullopt;
+  in.adopt(h);
   if (file != nullptr)
     *file = platform::idOfHandle(in.handle());
-  ConfigReading ignored;
-  ConfigReading& notes = reading != nullptr ? *reading : ignored;
-  notes = ConfigReading{};
 
   notes.byteOrderMark = in.skipOpening(Bytes(ByteOrderMark, sizeof ByteOrderMark));
   Config config;
@@ -123,7 +121,9 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   }
   while (!rest.empty() && rest.front() == Blank)
     rest.remove_prefix(1);
-  config.listSize = parseInteger(rest).value_or(0);
+  std::optional<std::int16_t> listSize = parseInteger(rest);
+  notes.listSizeIsNumber = listSize.has_value();
+  config.listSize = listSize.value_or(0);
 
   int lineEnds = 0;
   FixedText<TokenLimit> token = readToken(in, lineEnds);

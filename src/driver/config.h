@@ -35,8 +35,13 @@ struct ConfigReading {
   bool listSizeCut = false;
   bool boardTitleCut = false;
   bool defaultStateCut = false;
-  // Line 4 as it stands.
+  // Why the file did not open: the open's error number, or 0 when it opened
+  // or was no file the run reads (a folder, a device).
+  int openError = 0;
+  // Line 4 as it stands, and whether what follows its threshold mark and
+  // blanks is a number; anything else reads as 0.
   Text255 listSizeLine;
+  bool listSizeIsNumber = false;
   // The word the minimum security was read from, as far as it counts, and the
   // line it stood on: 5, or later when blank lines came first; 0 when the
   // text ended before any word.

@@ -136,13 +136,13 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   platform::FileId configFile;
   std::optional<Config> config = readConfig(args[0], &configFile);
   if (!config) {
-    consoleErrorLine("ERROR:  Configuration file not found.");
+    consoleErrorLine(ConfigurationNotFound);
     return NotFoundStatus;
   }
   clearTally(tally);
   std::optional<ScanResult> scan = scanUsers(*config, tally);
   if (!scan) {
-    consoleErrorLine("ERROR:  Users file not found.");
+    consoleErrorLine(UsersNotFound);
     return NotFoundStatus;
   }
 

@@ -7,9 +7,15 @@
 #define QUARLEN_DRIVER_RUN_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarlen {
+
+// The lines a run ends with, exit status 2, when it finds no configuration
+// or no USERS file: nothing was written.
+inline constexpr std::string_view ConfigurationNotFound = "ERROR:  Configuration file not found.";
+inline constexpr std::string_view UsersNotFound = "ERROR:  Users file not found.";
 
 struct Switches {
   bool asciiSwitch = false;

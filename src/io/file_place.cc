@@ -158,6 +158,27 @@ bool samePlace(const FilePlace& a, const FilePlace& b) {
          platform::statusOf(b.folder.get(), second) == 0 && first.id.valid && first.id == second.id;
 }
 
+std::string systemPathOf(const Text255& configured) {
+  return platform::boardPath(asChars(configured.bytes()));
+}
+
+platform::Handle openOfKind(const std::string& path, platform::Handle (*open)(const std::string&),
+                            bool (*takes)(platform::FileKind), int& error) {
+  error = 0;
+  platform::FileKind kind = platform::kindOfPath(path);
+  if (kind != platform::FileKind::Missing && !takes(kind))
+    return -1;
+  platform::Handle h = open(path);
+  if (h < 0) {
+    error = -h;
+    return -1;
+  }
+  if (takes(platform::kindOfHandle(h)))
+    return h;
+  platform::closeFile(h);
+  return -1;
+}
+
 bool mayReplaceIn(const platform::NameStatus& folder, const platform::NameStatus& target) {
   if ((folder.mode & Sticky) == 0 || target.kind == platform::FileKind::Missing)
     return true;

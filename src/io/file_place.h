@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "base/fixed_text.h"
 #include "platform/platform.h"
 
 namespace quarlen {
@@ -85,6 +86,21 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place);
 // Whether `a` and `b` name the same place: the same folder and name, or the
 // same descriptor's file.
 bool samePlace(const FilePlace& a, const FilePlace& b);
+
+// A path as the configuration gives it, in code page 437 (the board's own),
+// as the platform takes it.
+std::string systemPathOf(const Text255& configured);
+
+// Opens a file the run reads only when it is of a kind the reader takes:
+// what stands at `path` is looked at first, so that nothing of another kind
+// is opened (the open of a device may do something, that of a FIFO may
+// wait), and what was opened is looked at again, since the name may have
+// been swapped meanwhile. A name with nothing at it is left to the open,
+// which says so. Result: the handle; or -1 with `error` set to the open's
+// error number, or to 0 when what stood there, or what was opened (closed
+// again at once), was of another kind.
+platform::Handle openOfKind(const std::string& path, platform::Handle (*open)(const std::string&),
+                            bool (*takes)(platform::FileKind), int& error);
 
 // Whether the run may put another file at the name of `target` in `folder`
 // (the folder's status): a sticky folder lets only the file's owner, the

@@ -7,8 +7,8 @@
 namespace quarlen {
 
 namespace {
-constexpr int CarriageReturn = 13;
-constexpr int LineFeed = 10;
+constexpr int CarriageReturn = TextReader::CarriageReturn;
+constexpr int LineFeed = TextReader::LineFeed;
 constexpr int EndOfFileMark = 26;
 }  // namespace
 

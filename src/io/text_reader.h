@@ -23,6 +23,9 @@ namespace quarlen {
 class TextReader {
  public:
   static constexpr int EndOfText = -1;
+  // The line rule's two bytes.
+  static constexpr int CarriageReturn = 13;
+  static constexpr int LineFeed = 10;
 
   // `stage` names the reader in run-time error messages ("footer read").
   explicit TextReader(std::string_view stage) : stage_(stage) {}
@@ -35,6 +38,11 @@ class TextReader {
   int open(const std::string& path);
   // The same, but never waits (see platform::openReadNoWait).
   int openNoWait(const std::string& path);
+  // Reads from `h`, opened elsewhere (see openOfKind), which it then owns.
+  void adopt(platform::Handle h) {
+    close();
+    take(h);
+  }
   bool isOpen() const { return handle_ >= 0; }
   platform::Handle handle() const { return handle_; }
   // Closes the file; a failure to close a file that was only read is of no

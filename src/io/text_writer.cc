@@ -11,10 +11,6 @@ namespace quarlen {
 
 namespace {
 
-constexpr std::string_view CreateStage = "bulletin create";
-constexpr std::string_view WriteStage = "bulletin write";
-constexpr std::string_view CloseStage = "bulletin close";
-
 // Each letter of a temporary name holds five random bits. Lower-case letters
 // and digits only, so that no two names differ only in letter case (Windows
 // and some shared folders ignore it).
@@ -51,7 +47,7 @@ void TextWriter::open(const std::string& path) {
   FilePlace place;
   int result = findPlace(path, LinkRule::GuardSharedFolders, place);
   if (result < 0)
-    failIo(result, IoKind::Open, CreateStage);
+    failIo(result, IoKind::Open, stages_.create);
   open(std::move(place));
 }
 
@@ -71,17 +67,17 @@ void TextWriter::open(FilePlace place) {
     case platform::FileKind::Other:
       break;
     case platform::FileKind::Directory:
-      failIo(-EISDIR, IoKind::Open, CreateStage);
+      failIo(-EISDIR, IoKind::Open, stages_.create);
     case platform::FileKind::Link:
-      failIo(-ELOOP, IoKind::Open, CreateStage);
+      failIo(-ELOOP, IoKind::Open, stages_.create);
   }
   platform::Handle h = platform::openForWritingAt(place_.folder.get(), place_.name);
   if (h < 0)
-    failIo(h, IoKind::Open, CreateStage);
+    failIo(h, IoKind::Open, stages_.create);
   handle_ = h;
   // The device or FIFO that was checked, not something put in its place.
   if (platform::idOfHandle(h) != place_.status.id)
-    failIo(-EACCES, IoKind::Open, CreateStage);
+    failIo(-EACCES, IoKind::Open, stages_.create);
 }
 
 void TextWriter::createTemporary() {
@@ -89,19 +85,19 @@ void TextWriter::createTemporary() {
     unsigned char random[RandomBytes];
     int result = platform::randomBytes(random, sizeof random);
     if (result < 0)
-      failIo(result, IoKind::Open, CreateStage);
+      failIo(result, IoKind::Open, stages_.create);
     std::string name = temporaryName(random);
     platform::Handle h = platform::createTemporaryAt(place_.folder.get(), name);
     if (h == -EEXIST)
       continue;
     if (h < 0)
-      failIo(h, IoKind::Open, CreateStage);
+      failIo(h, IoKind::Open, stages_.create);
     handle_ = h;
     temporary_ = name;
     temporaryId_ = platform::idOfHandle(h);
     return;
   }
-  failIo(-EEXIST, IoKind::Open, CreateStage);
+  failIo(-EEXIST, IoKind::Open, stages_.create);
 }
 
 void TextWriter::discard() {
@@ -142,20 +138,20 @@ void TextWriter::flush() {
   int result = platform::writeFile(handle_, buffer_.data(), used_);
   used_ = 0;
   if (result < 0)
-    failIo(result, IoKind::Write, WriteStage);
+    failIo(result, IoKind::Write, stages_.write);
 }
 
 platform::NameStatus TextWriter::targetNow() const {
   platform::NameStatus now;
   int result = platform::statusAt(place_.folder.get(), place_.name, now);
   if (result < 0 && result != -ENOENT)
-    failIo(result, IoKind::Close, CloseStage);
+    failIo(result, IoKind::Close, stages_.close);
   if (result == -ENOENT)
     now = platform::NameStatus{};
   if (now.kind == platform::FileKind::Directory)
-    failIo(-EISDIR, IoKind::Close, CloseStage);
+    failIo(-EISDIR, IoKind::Close, stages_.close);
   if (now.id.valid && std::find(protected_.begin(), protected_.end(), now.id) != protected_.end())
-    throw RuntimeError{runtime_code::AccessDenied, CloseStage};
+    throw RuntimeError{runtime_code::AccessDenied, stages_.close};
   return now;
 }
 
@@ -194,7 +190,7 @@ void TextWriter::replaceTarget() {
       return;
     // Another program holds the old file open (Windows): it lets go soon.
     if (result != -EBUSY || attempt == ReplaceAttempts)
-      failIo(result, IoKind::Close, CloseStage);
+      failIo(result, IoKind::Close, stages_.close);
     platform::sleepSeconds(SecondsBetweenAttempts);
   }
 }
@@ -205,13 +201,13 @@ void TextWriter::close() {
     keepPermissions(targetNow());
     int result = platform::syncFile(handle_);
     if (result < 0)
-      failIo(result, IoKind::Close, CloseStage);
+      failIo(result, IoKind::Close, stages_.close);
   }
   platform::Handle h = handle_;
   handle_ = -1;
   int result = platform::closeFile(h);
   if (result < 0)
-    failIo(result, IoKind::Close, CloseStage);
+    failIo(result, IoKind::Close, stages_.close);
   if (temporary_.empty()) {
     place_.folder.reset();
     return;

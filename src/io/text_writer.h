@@ -38,9 +38,18 @@ inline constexpr std::size_t TemporaryRandomLength = 8;
 inline constexpr int ReplaceAttempts = 10;
 inline constexpr int SecondsBetweenAttempts = 1;
 
+// The stages a writer's failures are reported at, named by its caller: the
+// creation of the file (and the open of one written in place), the writes,
+// and the close with the replacement.
+struct WriterStages {
+  std::string_view create;
+  std::string_view write;
+  std::string_view close;
+};
+
 class TextWriter {
  public:
-  TextWriter() = default;
+  explicit TextWriter(const WriterStages& stages) : stages_(stages) {}
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -88,6 +97,7 @@ class TextWriter {
   // Removes the temporary file, if it is still there and still this run's.
   void discard();
 
+  WriterStages stages_;
   platform::Handle handle_ = -1;
   FilePlace place_;
   std::string temporary_;  // empty when writing in place

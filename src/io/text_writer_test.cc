@@ -15,6 +15,9 @@
 namespace quarlen {
 namespace {
 
+// The stages the writer under test reports its failures at: the bulletin's.
+constexpr WriterStages Stages{"bulletin create", "bulletin write", "bulletin close"};
+
 // Every temporary file of the current folder, as the README names them.
 const std::string Temporaries = ".quarlen-*";
 
@@ -36,7 +39,7 @@ std::string lastName(const std::string& path) {
 
 TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
   fake::reset();
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("b");
   out.line("one");
   out.write(std::string_view("two"));
@@ -49,7 +52,7 @@ TEST(TextWriter, LinesEndInCrLfWithNoEndOfFileMark) {
 TEST(TextWriter, ReplacesAnExistingFile) {
   fake::reset();
   fake::addFile("b", "old contents");
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("b");
   out.line("new");
   out.close();
@@ -89,7 +92,7 @@ TEST(TextWriter, Failures) {
     fake::addDevice("dev");
     c.fault();
     std::optional<RuntimeError> error = runtimeErrorOf([&] {
-      TextWriter out;
+      TextWriter out(Stages);
       out.open(c.path);
       for (int i = 0; i < c.lines; ++i)
         out.line(std::string(c.lineLength, 'x'));
@@ -107,7 +110,7 @@ TEST(TextWriter, Failures) {
 TEST(TextWriter, FailedCloseIsARuntimeError) {
   fake::reset();
   fake::failClose(Temporaries, EIO);
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("b");
   out.line("x");
   std::optional<RuntimeError> error = runtimeErrorOf([&] { out.close(); });
@@ -159,7 +162,7 @@ TEST(TextWriter, WhereEachPathIsWritten) {
     fake::addSymlink("out", "/dev/stdout");
     std::vector<std::string> before = fake::fileNames();
 
-    TextWriter out;
+    TextWriter out(Stages);
     out.open(c.path);
     out.line("today");
     std::string temporary = fake::temporaryForSignals();
@@ -202,7 +205,7 @@ TEST(TextWriter, PathsThatCannotBeWritten) {
     fake::addFolder("folder");
     fake::addSymlink("loop", "loop");
     std::optional<RuntimeError> error = runtimeErrorOf([&] {
-      TextWriter out;
+      TextWriter out(Stages);
       out.open(c.path);
     });
     ASSERT_TRUE(error) << "no run-time error";
@@ -222,7 +225,7 @@ TEST(TextWriter, ADeviceSwappedForAFileIsNotWritten) {
   ASSERT_EQ(findPlace("tty", LinkRule::GuardSharedFolders, place), 0);
   fake::addFile("tty", "somebody's file");
   std::optional<RuntimeError> error = runtimeErrorOf([&] {
-    TextWriter out;
+    TextWriter out(Stages);
     out.open(std::move(place));
     out.line("today");
     out.close();
@@ -247,7 +250,7 @@ TEST(TextWriter, ReplaceTakesTheOldFilesPlaceOnlyAtClose) {
   fake::addFolder(".quarlen-aaaaaaab");
   fake::addSymlink("b.quarlen-tmp", "elsewhere");
   fake::setRandomBytes(std::string(5, '\0') + std::string(5, '\0'));
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("b");
   out.line(std::string(20000, 'n'));
   EXPECT_EQ(fake::fileBytes("b"), "old contents");
@@ -273,7 +276,7 @@ TEST(TextWriter, ALongNameIsReplacedThroughAShortTemporaryName) {
   fake::reset();
   const std::string name(250, 'B');
   fake::addFile(name, "yesterday");
-  TextWriter out;
+  TextWriter out(Stages);
   out.open(name);
   out.line("today");
   EXPECT_EQ(fake::temporaryForSignals().size(), 17u);
@@ -303,7 +306,7 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
     fake::addFile("b", "old contents");
     c.fault();
     std::optional<RuntimeError> error = runtimeErrorOf([] {
-      TextWriter out;
+      TextWriter out(Stages);
       out.open("b");
       out.line("new contents");
       out.close();
@@ -321,7 +324,7 @@ TEST(TextWriter, AFailedReplacementLeavesTheOldFile) {
   fake::reset();
   fake::addFile("b", "old contents");
   {
-    TextWriter out;
+    TextWriter out(Stages);
     out.open("b");
     out.line("new contents");
   }
@@ -338,7 +341,7 @@ TEST(TextWriter, AFailedRunRemovesOnlyItsOwnFile) {
   fake::failClose(Temporaries, EIO);
   std::string temporary;
   std::optional<RuntimeError> error = runtimeErrorOf([&] {
-    TextWriter out;
+    TextWriter out(Stages);
     out.open("b");
     out.line("new contents");
     temporary = fake::temporaryForSignals();
@@ -400,7 +403,7 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     fake::addFile("b", "yesterday");
     fake::setOwner("b", c.owner, c.group);
     fake::setMode("b", c.mode);
-    TextWriter out;
+    TextWriter out(Stages);
     out.open("b");
     out.line("today");
     out.close();
@@ -413,7 +416,7 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
   // A new file is the run's, readable by others.
   fake::reset();
   fake::setRunUser(1001, {1001, 100});
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("new");
   out.close();
   EXPECT_EQ(fake::modeOf("new"), 0644u);
@@ -432,7 +435,7 @@ TEST(TextWriter, TheNameIsLookedAtAgainBeforeTheRename) {
     fake::addFile("USERS", "the callers");
     fake::addFile("other", "another run's bulletin");
     std::optional<RuntimeError> error = runtimeErrorOf([&] {
-      TextWriter out;
+      TextWriter out(Stages);
       out.protect({platform::idOfPath("USERS")});
       out.open("b");
       out.line("today");
@@ -460,7 +463,7 @@ TEST(TextWriter, AFileHeldOpenIsTriedAgainTenTimesASecondApart) {
   fake::reset();
   fake::addFile("b", "yesterday");
   fake::failReplace("b", EBUSY, 3);
-  TextWriter out;
+  TextWriter out(Stages);
   out.open("b");
   out.line("today");
   out.close();
@@ -471,7 +474,7 @@ TEST(TextWriter, AFileHeldOpenIsTriedAgainTenTimesASecondApart) {
   fake::addFile("b", "yesterday");
   fake::failReplace("b", EBUSY);
   std::optional<RuntimeError> error = runtimeErrorOf([] {
-    TextWriter held;
+    TextWriter held(Stages);
     held.open("b");
     held.line("today");
     held.close();

@@ -344,6 +344,22 @@ void addDevice(const std::string& given) {
   machine().files[path] = newFile("", FileKind::Device);
 }
 
+void addSocket(const std::string& given) {
+  const std::string path = canonical(given);
+  machine().files[path] = newFile("", FileKind::Other);
+  machine().files[path]->socket = true;
+}
+
+void addTerminal(const std::string& given) {
+  const std::string path = canonical(given);
+  machine().files[path] = newFile("", FileKind::Device);
+  machine().files[path]->terminal = true;
+}
+
+void setControllingTerminal(bool has) {
+  machine().controllingTerminal = has;
+}
+
 void linkFile(const std::string& given, const std::string& target) {
   const std::string alias = canonical(given);
   machine().files[alias] = lookup(target);
@@ -414,9 +430,10 @@ void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups) {
   machine().runGroups = groups.empty() ? std::vector<std::uint32_t>{user} : groups;
 }
 
-void setDescriptor(int descriptor, const std::string& given) {
+void setDescriptor(int descriptor, const std::string& given, bool readOnly) {
   const std::string path = canonical(given);
   machine().descriptors[descriptor] = path;
+  machine().readOnlyDescriptors[descriptor] = readOnly;
 }
 
 void setRandomBytes(const std::string& bytes) {
@@ -795,7 +812,30 @@ Handle openForWritingAt(Handle folder, const std::string& name) {
     return -ENOENT;
   if (it->second->kind == FileKind::Directory)
     return -EISDIR;
+  if (it->second->socket || (it->second->terminal && !machine().controllingTerminal))
+    return -ENXIO;
   return openForWriting(*path, it->second);
+}
+
+int mayOpenForWritingAt(Handle folder, const std::string& name) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  auto it = machine().files.find(*path);
+  if (it == machine().files.end())
+    return machine().symlinks.count(*path) != 0 ? 0 : -ENOENT;
+  if (it->second->socket)
+    return -ENXIO;
+  if (it->second->terminal)
+    return machine().controllingTerminal ? OwnTerminal : -ENXIO;
+  return 0;
+}
+
+int mayWriteThrough(Handle h) {
+  OpenFile* open = handleOf(h);
+  if (!open)
+    return -EBADF;
+  return open->writable || open->folder ? 0 : -EBADF;
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {
@@ -908,6 +948,11 @@ Handle openDescriptor(int descriptor) {
   auto file = lookup(it->second);
   if (!file)
     return -EBADF;
+  if (machine().readOnlyDescriptors[descriptor]) {
+    platform::Handle h = machine().nextHandle++;
+    machine().handles[h] = OpenFile{file, 0, false, false, {}};
+    return h;
+  }
   return openForWriting(it->second, file);
 }
 

@@ -56,6 +56,13 @@ void addFile(const std::string& path, const std::string& bytes);
 void addFolder(const std::string& path);
 void addFifo(const std::string& path);
 void addDevice(const std::string& path);
+// A socket, which no open reaches (ENXIO), as a FIFO to every other call.
+void addSocket(const std::string& path);
+// The terminal device (/dev/tty) by any name: a device whose open for
+// writing fails (ENXIO) unless the process has a controlling terminal,
+// which it has not unless set.
+void addTerminal(const std::string& path);
+void setControllingTerminal(bool has);
 // A second name for the same file (a hard link).
 void linkFile(const std::string& alias, const std::string& target);
 // A symbolic link; the target need not exist.
@@ -77,8 +84,9 @@ std::uint32_t groupOf(const std::string& path);
 // The user the run acts as and the groups it belongs to, its own group first.
 void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups);
 // The run's descriptor `descriptor` is open on the file at `path`
-// (openDescriptor writes to it); no descriptor is open unless set.
-void setDescriptor(int descriptor, const std::string& path);
+// (openDescriptor writes to it, or with `readOnly` gets a handle whose
+// writes fail with EBADF); no descriptor is open unless set.
+void setDescriptor(int descriptor, const std::string& path, bool readOnly = false);
 // The bytes the next randomBytes calls hand out, in order; after them, and
 // by default, a fixed sequence in which no two calls get the same bytes.
 void setRandomBytes(const std::string& bytes);

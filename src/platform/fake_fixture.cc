@@ -47,6 +47,10 @@ void Scratch::makeFifo(const std::string& name) const {
   fake::addFifo(*this / name);
 }
 
+void Scratch::makeSocket(const std::string& name) const {
+  fake::addSocket(*this / name);
+}
+
 void Scratch::makeSymlink(const std::string& link, const std::string& target) const {
   fake::addSymlink(*this / link, target.starts_with("/") ? target : *this / target);
 }

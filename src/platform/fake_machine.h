@@ -35,6 +35,10 @@ struct FakeFile {
   int closeError = 0;
   int syncError = 0;
   long writeOpens = 0;
+  // A socket (kind Other), which no open reaches; the terminal device
+  // (kind Device), which opens only in a process with a controlling terminal.
+  bool socket = false;
+  bool terminal = false;
 };
 
 struct OpenFile {
@@ -93,6 +97,8 @@ struct Machine {
   std::map<std::string, std::uint32_t> linkOwners;
   std::map<std::string, std::uint64_t> folderInodes;  // folders never added
   std::map<int, std::string> descriptors;
+  std::map<int, bool> readOnlyDescriptors;
+  bool controllingTerminal = false;
   std::uint32_t runUser = 0;
   std::vector<std::uint32_t> runGroups{0};
   std::string randomBytes;

@@ -205,6 +205,20 @@ void forgetTemporary();
 // fails at once (-ENXIO), a device that would hold the open up opens; the
 // writes then wait as usual. A link there is not followed (-ELOOP).
 Handle openForWritingAt(Handle folder, const std::string& name);
+// Whether openForWritingAt would open `name` in `folder` now, as far as can
+// be told without opening it or anything else that others use. Result: 0;
+// -ENXIO for a socket, which no open reaches, and for the terminal device
+// (/dev/tty) in a process that has no controlling terminal (a job of cron);
+// OwnTerminal for the terminal device in a process that has one; or minus
+// an error number. Whether a FIFO has a reader, and whether a device takes
+// the bytes, only the open and the writes tell: an open of a FIFO to find
+// out would end its reader's input. Always 0 on Windows.
+inline constexpr int OwnTerminal = 1;
+int mayOpenForWritingAt(Handle folder, const std::string& name);
+// Whether writes through `h` are taken by its access mode: 0, or -EBADF for
+// a handle open for reading only (a descriptor the run was handed so).
+// Always 0 on Windows, where the run is handed no descriptors by name.
+int mayWriteThrough(Handle h);
 // Gives `from` in `folder` the name `to` there in one step, replacing what
 // had that name: a reader of `to` finds the old file or the new one. On
 // Windows the new file keeps the old one's read-only, hidden and other

@@ -602,6 +602,47 @@ TEST(Platform, DevicesAreWrittenInPlaceInAHeldFolder) {
   platform::closeFile(folder);
 }
 
+// What an open for writing in place would meet, told without opening:
+// the same answer as the open itself gives, for a file, a FIFO (which is
+// never opened to find out) and a socket.
+TEST(Platform, WhatAnOpenInPlaceWouldMeetIsToldWithoutIt) {
+  Scratch dir;
+  dir.writeFile("BLT", "x");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "BLT", name);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(platform::mayOpenForWritingAt(folder, "BLT"), 0);
+  EXPECT_EQ(platform::mayOpenForWritingAt(folder, "none"), -ENOENT);
+  if (twin().fifos) {
+    dir.makeFifo("fifo");
+    EXPECT_EQ(platform::mayOpenForWritingAt(folder, "fifo"), 0);
+    dir.makeSocket("socket");
+    EXPECT_EQ(platform::mayOpenForWritingAt(folder, "socket"), -ENXIO);
+    EXPECT_EQ(platform::openForWritingAt(folder, "socket"), -ENXIO);
+  }
+  EXPECT_EQ(dir.readFile("BLT"), "x");
+  platform::closeFile(folder);
+}
+
+// A handle open for reading only takes no writes, and says so before one.
+TEST(Platform, AHandleOpenForReadingOnlyTakesNoWrites) {
+  Scratch dir;
+  dir.writeFile("file", "x");
+  platform::Handle reading = platform::openReadNoWait(dir / "file");
+  ASSERT_GE(reading, 0);
+  platform::Handle both = platform::openReadWrite(dir / "file");
+  ASSERT_GE(both, 0);
+  EXPECT_EQ(platform::mayWriteThrough(both), 0);
+  if (twin().descriptorNames) {
+    EXPECT_EQ(platform::mayWriteThrough(reading), -EBADF);
+    const std::string line = "y";
+    EXPECT_EQ(platform::writeFile(reading, bytesOf(line), line.size()), -EBADF);
+  }
+  platform::closeFile(reading);
+  platform::closeFile(both);
+  EXPECT_EQ(dir.readFile("file"), "x");
+}
+
 TEST(Platform, RandomBytesAreNeverTheSameTwice) {
   unsigned char first[16] = {};
   unsigned char second[16] = {};

@@ -45,6 +45,8 @@ class Scratch {
   // `target` (a name in the folder, or an absolute path as it stands) and a
   // second name for a file.
   void makeFifo(const std::string& name) const;
+  // A socket bound to the name, where the twin has FIFOs.
+  void makeSocket(const std::string& name) const;
   void makeSymlink(const std::string& link, const std::string& target) const;
   void makeHardLink(const std::string& alias, const std::string& target) const;
   // Where the twin has owners and permission bits (see the table): gives

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -504,6 +505,44 @@ void forgetTemporary() {
 // of waiting for one that may never come; the writes wait again.
 Handle openForWritingAt(Handle folder, const std::string& name) {
   return waitingAgain(openAt(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+}
+
+namespace {
+
+// The device whose open reaches the process's controlling terminal, on
+// Linux: character device 5, 0, whatever its name.
+bool isTerminalDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 5 && ::minor(st.st_rdev) == 0;
+}
+
+}  // namespace
+
+int mayOpenForWritingAt(Handle folder, const std::string& name) {
+  if (!isOneName(name))
+    return -ENOENT;
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return static_cast<int>(failure());
+  if (S_ISSOCK(st.st_mode))
+    return -ENXIO;
+  if (!isTerminalDevice(st))
+    return 0;
+  // The system's own name for it opens, for reading only, only where the
+  // process has a controlling terminal: the kernel's own answer, and an open
+  // of the terminal the process already holds does nothing to it.
+  Handle own = openWith("/dev/tty", O_RDONLY | O_NONBLOCK);
+  if (own == -ENXIO)
+    return -ENXIO;
+  if (own >= 0)
+    ::close(own);
+  return OwnTerminal;
+}
+
+int mayWriteThrough(Handle h) {
+  int flags = ::fcntl(h, F_GETFL);
+  if (flags < 0)
+    return static_cast<int>(failure());
+  return (flags & O_ACCMODE) == O_RDONLY ? -EBADF : 0;
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {

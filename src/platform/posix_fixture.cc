@@ -4,13 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +63,20 @@ void Scratch::makeFolder(const std::string& name) const {
 
 void Scratch::makeFifo(const std::string& name) const {
   ASSERT_EQ(::mkfifo((*this / name).c_str(), 0600), 0) << name;
+}
+
+// Bound and closed again: the name stays, with nobody listening.
+void Scratch::makeSocket(const std::string& name) const {
+  const std::string path = *this / name;
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address), 0)
+      << path;
+  ::close(fd);
 }
 
 void Scratch::makeSymlink(const std::string& link, const std::string& target) const {

@@ -853,6 +853,16 @@ Handle openForWritingAt(Handle folder, const std::string& name) {
   return keep(file);
 }
 
+// No socket has a name in a folder here, and the console device (CON) opens
+// in any process that may write to it.
+int mayOpenForWritingAt(Handle folder, const std::string& name) {
+  return nameInFolder(folder, name).empty() ? -EBADF : 0;
+}
+
+int mayWriteThrough(Handle /*h*/) {
+  return 0;
+}
+
 // ReplaceFileW gives the new file the old one's identity on the volume; the
 // read-only and hidden attributes, which not every version keeps (wine drops
 // read-only), are put back by hand. A read-only file is made writable for the

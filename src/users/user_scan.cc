@@ -3,6 +3,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/file_place.h"
 #include "labels/city_label.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
@@ -20,7 +21,7 @@ std::string progress(std::uint64_t recordNumber) {
 }  // namespace
 
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
-  platform::Handle handle = openShared(platform::boardPath(asChars(config.usersPath.bytes())));
+  platform::Handle handle = openShared(systemPathOf(config.usersPath));
   if (handle < 0)
     return std::nullopt;
   ScanResult result;

@@ -3,33 +3,28 @@
 #include "base/dos_error.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 
 namespace quarlen {
 
 namespace {
+
 constexpr int OpenAttempts = 3;
+
+bool isRegular(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
 }  // namespace
 
 platform::Handle openShared(const std::string& path, int& error) {
-  error = 0;
   // A FIFO or a device would never end the scan (the read-write open of a
-  // FIFO is its own writer): only a regular file is opened, and what was
-  // opened is looked at again, since the path may have changed meanwhile.
-  platform::FileKind kind = platform::kindOfPath(path);
-  if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-    return -1;
-  // Another process may hold the file for a moment; try again at once.
+  // FIFO is its own writer): only a regular file is opened. Another process
+  // may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-    platform::Handle h = platform::openReadWrite(path);
-    if (h < 0) {
-      error = -h;
-      continue;
-    }
-    error = 0;
-    if (platform::kindOfHandle(h) == platform::FileKind::Regular)
+    platform::Handle h = openOfKind(path, platform::openReadWrite, isRegular, error);
+    if (h >= 0 || error == 0)
       return h;
-    platform::closeFile(h);
-    return -1;
   }
   return -1;
 }
