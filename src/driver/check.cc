@@ -69,8 +69,8 @@ class Report {
     conditions_.emplace_back(condition);
     note(text);
   }
-  // A line broken to fit the width like the others.
-  void paragraph(std::string_view text) { wrapped("", text); }
+  // A line of its own broken to fit the width, its later lines indented.
+  void paragraph(std::string_view text) { wrapped("", text, "  "); }
   // A fact under a heading.
   void fact(std::string_view text) { wrapped("  ", text); }
   // A value under a heading, after its name in a column of their own.
@@ -88,9 +88,9 @@ class Report {
  private:
   // Breaks the text at blanks to fit the width; later lines are indented
   // under the first one's text.
-  void wrapped(std::string_view lead, std::string_view text) {
+  void wrapped(std::string_view lead, std::string_view text, std::string_view under = {}) {
     std::string out(lead);
-    std::string indent(lead.size(), ' ');
+    std::string indent = under.empty() ? std::string(lead.size(), ' ') : std::string(under);
     std::size_t column = lead.size();
     bool first = true;
     while (!text.empty()) {
@@ -533,7 +533,7 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
         report.problem(
             "It names a descriptor of the run's own that is open for reading only, so that "
             "no write to it is taken: the run ends with " +
-            runtimeErrorLine(runtimeCodeOf(-taken, IoKind::Write), BulletinStages.write) + ".");
+            runtimeErrorLine(runtimeCodeOf(-taken, IoKind::Write), BulletinStages.write));
         return;
       }
     } else if (place.status.kind == platform::FileKind::Device ||
@@ -557,20 +557,20 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
             "It is the terminal device (/dev/tty): the run writes to its controlling "
             "terminal, and a run that has none (one started by cron, or by a systemd "
             "timer) ends with " +
-            refused + ".";
+            refused;
         condition = "the run has a controlling terminal, for " + shown;
       } else if (fifo) {
         unknown =
             "It is a FIFO, which the check does not open, since that would end its "
             "reader's input: the run writes to it only if a program reads it then; if "
             "none does, the run ends with " +
-            refused + ".";
+            refused;
         condition = "a program reads the FIFO " + shown + " when the run writes it";
       } else {
         unknown =
             "It is a device: whether it takes the bytes only the writes tell. A full "
             "device refuses them, and then the run ends with " +
-            runtimeErrorLine(runtimeCodeOf(ENOSPC, IoKind::Write), BulletinStages.write) + ".";
+            runtimeErrorLine(runtimeCodeOf(ENOSPC, IoKind::Write), BulletinStages.write);
         condition = "the device " + shown + " takes the bytes";
       }
     } else {

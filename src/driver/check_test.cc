@@ -251,6 +251,141 @@ TEST_F(Check, AUsersFileSwappedForADeviceIsNotOpenedToSayWhy) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
+// A bulletin written in place. What the check can know without opening it
+// (or anything else) is judged as the run's own open and writes judge it, a
+// failure with status 2; what only the run can tell is a condition the last
+// line names, with status 3. The check opens none of them; the run then runs
+// on the same machine and ends as the check said it could.
+TEST_F(Check, ABulletinWrittenInPlace) {
+  struct Case {
+    const char* name;
+    std::string bulletin;
+    void (*make)();
+    int status;
+    std::string statement;
+    std::string runEnds;
+    std::string verdict = "Tonight's run would fail: see the problems above.";
+  };
+  const std::string created = "\"Runtime error 5 at bulletin create.\"";
+  const Case cases[] = {
+      {"a socket", "sock", [] { fake::addSocket("sock"); }, 2,
+       "Problem: It is a socket, which no open for writing reaches: the run ends with " + created +
+           " before it writes anything.",
+       "Runtime error 5 at bulletin create.\n"},
+      {"the terminal device, with no controlling terminal", "tty", [] { fake::addTerminal("tty"); },
+       2,
+       "Problem: It is the terminal device (/dev/tty), and the run has no controlling terminal "
+       "here: the run ends with " +
+           created,
+       "Runtime error 5 at bulletin create.\n"},
+      {"the terminal device, with a controlling terminal", "tty",
+       [] {
+         fake::addTerminal("tty");
+         fake::setControllingTerminal(true);
+       },
+       3,
+       "Note: It is the terminal device (/dev/tty): the run writes to its controlling terminal, "
+       "and a run that has none (one started by cron, or by a systemd timer) ends with " +
+           created,
+       "Complete\n",
+       "Tonight's run would succeed only if the run has a controlling terminal, for \"tty\"."},
+      {"a descriptor open for reading only", "/dev/fd/0",
+       [] {
+         fake::addFile("input", "");
+         fake::setDescriptor(0, "input", true);
+       },
+       2,
+       "Problem: It names a descriptor of the run's own that is open for reading only, so that "
+       "no write to it is taken: the run ends with \"Runtime error 6 at bulletin write.\"",
+       "Runtime error 6 at bulletin write.\n"},
+      {"a device the run may not write", "ro",
+       [] {
+         fake::addDevice("ro");
+         fake::failCreate("ro", EACCES);
+       },
+       2, "Problem: It cannot be written: permission denied. The run ends with " + created,
+       "Runtime error 5 at bulletin create.\n"},
+      {"a FIFO", "fifo", [] { fake::addFifo("fifo"); }, 3,
+       "Note: It is a FIFO, which the check does not open, since that would end its reader's "
+       "input: the run writes to it only if a program reads it then; if none does, the run ends "
+       "with " +
+           created,
+       "Complete\n",
+       "Tonight's run would succeed only if a program reads the FIFO \"fifo\" when the run "
+       "writes it."},
+      {"a device", "dev", [] { fake::addDevice("dev"); }, 3,
+       "Note: It is a device: whether it takes the bytes only the writes tell. A full device "
+       "refuses them, and then the run ends with \"Runtime error 101 at bulletin write.\"",
+       "Complete\n", "Tonight's run would succeed only if the device \"dev\" takes the bytes."},
+      {"a full device", "full",
+       [] {
+         fake::addDevice("full");
+         fake::diskFullAfter("full", 0);
+       },
+       3, "Note: It is a device", "Runtime error 101 at bulletin write.\n",
+       "Tonight's run would succeed only if the device \"full\" takes the bytes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make();
+    const std::vector<std::string> lines = {"USERS", c.bulletin, "NUL", "30", "10", "T", "NH"};
+    EXPECT_EQ(check(lines), c.status);
+    expectStatement(fake::standardOutput(), c.statement);
+    expectStatement(fake::standardOutput(), "\n\n" + c.verdict + "\n");
+    EXPECT_EQ(fake::opensForWriting(c.bulletin), 0);
+    EXPECT_EQ(fake::openHandles(), 0);
+    const std::size_t reported = fake::console().size();
+    runQuarlen({"q.cnf"});
+    const std::string run = fake::console().substr(reported);
+    EXPECT_TRUE(run.ends_with(c.runEnds)) << run;
+  }
+}
+
+// The footer's line ends as the run's reader meets them: an LF after a CR
+// belongs to it, any other LF is a character of its line, and a CR alone
+// before a line's text is no doubled CR.
+TEST_F(Check, TheFootersLineEndsAsTheReaderMeetsThem) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string statement;
+    std::string absent;
+  };
+  const Case cases[] = {
+      {"CR LF with stray LFs", "one\ntwo\r\nthree\r\n",
+       "Footer: \"FOOT\", 2 lines; line ends: 2 CR LF, 1 LF alone. Note: 1 LF stands alone: "
+       "each is a character of its line, not a line end.",
+       "Its lines end with LF alone"},
+      {"CR text CR LF", "one\rtwo\r\n",
+       "Footer: \"FOOT\", 2 lines; line ends: 1 CR LF, 1 CR alone.", "CR CR LF"},
+      {"CR CR LF", "one\r\r\n",
+       "Footer: \"FOOT\", 2 lines; line ends: 1 CR LF, 1 CR alone. Note: 1 line ends with CR CR "
+       "LF",
+       "LF stands alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFile("FOOT", c.bytes);
+    EXPECT_EQ(check(GoodLines), 0);
+    expectStatement(fake::standardOutput(), c.statement);
+    EXPECT_EQ(fake::standardOutput().find(c.absent), std::string::npos) << fake::standardOutput();
+  }
+}
+
+// A configuration path the system refuses as too long: the cause, and the
+// run's own line.
+TEST_F(Check, AConfigurationPathTooLongIsNamedSo) {
+  fake::failOpen("q.cnf", ENAMETOOLONG);
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "Configuration \"q.cnf\": Problem: It does not open: the path is too long. The "
+                  "run ends with \"ERROR:  Configuration file not found.\"");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_TRUE(fake::standardError().ends_with("ERROR:  Configuration file not found.\n"));
+}
+
 // What the run gets past, but perhaps not as the sysop meant: a note, and
 // status 0.
 TEST_F(Check, WhatTheRunGetsPastIsANote) {

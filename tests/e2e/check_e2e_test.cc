@@ -6,13 +6,20 @@
 
 #ifndef _WIN32
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <string>
@@ -189,6 +196,122 @@ TEST(CheckEndToEnd, AStrangersBulletinInAStickyFolderIsNotReplaced) {
   }
 }
 #endif
+
+#ifndef _WIN32
+// Why device nodes cannot be made in `folder`, or empty when they can.
+std::string whyNoDeviceNodes(const std::string& folder) {
+  struct statvfs mount;
+  if (::statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_NODEV) != 0)
+    return "the temporary folder is mounted nodev";
+  const std::string probe = folder + "/probe";
+  if (::mknod(probe.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    return std::string("mknod is refused here: ") + std::strerror(errno);
+  ::unlink(probe.c_str());
+  return std::string();
+}
+
+// The character device `major`, `minor` at the name "node" in the folder.
+void nodeOf(const TempDir& dir, unsigned major, unsigned minor) {
+  ASSERT_EQ(::mknod((dir / "node").c_str(), S_IFCHR | 0666, ::makedev(major, minor)), 0);
+}
+
+// A socket bound at `path`, with nobody listening once it is closed.
+void bindSocket(const std::string& path) {
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// A bulletin written in place, on nodes the test makes in its own folder
+// (never the system's own /dev): what the check can know without opening it
+// is a failure, exit status 2, which the run then meets; what only the run
+// can tell is a condition, exit status 3, and the run ends as the condition
+// said it would or succeeds. Each run has no controlling terminal, as a job
+// of cron has none.
+TEST(CheckEndToEnd, ABulletinWrittenInPlace) {
+  if (testingWindows())
+    GTEST_SKIP() << "device nodes, FIFOs and sockets are POSIX's";
+  struct Case {
+    const char* name;
+    std::string bulletin;
+    void (*make)(const TempDir&);
+    int status;
+    std::string statement;
+    int runStatus;
+    bool device;
+  };
+  const Case cases[] = {
+      {"a full device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 7); }, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 101, true},
+      {"a null device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 3); }, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, true},
+      {"a zero device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 5); }, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, true},
+      {"the terminal device, with no controlling terminal", "node",
+       [](const TempDir& dir) { nodeOf(dir, 5, 0); }, 2,
+       "Problem: It is the terminal device (/dev/tty), and the run has no controlling terminal "
+       "here",
+       5, true},
+      {"a FIFO that nobody reads", "fifo",
+       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); }, 3,
+       "Tonight's run would succeed only if a program reads the FIFO \"fifo\" when the run "
+       "writes it.",
+       5, false},
+      {"a socket", "sock", [](const TempDir& dir) { bindSocket(dir / "sock"); }, 2,
+       "Problem: It is a socket, which no open for writing reaches", 5, false},
+      {"standard input, open for reading only", "/dev/fd/0", [](const TempDir&) {}, 2,
+       "Problem: It names a descriptor of the run's own that is open for reading only", 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.device) {
+      if (std::string why = whyNoDeviceNodes(dir.path()); !why.empty()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << why << "\n";
+        continue;
+      }
+    }
+    writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10));
+    writeFile(dir / "quarlen.cnf",
+              configLines({"USERS", c.bulletin, "NUL", "30", "10", "T", "MA"}));
+    c.make(dir);
+    RunOutcome check = runQuarlenStreams({"--check", "quarlen.cnf"}, dir.path());
+    EXPECT_EQ(check.status, c.status) << check.standardOutput;
+    EXPECT_NE(squeezed(joined(check.standardOutput)).find(squeezed(c.statement)), std::string::npos)
+        << check.standardOutput;
+    RunOutcome run = runQuarlenBinary({"quarlen.cnf"}, dir.path());
+    EXPECT_EQ(run.status, c.runStatus) << run.console;
+    if (c.runStatus != 0) {
+      EXPECT_EQ(lastLine(run.console), announced(check.standardOutput, "ends with"))
+          << check.standardOutput;
+    }
+  }
+}
+#endif
+
+// A configuration path longer than the system takes: the check says so, and
+// that the run ends as it does when it finds no configuration.
+TEST(CheckEndToEnd, AConfigurationPathTooLong) {
+  if (testingWindows())
+    GTEST_SKIP() << "Windows takes longer names";
+  TempDir dir;
+  const std::string name(300, 'q');
+  RunOutcome check = runQuarlenStreams({"--check", name}, dir.path());
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(joined(check.standardOutput)
+                .find("It does not open: the path is too long. The run ends with \"ERROR:  "
+                      "Configuration file not found.\""),
+            std::string::npos)
+      << check.standardOutput;
+  RunOutcome run = runQuarlenBinary({name}, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(lastLine(run.console), "ERROR:  Configuration file not found.");
+}
 
 // As for --help: a file named --check is the configuration.
 TEST(CheckEndToEnd, AConfigurationNamedCheckIsRun) {

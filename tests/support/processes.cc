@@ -67,8 +67,14 @@ RunOutcome spawn(const std::string& program, const std::vector<std::string>& arg
   for (char* a : argv)
     shArgv.push_back(a);
 
+  // In a session of its own, as a job of cron is: no controlling terminal,
+  // whatever terminal the tests were started from.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, shArgv.data(), environ);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, shArgv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0)
     throw std::runtime_error("posix_spawn failed");
