@@ -254,6 +254,17 @@ TEST_F(ConfigFile, ADeviceOrAFolderIsNotFound) {
   EXPECT_EQ(fake::openCalls(), 0);
 }
 
+// The board swaps the configuration for a device between the look and the
+// open: what was opened is looked at again, and a device is not read.
+TEST_F(ConfigFile, AConfigurationSwappedForADeviceAfterTheLookIsNotRead) {
+  fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+  fake::addDevice("tape");
+  fake::replaceAfterLook("q.cnf", "tape");
+  EXPECT_FALSE(readConfig("q.cnf"));
+  EXPECT_EQ(fake::specialReads(), 0);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
 // Which file was read, for the guards that keep it out of every bulletin.
 TEST_F(ConfigFile, TellsWhichFileWasRead) {
   fake::addFile("q.cnf", "USERS\r\nBLT\r\n");

@@ -456,6 +456,49 @@ TEST(TextWriter, TheNameIsLookedAtAgainBeforeTheRename) {
   }
 }
 
+// The board swaps a file the run must never replace in at the name after
+// the writer's first look at it, the one that took yesterday's permissions:
+// the look just before the rename still finds it, and it stays.
+TEST(TextWriter, AFileSwappedInAfterTheFirstLookIsStillSeen) {
+  fake::reset();
+  fake::addFile("b", "yesterday");
+  fake::addFile("secret", "the callers");
+  std::optional<RuntimeError> error = runtimeErrorOf([] {
+    TextWriter out(Stages);
+    out.protect({platform::idOfPath("secret")});
+    out.open("b");
+    out.line("today");
+    // The walk's look in open() passes; the one in close() swaps.
+    fake::replaceAfterLook("b", "secret", 0);
+    out.close();
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 5);
+  EXPECT_EQ(error->stage, "bulletin close");
+  EXPECT_EQ(fake::fileBytes("b"), "the callers");
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
+}
+
+// A rename the system refuses for good (EPERM: a sticky folder, an
+// immutable file) is not tried again: only a held file is.
+TEST(TextWriter, ARenameRefusedIsNotTriedAgain) {
+  fake::reset();
+  fake::addFile("b", "yesterday");
+  fake::failReplace("b", EPERM);
+  std::optional<RuntimeError> error = runtimeErrorOf([] {
+    TextWriter out(Stages);
+    out.open("b");
+    out.line("today");
+    out.close();
+  });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, 5);
+  EXPECT_EQ(error->stage, "bulletin close");
+  EXPECT_TRUE(fake::sleeps().empty());
+  EXPECT_EQ(fake::fileBytes("b"), "yesterday");
+  EXPECT_EQ(fake::fileNames(), std::vector<std::string>{"b"});
+}
+
 // Windows does not replace a file that another program holds open: the
 // rename is tried 10 times, a second apart, through the sleep the fake
 // records without waiting.
