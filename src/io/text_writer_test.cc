@@ -466,10 +466,10 @@ TEST(TextWriter, AFileSwappedInAfterTheFirstLookIsStillSeen) {
   std::optional<RuntimeError> error = runtimeErrorOf([] {
     TextWriter out(Stages);
     out.protect({platform::idOfPath("secret")});
+    // The walk's look in open() passes; the first one in close() swaps.
+    fake::replaceAfterLook("b", "secret", 1);
     out.open("b");
     out.line("today");
-    // The walk's look in open() passes; the one in close() swaps.
-    fake::replaceAfterLook("b", "secret", 0);
     out.close();
   });
   ASSERT_TRUE(error) << "no run-time error";
