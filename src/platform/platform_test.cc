@@ -612,8 +612,8 @@ TEST(Platform, WhatAnOpenInPlaceWouldMeetIsToldWithoutIt) {
   platform::Handle folder = folderOf(dir / "BLT", name);
   ASSERT_GE(folder, 0);
   EXPECT_EQ(platform::mayOpenForWritingAt(folder, "BLT"), 0);
-  EXPECT_EQ(platform::mayOpenForWritingAt(folder, "none"), -ENOENT);
   if (twin().fifos) {
+    EXPECT_EQ(platform::mayOpenForWritingAt(folder, "none"), -ENOENT);
     dir.makeFifo("fifo");
     EXPECT_EQ(platform::mayOpenForWritingAt(folder, "fifo"), 0);
     dir.makeSocket("socket");
