@@ -418,7 +418,8 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
     platform::FileKind kind = platform::kindOfPath(path);
     std::string why;
     if (error != 0 && kind == platform::FileKind::Missing) {
-      why = errorWords(error);
+      // A folder missing on the way is "path not found" on Windows.
+      why = errorWords(error == ENOTDIR ? ENOENT : error);
     } else if (error != 0) {
       why = errorWords(error) +
             ": the run opens it for reading and writing, with no lock, though it never "
