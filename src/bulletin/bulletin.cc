@@ -1,6 +1,7 @@
 #include "bulletin/bulletin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <iterator>
@@ -109,12 +110,16 @@ bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next
 
 // Whether `id` is a file whose bytes no caller may read: the USERS file (as
 // scanned, or as its path stands now) or the configuration (as read, or as its
-// path stands now), whose paths are the board's layout.
-bool isPrivateFile(platform::FileId id, const BulletinRun& run) {
-  return id.valid &&
-         (id == run.usersFile || id == platform::idOfPath(systemPathOf(run.config.usersPath)) ||
-          id == run.configFile ||
-          (!run.configPath.empty() && id == platform::idOfPath(run.configPath)));
+// path stands now), whose paths are the board's layout. Result: which, or
+// Copied for neither.
+FooterVerdict privateFileOf(platform::FileId id, const BulletinRun& run) {
+  if (!id.valid)
+    return FooterVerdict::Copied;
+  if (id == run.usersFile || id == platform::idOfPath(systemPathOf(run.config.usersPath)))
+    return FooterVerdict::UsersFile;
+  if (id == run.configFile || (!run.configPath.empty() && id == platform::idOfPath(run.configPath)))
+    return FooterVerdict::Configuration;
+  return FooterVerdict::Copied;
 }
 
 bool isRegular(platform::FileKind kind) {
@@ -127,25 +132,37 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
   return read.valid && read == platform::idOfHandle(writer.handle());
 }
 
-// Opens the first footer candidate that is a regular file other than the
-// USERS file, the configuration and the bulletin being written (when one is),
-// and that can be read. Folders, FIFOs and devices are passed over before
-// anything is opened, and the open never waits, so that nothing can hold the
-// run up; what was opened is looked at again, since the path may have
-// changed meanwhile. Result: the candidate opened, or empty.
+// Opens the footer candidate when it is a regular file other than the USERS
+// file, the configuration and the bulletin being written (when one is), and
+// can be read. Folders, FIFOs and devices are passed over before anything is
+// opened, and the open never waits, so that nothing can hold the run up;
+// what was opened is looked at again, since the path may have changed
+// meanwhile. Result: Copied, with `footer` open on it, or why not.
+FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run,
+                            const TextWriter* bulletin, TextReader& footer) {
+  int error = 0;
+  platform::Handle h = openOfKind(candidate, platform::openReadNoWait, isRegular, error);
+  if (h < 0) {
+    return error == 0                            ? FooterVerdict::NoRegularFile
+           : error == ENOENT || error == ENOTDIR ? FooterVerdict::NotFound
+                                                 : FooterVerdict::DoesNotOpen;
+  }
+  footer.adopt(h);
+  FooterVerdict verdict = privateFileOf(platform::idOfHandle(h), run);
+  if (verdict == FooterVerdict::Copied && bulletin != nullptr && isSameFile(h, *bulletin))
+    verdict = FooterVerdict::Bulletin;
+  if (verdict != FooterVerdict::Copied)
+    footer.close();
+  return verdict;
+}
+
+// Opens the first footer candidate the style's bulletin copies. Result: the
+// candidate opened, or empty.
 std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter* bulletin,
                        TextReader& footer) {
   for (const std::string& candidate : footerCandidates(style, run.config)) {
-    int error = 0;
-    platform::Handle h = openOfKind(candidate, platform::openReadNoWait, isRegular, error);
-    if (h < 0)
-      continue;
-    footer.adopt(h);
-    if (!isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
-        (bulletin == nullptr || !isSameFile(footer.handle(), *bulletin))) {
+    if (openCandidate(candidate, run, bulletin, footer) == FooterVerdict::Copied)
       return candidate;
-    }
-    footer.close();
   }
   return std::string();
 }
@@ -279,6 +296,13 @@ std::string footerFor(BulletinStyle style, const BulletinRun& run) {
   std::string chosen = openFooter(style, run, nullptr, footer);
   footer.close();
   return chosen;
+}
+
+FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run) {
+  TextReader footer(FooterStage);
+  FooterVerdict verdict = openCandidate(candidate, run, nullptr, footer);
+  footer.close();
+  return verdict;
 }
 
 void checkBulletinName(BulletinStyle style, const BulletinRun& run) {

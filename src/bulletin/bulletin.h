@@ -79,6 +79,22 @@ std::vector<std::string> footerCandidates(BulletinStyle style, const Config& con
 // regular file other than the USERS file that opens). Reads nothing of it.
 std::string footerFor(BulletinStyle style, const BulletinRun& run);
 
+// What the run makes of a footer candidate: the one it copies, or why it
+// passes over it (nothing there; a folder, a FIFO or a device; the USERS
+// file; the configuration; the bulletin being written; an open that fails).
+enum class FooterVerdict {
+  Copied,
+  NotFound,
+  NoRegularFile,
+  UsersFile,
+  Configuration,
+  Bulletin,
+  DoesNotOpen
+};
+// The verdict writeBulletin would give the candidate `path` now (one of
+// footerCandidates), found as it finds it. Reads nothing of it.
+FooterVerdict judgeFooter(const std::string& path, const BulletinRun& run);
+
 // Ends the run with run-time error 5 at "bulletin create" when the place the
 // style's bulletin goes to (its path followed once, links guarded as
 // io/file_place.h says) holds a file the run reads, or is where one would

@@ -624,17 +624,28 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
             "neither the USERS file nor the configuration)";
     } else {
       const std::string path = systemPathOf(run.config.footerPath);
-      platform::FileKind kind = platform::kindOfPath(path);
-      platform::FileId id = platform::idOfPath(path);
-      bool special = kind == platform::FileKind::Other || kind == platform::FileKind::Device;
-      why =
-          plain + " is " +
-          (kind == platform::FileKind::Missing     ? "not found"
-           : kind == platform::FileKind::Directory ? "a folder"
-           : special                               ? "a FIFO or a device, which is never read"
-           : id.valid && id == run.usersFile  ? "the USERS file, which never reaches a bulletin"
-           : id.valid && id == run.configFile ? "the configuration, which never reaches a bulletin"
-                                              : "a file that does not open");
+      switch (judgeFooter(path, run)) {
+        case FooterVerdict::NotFound:
+          why = "not found";
+          break;
+        case FooterVerdict::NoRegularFile:
+          why = platform::kindOfPath(path) == platform::FileKind::Directory
+                    ? "a folder"
+                    : "a FIFO or a device, which is never read";
+          break;
+        case FooterVerdict::UsersFile:
+          why = "the USERS file, which never reaches a bulletin";
+          break;
+        case FooterVerdict::Configuration:
+          why = "the configuration, which never reaches a bulletin";
+          break;
+        case FooterVerdict::Copied:
+        case FooterVerdict::Bulletin:
+        case FooterVerdict::DoesNotOpen:
+          why = "a file that does not open";
+          break;
+      }
+      why = plain + " is " + why;
     }
     report.note("No footer: " + why + ". The run shows " + said(FooterNotFound) +
                 " and writes the bulletin "
