@@ -141,19 +141,25 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
   return read.valid && read == platform::idOfHandle(writer.handle());
 }
 
+bool isRegular(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
 // Opens the first footer candidate that is a regular file other than the
 // USERS file, the configuration and the bulletin being written (when one is),
 // and that can be read. Folders, FIFOs and devices are passed over before
 // anything is opened, and the open never waits, so that nothing can hold the
 // run up; what was opened is looked at again, since the path may have
-// changed meanwhile. Result: the candidate opened, or empty.
+// changed meanwhile. The path is followed as for every file the run reads: a
+// footer behind a link the rule refuses counts as missing. Result: the
+// candidate opened, or empty.
 std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter* bulletin,
                        TextReader& footer) {
   for (const std::string& candidate : footerCandidates(style, run.config)) {
-    if (platform::kindOfPath(candidate) != platform::FileKind::Regular)
+    HeldHandle opened;
+    if (openToRead(candidate, platform::ReadMode::NoWait, isRegular, opened) != 0)
       continue;
-    if (footer.openNoWait(candidate) != 0)
-      continue;
+    footer.adopt(opened.release());
     if (platform::kindOfHandle(footer.handle()) == platform::FileKind::Regular &&
         !isPrivateFile(platform::idOfHandle(footer.handle()), run) &&
         (bulletin == nullptr || !isSameFile(footer.handle(), *bulletin))) {

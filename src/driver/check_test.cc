@@ -427,12 +427,15 @@ TEST_F(Check, RecordsAreCountedWithoutAScan) {
   }
 }
 
-// As for --help: a file named --check is a configuration, and the run runs.
-TEST_F(Check, AConfigurationNamedCheckIsRun) {
+// A file named --check is never the configuration: the check is made, and
+// nothing is written.
+TEST_F(Check, AFileNamedCheckIsNeverTheConfiguration) {
   fake::addFile("--check", configLines(GoodLines));
+  fake::addFile("q.cnf", configLines(GoodLines));
   EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0);
-  EXPECT_TRUE(fake::fileExists("BLT"));
-  EXPECT_NE(fake::console().find("\nComplete\n"), std::string::npos);
+  EXPECT_FALSE(fake::fileExists("BLT"));
+  EXPECT_NE(fake::standardOutput().find("Tonight's run would succeed."), std::string::npos);
+  EXPECT_EQ(fake::console().find("Complete"), std::string::npos);
 }
 
 // The ANSI bulletin is checked only when the run would write it; the plain

@@ -1,6 +1,10 @@
 #include "driver/config.h"
 
+#include <cerrno>
+#include <string>
+
 #include "base/run_error.h"
+#include "io/console.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
 
@@ -46,8 +50,58 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
   return token;
 }
 
+// A folder counts as not found, as on a system where a folder cannot be
+// opened as a file. So does a device: /dev/zero would never end, a terminal
+// would wait for the sysop to type seven lines, and opening some devices
+// does something (a modem line waits for its carrier). A FIFO or a pipe
+// (quarlen <(make-config)) is read.
 bool isConfiguration(platform::FileKind kind) {
   return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
+}
+
+constexpr unsigned GroupWritable = 020;
+constexpr unsigned OthersWritable = 002;
+// The user who may do anything, and may therefore always be trusted with
+// the configuration.
+constexpr std::uint32_t Root = 0;
+
+// Whether anyone but the run's user and root could have written the file
+// open at `h`. Result: None when nobody could.
+ConfigRefusal judge(platform::Handle h, ConfigTrouble& trouble) {
+  platform::NameStatus status;
+  if (int error = platform::statusOf(h, status); error < 0) {
+    trouble.error = -error;
+    return ConfigRefusal::NotFound;
+  }
+  trouble.owner = status.owner;
+  trouble.mode = status.mode;
+  const std::uint32_t user = platform::runUser();
+  if (status.owner != user && status.owner != Root)
+    return ConfigRefusal::OwnedByAnother;
+  if ((status.mode & OthersWritable) != 0)
+    return ConfigRefusal::OthersMayWrite;
+  if ((status.mode & GroupWritable) != 0)
+    return ConfigRefusal::GroupMayWrite;
+  platform::ListWriters writers;
+  if (int error = platform::listWriters(h, writers); error < 0) {
+    trouble.error = -error;
+    return ConfigRefusal::NotFound;
+  }
+  bool others = writers.groups;
+  for (std::uint32_t writer : writers.users)
+    others = others || (writer != user && writer != Root);
+  return others ? ConfigRefusal::ListLetsWrite : ConfigRefusal::None;
+}
+
+std::string userWords(std::uint32_t user) {
+  return user == Root ? "root" : "user " + std::to_string(user);
+}
+
+std::string octal(unsigned mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  return digits;
 }
 
 }  // namespace
@@ -84,19 +138,67 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
+std::string refusalWords(const ConfigTrouble& trouble) {
+  const std::uint32_t user = platform::runUser();
+  const std::string obeyed = user == Root ? "a run as root obeys only a configuration of root's own"
+                                          : "a run as " + userWords(user) +
+                                                " obeys only a configuration of its own or of root";
+  switch (trouble.refusal) {
+    case ConfigRefusal::None:
+    case ConfigRefusal::NotFound:
+      break;
+    case ConfigRefusal::LinkRefused:
+      return "the link " + visibleText(trouble.link.path) + " (to " +
+             visibleText(trouble.link.target) + ") of " + userWords(trouble.link.owner) +
+             " stands in a folder that others may write and leads to a file of another owner, "
+             "so it is not followed: replace it with the file itself, or make the link as the "
+             "run's user";
+    case ConfigRefusal::OwnedByAnother:
+      return "owned by " + userWords(trouble.owner) + ", who may change it, and " + obeyed +
+             ": chown root the file, or run as the board's account";
+    case ConfigRefusal::GroupMayWrite:
+      return "its group may write it (mode " + octal(trouble.mode) +
+             "), and so choose what the run writes: chmod go-w the file";
+    case ConfigRefusal::OthersMayWrite:
+      return "everyone may write it (mode " + octal(trouble.mode) +
+             "), and so choose what the run writes: chmod go-w the file";
+    case ConfigRefusal::ListLetsWrite:
+      return "an entry of its access control list lets another user or a group write it, and "
+             "so choose what the run writes: remove the entry (setfacl -x) or the whole list "
+             "(setfacl -b)";
+  }
+  return std::string();
+}
+
 std::optional<Config> readConfig(const std::string& path, platform::FileId* file,
-                                 ConfigReading* reading) {
-  // A folder counts as not found, as on a system where a folder cannot be
-  // opened as a file. So does a device: /dev/zero would never end, a
-  // terminal would wait for the sysop to type seven lines, and opening some
-  // devices does something (a modem line waits for its carrier). A FIFO or a
-  // pipe (quarlen <(make-config)) is read. What was opened is looked at
-  // again, since the path may have changed meanwhile.
-  if (platform::kindOfPath(path) == platform::FileKind::Device)
-    return std::nullopt;
+                                 ConfigReading* reading, ConfigTrouble* trouble) {
+  ConfigTrouble ignoredTrouble;
+  ConfigTrouble& why = trouble != nullptr ? *trouble : ignoredTrouble;
+  why = ConfigTrouble{};
   TextReader in(Stage);
-  if (in.open(path) < 0 || !isConfiguration(platform::kindOfHandle(in.handle())))
-    return std::nullopt;
+  {
+    HeldHandle opened;
+    int result = openToRead(path, platform::ReadMode::Waiting, isConfiguration, opened, &why.link);
+    if (result == -EACCES && !why.link.path.empty()) {
+      why.refusal = ConfigRefusal::LinkRefused;
+      return std::nullopt;
+    }
+    if (result < 0) {
+      why.refusal = ConfigRefusal::NotFound;
+      why.error = result == RefusedKind ? 0 : -result;
+      return std::nullopt;
+    }
+    // What was opened is looked at again: the name may have been swapped
+    // for a folder or a device since the walk looked at it.
+    if (!isConfiguration(platform::kindOfHandle(opened.get()))) {
+      why.refusal = ConfigRefusal::NotFound;
+      return std::nullopt;
+    }
+    why.refusal = judge(opened.get(), why);
+    if (why.refusal != ConfigRefusal::None)
+      return std::nullopt;
+    in.adopt(opened.release());
+  }
   if (file != nullptr)
     *file = platform::idOfHandle(in.handle());
   ConfigReading ignored;

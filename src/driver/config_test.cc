@@ -250,8 +250,8 @@ TEST_F(ConfigFile, ADeviceOrAFolderIsNotFound) {
   }
   EXPECT_EQ(fake::specialReads(), 0);
   EXPECT_EQ(fake::openHandles(), 0);
-  // Only the folder was opened, to be looked at.
-  EXPECT_EQ(fake::openCalls(), 1);
+  // Nothing was opened: the walk looked at each before any open.
+  EXPECT_EQ(fake::openCalls(), 0);
 }
 
 // Which file was read, for the guards that keep it out of every bulletin.

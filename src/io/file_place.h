@@ -17,6 +17,8 @@
 #ifndef QUARLEN_IO_FILE_PLACE_H_
 #define QUARLEN_IO_FILE_PLACE_H_
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -58,9 +60,21 @@ class HeldHandle {
 };
 
 // Which links a walk follows: every one, as the system does when it opens a
-// path (for comparing with the files a run reads), or only those the rule
-// above allows (for the files a run writes).
-enum class LinkRule { AsTheSystem, GuardSharedFolders };
+// path (for comparing with the files a run reads); only those the rule
+// above allows (for the files a run writes); or, for the files a run reads
+// (the configuration, the USERS file, the footers), in a folder that users
+// other than its owner may write, only a link that belongs to the run's user
+// or one that leads to a file of the link's own owner. Nobody can point the
+// run at a file they could not read themselves.
+enum class LinkRule { AsTheSystem, GuardSharedFolders, GuardReads };
+
+// A link the walk did not follow, for the sysop to find: where it stands
+// (the path as walked to it), its text and its owner.
+struct RefusedLink {
+  std::string path;
+  std::string target;
+  std::uint32_t owner = 0;
+};
 
 // Where a path leads.
 struct FilePlace {
@@ -75,12 +89,37 @@ struct FilePlace {
   // The run's own descriptor the path names, opened anew; then there is no
   // folder.
   HeldHandle descriptor;
+  // Under LinkRule::GuardReads, the owner the file must have because a link
+  // of that owner in a shared folder led to it, and that link.
+  bool ownerBound = false;
+  std::uint32_t boundOwner = 0;
+  RefusedLink boundBy;
 };
 
 // Follows `path` to its place. Result: 0, or minus an error number: -EACCES
-// for a link the rule does not follow, -ELOOP past 40 links, -ENOENT or
-// -ENOTDIR for a folder on the way that is missing or no folder.
-int findPlace(const std::string& path, LinkRule rule, FilePlace& place);
+// for a link the rule does not follow (described in `refused`, when given),
+// -ELOOP past 40 links, -ENOENT or -ENOTDIR for a folder on the way that is
+// missing or no folder.
+int findPlace(const std::string& path, LinkRule rule, FilePlace& place,
+              RefusedLink* refused = nullptr);
+
+// Opens the file at `place` (found with LinkRule::GuardReads) for reading as
+// `mode` says, and judges what was opened: a file that a bound owner does
+// not own is refused (-EACCES), as the walk refuses it, whatever was renamed
+// over the name since the walk looked. A descriptor's place is its
+// descriptor, handed over. Result: 0 with the handle in `file`, or minus an
+// error number.
+int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file);
+
+// The file at `path` opened for reading as the run reads its own files: the
+// walk under LinkRule::GuardReads, then openPlace, with `accept` asked of
+// what stands at the name before anything is opened (a device is never
+// opened to be read). Result: 0, -EACCES for a link refused (described in
+// `refused`, when given), -ENOENT or another error number of the walk or the
+// open, or RefusedKind for a kind `accept` refused.
+inline constexpr int RefusedKind = -EINVAL;
+int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(platform::FileKind),
+               HeldHandle& file, RefusedLink* refused = nullptr);
 
 // Whether `a` and `b` name the same place: the same folder and name, or the
 // same descriptor's file.

@@ -35,6 +35,7 @@ struct FakeFile {
   int closeError = 0;
   int syncError = 0;
   long writeOpens = 0;
+  platform::ListWriters listWriters;
 };
 
 struct OpenFile {

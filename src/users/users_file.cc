@@ -1,8 +1,11 @@
 #include "users/users_file.h"
 
+#include <cerrno>
+
 #include "base/dos_error.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 
 namespace quarlen {
 
@@ -10,25 +13,39 @@ namespace {
 constexpr int OpenAttempts = 3;
 }  // namespace
 
-platform::Handle openShared(const std::string& path, int& error) {
+namespace {
+
+bool isRegular(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
+}  // namespace
+
+platform::Handle openShared(const std::string& path, int& error, RefusedLink* refused) {
   error = 0;
   // A FIFO or a device would never end the scan (the read-write open of a
   // FIFO is its own writer): only a regular file is opened, and what was
   // opened is looked at again, since the path may have changed meanwhile.
-  platform::FileKind kind = platform::kindOfPath(path);
-  if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-    return -1;
+  // The path is followed as for every file the run reads: a link that
+  // others planted in a shared folder is not, and the file counts as not
+  // found.
   // Another process may hold the file for a moment; try again at once.
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-    platform::Handle h = platform::openReadWrite(path);
-    if (h < 0) {
-      error = -h;
+    HeldHandle opened;
+    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegular, opened, refused);
+    if (result == RefusedKind) {
+      error = 0;
+      return -1;
+    }
+    if (result < 0) {
+      error = -result;
+      if (result == -EACCES && refused != nullptr && !refused->path.empty())
+        return -1;
       continue;
     }
     error = 0;
-    if (platform::kindOfHandle(h) == platform::FileKind::Regular)
-      return h;
-    platform::closeFile(h);
+    if (platform::kindOfHandle(opened.get()) == platform::FileKind::Regular)
+      return opened.release();
     return -1;
   }
   return -1;
@@ -36,7 +53,7 @@ platform::Handle openShared(const std::string& path, int& error) {
 
 platform::Handle openShared(const std::string& path) {
   int error = 0;
-  return openShared(path, error);
+  return openShared(path, error, nullptr);
 }
 
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,
