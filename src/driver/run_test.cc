@@ -196,6 +196,125 @@ TEST_F(Run, AMistypedOptionIsRefused) {
   EXPECT_TRUE(fake::fileExists("BLTg"));
 }
 
+// A configuration that someone else could have changed is not obeyed: the
+// run says why on the line after, and writes nothing.
+TEST_F(Run, AConfigurationOthersCouldChangeIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::uint32_t runUser;
+    std::uint32_t owner;
+    unsigned mode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the board's, run as root", 0, 1000, 0644,
+       "owned by user 1000, who may change it, and a run as root obeys only a configuration "
+       "of root's own: chown root the file, or run as the board's account"},
+      {"a member's, run as the board", 1000, 1001, 0644,
+       "owned by user 1001, who may change it, and a run as user 1000 obeys only a "
+       "configuration of its own or of root: chown root the file, or run as the board's "
+       "account"},
+      {"writable by the group", 0, 0, 0664,
+       "its group may write it (mode 0664), and so choose what the run writes: chmod go-w the "
+       "file"},
+      {"writable by everyone", 0, 0, 0666,
+       "everyone may write it (mode 0666), and so choose what the run writes: chmod go-w the "
+       "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::setRunUser(c.runUser, {c.runUser});
+    addConfig();
+    fake::setOwner("q.cnf", c.owner, c.owner);
+    fake::setMode("q.cnf", c.mode);
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 2);
+    EXPECT_EQ(fake::standardError(),
+              "ERROR:  Configuration file not found.\n"
+              "quarlen: configuration q.cnf: " +
+                  c.reason + "\n");
+    EXPECT_EQ(fake::standardOutput(), bannerText());
+    EXPECT_FALSE(fake::fileExists("BLT"));
+  }
+
+  // An access control list, and a path with control bytes in it, shown
+  // escaped.
+  fake::reset();
+  fake::addFile("q\x1b.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+  fake::setListWriters("q\x1b.cnf", platform::ListWriters{{1001}, false});
+  EXPECT_EQ(runQuarlen({"q\x1b.cnf"}), 2);
+  EXPECT_EQ(fake::standardError(),
+            "ERROR:  Configuration file not found.\n"
+            "quarlen: configuration q^[.cnf: an entry of its access control list lets another "
+            "user or a group write it, and so choose what the run writes: remove the entry "
+            "(setfacl -x) or the whole list (setfacl -b)\n");
+
+  // Missing is missing: nothing more is said.
+  fake::reset();
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_EQ(fake::standardError(), "ERROR:  Configuration file not found.\n");
+}
+
+// The files a run reads, behind a link a member of the board's group planted
+// in the board's shared folder: the USERS file and the configuration are not
+// found, a footer is missing; behind a link to the member's own file, they
+// are read.
+TEST_F(Run, LinksToTheFilesTheRunReadsInASharedFolder) {
+  constexpr std::uint32_t Member = 1001;
+  const std::string secret = "root's secret line";
+  struct Case {
+    const char* name;
+    std::string link;
+    std::uint32_t targetOwner;
+    int status;
+    std::string error;  // standard error
+  };
+  const Case cases[] = {
+      {"USERS to root's file", "board/USERS", 0, 2, "ERROR:  Users file not found.\n"},
+      {"USERS to her own file", "board/USERS", Member, 0, ""},
+      {"the footer to root's file", "board/FOOT", 0, 0, "\n\nWARNING:  Footer file not found.\n"},
+      {"the footer to her own file", "board/FOOT", Member, 0, ""},
+      {"the ANSI footer to root's file", "board/FOOTg", 0, 0, ""},
+      {"the ANSI footer to her own file", "board/FOOTg", Member, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFolder("board");
+    fake::setMode("board", 02775);
+    fake::setOwner("board", 1000, 1000);
+    fake::addFile("q.cnf", "board/USERS\r\nboard/BLT\r\nboard/FOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+    fake::addFile("board/USERS", userRecord("WORCESTER, MA", "", 10));
+    fake::addFile("board/FOOT", "the board's footer");
+    fake::addFile("board/FOOTg", "the board's ANSI footer");
+    fake::removeFile(c.link);
+    fake::addFile("secret/file",
+                  c.link == "board/USERS" ? userRecord("KEENE, NH", "", 10) : secret);
+    fake::setOwner("secret/file", c.targetOwner, c.targetOwner);
+    fake::addSymlink(c.link, "../secret/file");
+    fake::setOwner(c.link, Member, Member);
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), c.status);
+    EXPECT_EQ(fake::standardError(), c.error);
+    const bool followed = c.targetOwner == Member;
+    if (c.link == "board/USERS") {
+      EXPECT_EQ(fake::fileExists("board/BLT"), followed);
+      if (followed) {
+        EXPECT_NE(fake::fileBytes("board/BLT").find("KEENE"), std::string::npos);
+      }
+      continue;
+    }
+    EXPECT_EQ(fake::fileBytes("board/BLT").find(secret) != std::string::npos,
+              followed && c.link == "board/FOOT");
+    EXPECT_EQ(fake::fileBytes("board/BLTg").find(secret) != std::string::npos,
+              followed && c.link == "board/FOOTg");
+    if (c.link == "board/FOOTg" && !followed) {
+      // The ANSI bulletin copies the plain footer in its place.
+      EXPECT_NE(fake::fileBytes("board/BLTg").find("the board's footer"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {
   EXPECT_EQ(runQuarlen({"/a"}), 2);
   EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
