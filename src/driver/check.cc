@@ -154,6 +154,26 @@ std::string quoted(std::string_view text) {
   return quoted(asBytes(text));
 }
 
+// A link the run does not follow, as the report names it: where it stands,
+// what it holds and whose it is, its bytes made visible.
+std::string linkWords(const RefusedLink& link) {
+  return "the link " + quoted(link.path) + " (to " + quoted(link.target) + ") of " +
+         (link.owner == 0 ? std::string("root") : "user " + std::to_string(link.owner));
+}
+
+// Why the run would not follow a link on the path of a file it reads, or
+// empty when it would.
+std::string refusedLinkOnTheWay(const std::string& path) {
+  FilePlace place;
+  RefusedLink refused;
+  if (findPlace(path, LinkRule::GuardReads, place, &refused) != -EACCES || refused.path.empty())
+    return std::string();
+  return linkWords(refused) +
+         " stands in a folder that others may write and leads to a file of another owner: the "
+         "run follows such a link only if it is the run's user's own or leads to a file of the "
+         "link's owner";
+}
+
 // What the run would see of a path the configuration names: the system's
 // own spelling of its code page 437 bytes.
 std::string systemPathOf(const Text255& configured) {
@@ -415,8 +435,10 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   platform::Handle handle = openShared(path);
   if (handle < 0) {
     platform::FileKind kind = platform::kindOfPath(path);
-    std::string why;
-    if (kind == platform::FileKind::Missing) {
+    std::string why = refusedLinkOnTheWay(path);
+    if (!why.empty()) {
+      // Said as it stands.
+    } else if (kind == platform::FileKind::Missing) {
       why = "not found";
     } else if (kind == platform::FileKind::Directory) {
       why = "a folder";
@@ -598,6 +620,14 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
            : id.valid && id == run.configFile ? "the configuration, which never reaches a bulletin"
                                               : "a file that does not open");
     }
+    const std::string footerPath = systemPathOf(run.config.footerPath);
+    std::vector<std::string> candidates{footerPath};
+    if (style == BulletinStyle::Ansi)
+      candidates.insert(candidates.begin(), footerPath + "g");
+    for (const std::string& candidate : candidates) {
+      if (std::string link = refusedLinkOnTheWay(candidate); !link.empty())
+        why += "; " + link;
+    }
     report.note("No footer: " + why + ". The run shows " +
                 said("WARNING:  Footer file not found.") +
                 " and writes the bulletin "
@@ -642,15 +672,21 @@ int checkRun(const std::vector<std::string>& args) {
 
   report.line("Configuration " + quoted(path) + ":");
   ConfigReading reading;
+  ConfigTrouble trouble;
   platform::FileId configFile;
   std::optional<Config> config;
   std::optional<RuntimeError> readError;
   try {
-    config = readConfig(path, &configFile, &reading);
+    config = readConfig(path, &configFile, &reading, &trouble);
   } catch (const RuntimeError& error) {
     readError = error;
   }
   platform::FileKind kind = platform::kindOfPath(path);
+  if (!config && !readError && !refusalWords(trouble).empty()) {
+    report.problem("It is not obeyed: " + refusalWords(trouble) + ". The run ends with " +
+                   said("ERROR:  Configuration file not found."));
+    return finish(report);
+  }
   if (!config && !readError) {
     std::string why = kind == platform::FileKind::Missing     ? "not found"
                       : kind == platform::FileKind::Directory ? "a folder"
