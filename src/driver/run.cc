@@ -85,7 +85,7 @@ void printHelp() {
 void printVersion() {
   consoleLine("quarlen " + std::string(Version));
   consoleLine("Copyright (c) 2026 The QUARLEN developers");
-  consoleLine("License: MIT, as the file LICENSE that comes with the program says.");
+  consoleLine("License: MIT, as the LICENSE file that comes with the program says.");
   consoleLine("The software is provided \"as is\", without warranty of any kind.");
 }
 

@@ -83,7 +83,7 @@ const std::string HelpText =
 const std::string VersionText =
     "quarlen 1.0\n"
     "Copyright (c) 2026 The QUARLEN developers\n"
-    "License: MIT, as the file LICENSE that comes with the program says.\n"
+    "License: MIT, as the LICENSE file that comes with the program says.\n"
     "The software is provided \"as is\", without warranty of any kind.\n";
 
 TEST_F(Run, HelpOptionsPrintTheUsageAndWhatEachSwitchAndOptionDoes) {

@@ -46,7 +46,7 @@ std::string helpText(const std::string& manual) {
 const std::string VersionText =
     "quarlen 1.0\n"
     "Copyright (c) 2026 The QUARLEN developers\n"
-    "License: MIT, as the file LICENSE that comes with the program says.\n"
+    "License: MIT, as the LICENSE file that comes with the program says.\n"
     "The software is provided \"as is\", without warranty of any kind.\n";
 
 TEST(DriverEndToEnd, HelpShowsUsageWhatEachSwitchDoesAndTheManual) {
