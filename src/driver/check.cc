@@ -240,10 +240,18 @@ struct TextShape {
 };
 
 // No value when the file does not open; a read failure is a run-time error.
+bool isRegularFile(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
+// Opened as the run opens the files it reads, its links followed by the same
+// rule: the shape told is that of the file the run would read.
 std::optional<TextShape> shapeOf(const std::string& path) {
   TextReader in("check read");
-  if (in.openNoWait(path) != 0)
+  HeldHandle opened;
+  if (openToRead(path, platform::ReadMode::NoWait, isRegularFile, opened) != 0)
     return std::nullopt;
+  in.adopt(opened.release());
   TextShape shape;
   std::size_t length = 0;
   bool afterCrAlone = false;

@@ -13,6 +13,12 @@
 // own folders are followed as the system would. The system's names for the
 // run's own descriptors (/dev/stdout, /dev/fd/N, ...) lead to those
 // descriptors, whether named directly or through a link.
+//
+// The files a run reads are found the same way, under a rule of their own
+// (LinkRule::GuardReads below), and opened at the place found: what is
+// judged is the file opened. A second name of a file (a hard link) is none
+// of this: the kernel's fs.protected_hardlinks keeps anyone from making one
+// to a file they may not read and write.
 
 #ifndef QUARLEN_IO_FILE_PLACE_H_
 #define QUARLEN_IO_FILE_PLACE_H_
