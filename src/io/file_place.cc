@@ -38,15 +38,16 @@ void appendNames(std::string_view path, std::deque<std::string>& names, bool atF
     names.insert(names.end(), parts.begin(), parts.end());
 }
 
+// Whether users other than the folder's owner may write it.
+bool shared(const platform::NameStatus& folder) {
+  return (folder.mode & (GroupWritable | OthersWritable)) != 0;
+}
+
 // fs.protected_symlinks follows a link in a sticky, world-writable folder
 // only when it belongs to the user who follows it or to the folder's owner.
 // The same holds here for every folder that anyone but its owner may write:
 // there, anyone who may write it can plant a link to a file only the run may
 // write.
-bool shared(const platform::NameStatus& folder) {
-  return (folder.mode & (GroupWritable | OthersWritable)) != 0;
-}
-
 bool mayFollow(const platform::NameStatus& folder, const platform::NameStatus& link) {
   return !shared(folder) || link.owner == platform::runUser() || link.owner == folder.owner;
 }
@@ -202,7 +203,7 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place, RefusedL
   return -ENOENT;
 }
 
-int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file) {
+int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file, RefusedLink* refused) {
   file.reset();
   if (place.descriptor.held()) {
     file = std::move(place.descriptor);
@@ -217,8 +218,11 @@ int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file) {
     platform::NameStatus status;
     if (int error = platform::statusOf(opened.get(), status); error < 0)
       return error;
-    if (status.owner != place.boundOwner)
+    if (status.owner != place.boundOwner) {
+      if (refused != nullptr)
+        *refused = place.boundBy;
       return -EACCES;
+    }
   }
   file = std::move(opened);
   return 0;
@@ -234,10 +238,7 @@ int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(
     return -ENOENT;
   if (!accept(place.status.kind))
     return RefusedKind;
-  int opened = openPlace(place, mode, file);
-  if (opened == -EACCES && refused != nullptr)
-    *refused = place.boundBy;
-  return opened;
+  return openPlace(place, mode, file, refused);
 }
 
 bool samePlace(const FilePlace& a, const FilePlace& b) {

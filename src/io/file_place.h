@@ -114,8 +114,10 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place,
 // not own is refused (-EACCES), as the walk refuses it, whatever was renamed
 // over the name since the walk looked. A descriptor's place is its
 // descriptor, handed over. Result: 0 with the handle in `file`, or minus an
-// error number.
-int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file);
+// error number (-EACCES for the owner refused, with the link that bound it
+// in `refused`, when given).
+int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file,
+              RefusedLink* refused = nullptr);
 
 // The file at `path` opened for reading as the run reads its own files: the
 // walk under LinkRule::GuardReads, then openPlace, with `accept` asked of

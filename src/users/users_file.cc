@@ -10,10 +10,8 @@
 namespace quarlen {
 
 namespace {
-constexpr int OpenAttempts = 3;
-}  // namespace
 
-namespace {
+constexpr int OpenAttempts = 3;
 
 bool isRegular(platform::FileKind kind) {
   return kind == platform::FileKind::Regular;
@@ -30,17 +28,22 @@ platform::Handle openShared(const std::string& path, int& error, RefusedLink* re
   // others planted in a shared folder is not, and the file counts as not
   // found.
   // Another process may hold the file for a moment; try again at once.
+  RefusedLink link;
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
     HeldHandle opened;
-    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegular, opened, refused);
+    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegular, opened, &link);
     if (result == RefusedKind) {
       error = 0;
       return -1;
     }
     if (result < 0) {
       error = -result;
-      if (result == -EACCES && refused != nullptr && !refused->path.empty())
+      // A link refused now is refused again.
+      if (result == -EACCES && !link.path.empty()) {
+        if (refused != nullptr)
+          *refused = link;
         return -1;
+      }
       continue;
     }
     error = 0;
