@@ -36,6 +36,8 @@ mkdir -p "$workdir"
 workdir=$(cd "$workdir" && pwd)
 cp "$root/examples/quarlen.cnf" "$root/examples/footer.txt" "$root/examples/footer.txtg" \
   "$workdir/"
+# A configuration that others may write is not obeyed, whatever the umask.
+chmod go-w "$workdir/quarlen.cnf"
 "$make_users" --records 2000 --seed 1987 --output "$workdir/USERS"
 # Bulletins from an earlier run would hide a run that wrote nothing.
 rm -f "$workdir/CITIES" "$workdir/CITIESg"

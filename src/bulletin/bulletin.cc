@@ -137,16 +137,27 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 // can be read. Folders, FIFOs and devices are passed over before anything is
 // opened, and the open never waits, so that nothing can hold the run up;
 // what was opened is looked at again, since the path may have changed
-// meanwhile. Result: Copied, with `footer` open on it, or why not.
+// meanwhile. The path is followed as for every file the run reads: a footer
+// behind a link the rule refuses counts as missing (LinkRefused, the link in
+// `refused` when given). Result: Copied, with `footer` open on it, or why
+// not.
 FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run,
-                            const TextWriter* bulletin, TextReader& footer) {
-  int error = 0;
-  platform::Handle h = openOfKind(candidate, platform::openReadNoWait, isRegular, error);
-  if (h < 0) {
-    return error == 0                            ? FooterVerdict::NoRegularFile
-           : error == ENOENT || error == ENOTDIR ? FooterVerdict::NotFound
-                                                 : FooterVerdict::DoesNotOpen;
+                            const TextWriter* bulletin, TextReader& footer,
+                            RefusedLink* refused = nullptr) {
+  HeldHandle opened;
+  RefusedLink link;
+  if (int result = openToRead(candidate, platform::ReadMode::NoWait, isRegular, opened, &link);
+      result != 0) {
+    if (result == -EACCES && !link.path.empty()) {
+      if (refused != nullptr)
+        *refused = link;
+      return FooterVerdict::LinkRefused;
+    }
+    return result == RefusedKind                     ? FooterVerdict::NoRegularFile
+           : result == -ENOENT || result == -ENOTDIR ? FooterVerdict::NotFound
+                                                     : FooterVerdict::DoesNotOpen;
   }
+  platform::Handle h = opened.release();
   footer.adopt(h);
   FooterVerdict verdict = privateFileOf(platform::idOfHandle(h), run);
   if (verdict == FooterVerdict::Copied && bulletin != nullptr && isSameFile(h, *bulletin))
@@ -298,9 +309,10 @@ std::string footerFor(BulletinStyle style, const BulletinRun& run) {
   return chosen;
 }
 
-FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run) {
+FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run,
+                          RefusedLink* refused) {
   TextReader footer(FooterStage);
-  FooterVerdict verdict = openCandidate(candidate, run, nullptr, footer);
+  FooterVerdict verdict = openCandidate(candidate, run, nullptr, footer, refused);
   footer.close();
   return verdict;
 }

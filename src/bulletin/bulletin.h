@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "io/file_place.h"
 #include "io/text_writer.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
@@ -80,11 +81,14 @@ std::vector<std::string> footerCandidates(BulletinStyle style, const Config& con
 std::string footerFor(BulletinStyle style, const BulletinRun& run);
 
 // What the run makes of a footer candidate: the one it copies, or why it
-// passes over it (nothing there; a folder, a FIFO or a device; the USERS
-// file; the configuration; the bulletin being written; an open that fails).
+// passes over it (nothing there; a link on the way that the rule for the
+// files the run reads does not follow, which counts as nothing there; a
+// folder, a FIFO or a device; the USERS file; the configuration; the
+// bulletin being written; an open that fails).
 enum class FooterVerdict {
   Copied,
   NotFound,
+  LinkRefused,
   NoRegularFile,
   UsersFile,
   Configuration,
@@ -92,8 +96,10 @@ enum class FooterVerdict {
   DoesNotOpen
 };
 // The verdict writeBulletin would give the candidate `path` now (one of
-// footerCandidates), found as it finds it. Reads nothing of it.
-FooterVerdict judgeFooter(const std::string& path, const BulletinRun& run);
+// footerCandidates), found as it finds it, with the link refused in
+// `refused` (when given) for LinkRefused. Reads nothing of it.
+FooterVerdict judgeFooter(const std::string& path, const BulletinRun& run,
+                          RefusedLink* refused = nullptr);
 
 // Ends the run with run-time error 5 at "bulletin create" when the place the
 // style's bulletin goes to (its path followed once, links guarded as

@@ -166,6 +166,21 @@ std::string quoted(std::string_view text) {
   return quoted(asBytes(text));
 }
 
+// A link the run does not follow, as the report names it: where it stands,
+// what it holds and whose it is, its bytes made visible.
+std::string linkWords(const RefusedLink& link) {
+  return "the link " + quoted(link.path) + " (to " + quoted(link.target) + ") of " +
+         (link.owner == 0 ? std::string("root") : "user " + std::to_string(link.owner));
+}
+
+// Why the run does not follow a link on the path of a file it reads.
+std::string refusedLinkWords(const RefusedLink& link) {
+  return linkWords(link) +
+         " stands in a folder that others may write and leads to a file of another owner: the "
+         "run follows such a link only if it is the run's user's own or leads to a file of the "
+         "link's owner";
+}
+
 // Whether the bytes hold a character written in UTF-8: a lead byte followed
 // by as many continuation bytes as it announces.
 bool holdsUtf8(Bytes bytes) {
@@ -226,10 +241,18 @@ struct TextShape {
 };
 
 // No value when the file does not open; a read failure is a run-time error.
+bool isRegularFile(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
+// Opened as the run opens the files it reads, its links followed by the same
+// rule: the shape told is that of the file the run would read.
 std::optional<TextShape> shapeOf(const std::string& path) {
   TextReader in("check read");
-  if (in.openNoWait(path) != 0)
+  HeldHandle opened;
+  if (openToRead(path, platform::ReadMode::NoWait, isRegularFile, opened) != 0)
     return std::nullopt;
+  in.adopt(opened.release());
   TextShape shape;
   std::size_t length = 0;
   bool afterCrAlone = false;
@@ -413,11 +436,14 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   report.line("USERS file " + quoted(config.usersPath.bytes()) + ":");
   // Opened as the run opens it, which tells why it does not.
   int error = 0;
-  platform::Handle handle = openShared(path, error);
+  RefusedLink refused;
+  platform::Handle handle = openShared(path, error, &refused);
   if (handle < 0) {
     platform::FileKind kind = platform::kindOfPath(path);
     std::string why;
-    if (error != 0 && kind == platform::FileKind::Missing) {
+    if (!refused.path.empty()) {
+      why = refusedLinkWords(refused);
+    } else if (error != 0 && kind == platform::FileKind::Missing) {
       // A folder missing on the way is "path not found" on Windows.
       why = errorWords(error == ENOTDIR ? ENOENT : error);
     } else if (error != 0) {
@@ -622,11 +648,20 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
       why = "neither " + quoted(ansiName(asChars(run.config.footerPath.bytes()))) + " nor " +
             plain + " is a footer the run can copy (a regular file that opens, " +
             "neither the USERS file nor the configuration)";
+      for (const std::string& candidate : footerCandidates(style, run.config)) {
+        RefusedLink refused;
+        if (judgeFooter(candidate, run, &refused) == FooterVerdict::LinkRefused)
+          why += "; " + refusedLinkWords(refused);
+      }
     } else {
       const std::string path = systemPathOf(run.config.footerPath);
-      switch (judgeFooter(path, run)) {
+      RefusedLink refused;
+      switch (judgeFooter(path, run, &refused)) {
         case FooterVerdict::NotFound:
           why = "not found";
+          break;
+        case FooterVerdict::LinkRefused:
+          why = "not found to the run: " + refusedLinkWords(refused);
           break;
         case FooterVerdict::NoRegularFile:
           why = platform::kindOfPath(path) == platform::FileKind::Directory
@@ -706,6 +741,11 @@ int checkRun(const std::vector<std::string>& args) {
     readError = error;
   }
   platform::FileKind kind = platform::kindOfPath(path);
+  if (!config && !readError && !refusalWords(reading).empty()) {
+    report.problem("It is not obeyed: " + refusalWords(reading) + ". The run ends with " +
+                   said(ConfigurationNotFound));
+    return finish(report);
+  }
   if (!config && !readError) {
     std::string why = reading.openError != 0                  ? errorWords(reading.openError)
                       : kind == platform::FileKind::Directory ? "a folder"

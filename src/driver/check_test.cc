@@ -377,6 +377,8 @@ TEST_F(Check, TheFootersLineEndsAsTheReaderMeetsThem) {
 // A configuration path the system refuses as too long: the cause, and the
 // run's own line.
 TEST_F(Check, AConfigurationPathTooLongIsNamedSo) {
+  // Something stands at the name, so that the open is made and fails.
+  fake::addFile("q.cnf", configLines(GoodLines));
   fake::failOpen("q.cnf", ENAMETOOLONG);
   EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
   expectStatement(fake::standardOutput(),
@@ -562,12 +564,15 @@ TEST_F(Check, RecordsAreCountedWithoutAScan) {
   }
 }
 
-// As for --help: a file named --check is a configuration, and the run runs.
-TEST_F(Check, AConfigurationNamedCheckIsRun) {
+// A file named --check is never the configuration: the check is made, and
+// nothing is written.
+TEST_F(Check, AFileNamedCheckIsNeverTheConfiguration) {
   fake::addFile("--check", configLines(GoodLines));
+  fake::addFile("q.cnf", configLines(GoodLines));
   EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0);
-  EXPECT_TRUE(fake::fileExists("BLT"));
-  EXPECT_NE(fake::console().find("\nComplete\n"), std::string::npos);
+  EXPECT_FALSE(fake::fileExists("BLT"));
+  EXPECT_NE(fake::standardOutput().find("Tonight's run would succeed."), std::string::npos);
+  EXPECT_EQ(fake::console().find("Complete"), std::string::npos);
 }
 
 // The ANSI bulletin is checked only when the run would write it; the plain
@@ -578,6 +583,57 @@ TEST_F(Check, TheSwitchesDecideWhatIsChecked) {
   EXPECT_NE(report.find("Plain bulletin \"BLT\", ASCII style (/A):"), std::string::npos);
   EXPECT_NE(report.find("No ANSI bulletin: the run writes one only with /G.\n"), std::string::npos);
   EXPECT_EQ(report.find("BLTg"), std::string::npos);
+}
+
+// A configuration that the run would not obey fails the check with the
+// run's own reason, and so does a link the run would not follow: by name,
+// with its text and its owner, their bytes made visible.
+TEST_F(Check, WhatTheRunWouldNotObeyOrFollowIsNamed) {
+  fake::addFile("q.cnf", configLines(GoodLines));
+  fake::setMode("q.cnf", 0664);
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "Problem: It is not obeyed: its group may write it (mode 0664), and so choose "
+                  "what the run writes: chmod go-w the file. The run ends with \"ERROR: "
+                  "Configuration file not found.\"");
+
+  // The USERS file behind a member's link in the board's shared folder.
+  const std::vector<std::string> lines = {"board/USERS", "BLT",        "board/FOOT", "30",
+                                          "10",          "Test Board", "NH"};
+  fake::reset();
+  fake::addFolder("board");
+  fake::setMode("board", 0775);
+  fake::setOwner("board", 1000, 1000);
+  fake::addFile("secret/USERS", userRecord("WORCESTER, MA", "", 10));
+  fake::addSymlink("board/USERS", "../secret/USERS");
+  fake::setOwner("board/USERS", 1001, 1001);
+  fake::addFile("board/FOOT", "Thanks for calling!\r\n");
+  EXPECT_EQ(check(lines), 2);
+  expectStatement(fake::standardOutput(),
+                  "Problem: It does not open: the link \"board/USERS\" (to \"../secret/USERS\") "
+                  "of user 1001 stands in a folder that others may write and leads to a file of "
+                  "another owner");
+
+  // A footer behind such a link is a note: the run writes without it.
+  fake::reset();
+  fake::addFolder("board");
+  fake::setMode("board", 0775);
+  fake::setOwner("board", 1000, 1000);
+  fake::addFile("board/USERS", userRecord("WORCESTER, MA", "", 10));
+  fake::addFile("secret/shadow", "root:x:0:0\r\n");
+  fake::addSymlink("board/FOOT",
+                   "../secret/sh\x1b"
+                   "adow");
+  fake::addSymlink(
+      "secret/sh\x1b"
+      "adow",
+      "shadow");
+  fake::setOwner("board/FOOT", 1001, 1001);
+  EXPECT_EQ(check(lines), 0);
+  expectStatement(fake::standardOutput(),
+                  "the link \"board/FOOT\" (to \"../secret/sh^[adow\") of user 1001 stands in a "
+                  "folder that others may write and leads to a file of another owner");
+  expectStatement(fake::standardOutput(), "Tonight's run would succeed.");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "driver/config.h"
 
+#include <cerrno>
+#include <string>
+
 #include "base/run_error.h"
+#include "io/console.h"
 #include "io/file_place.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
@@ -45,8 +49,58 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
   return token;
 }
 
+// A folder counts as not found, as on a system where a folder cannot be
+// opened as a file. So does a device: /dev/zero would never end, a terminal
+// would wait for the sysop to type seven lines, and opening some devices
+// does something (a modem line waits for its carrier). A FIFO or a pipe
+// (quarlen <(make-config)) is read.
 bool isConfiguration(platform::FileKind kind) {
   return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
+}
+
+constexpr unsigned GroupWritable = 020;
+constexpr unsigned OthersWritable = 002;
+// The user who may do anything, and may therefore always be trusted with
+// the configuration.
+constexpr std::uint32_t Root = 0;
+
+// Whether anyone but the run's user and root could have written the file
+// open at `h`. Result: None when nobody could.
+ConfigRefusal judge(platform::Handle h, ConfigReading& notes) {
+  platform::NameStatus status;
+  if (int error = platform::statusOf(h, status); error < 0) {
+    notes.openError = -error;
+    return ConfigRefusal::NotFound;
+  }
+  notes.owner = status.owner;
+  notes.mode = status.mode;
+  const std::uint32_t user = platform::runUser();
+  if (status.owner != user && status.owner != Root)
+    return ConfigRefusal::OwnedByAnother;
+  if ((status.mode & OthersWritable) != 0)
+    return ConfigRefusal::OthersMayWrite;
+  if ((status.mode & GroupWritable) != 0)
+    return ConfigRefusal::GroupMayWrite;
+  platform::ListWriters writers;
+  if (int error = platform::listWriters(h, writers); error < 0) {
+    notes.openError = -error;
+    return ConfigRefusal::NotFound;
+  }
+  bool others = writers.groups;
+  for (std::uint32_t writer : writers.users)
+    others = others || (writer != user && writer != Root);
+  return others ? ConfigRefusal::ListLetsWrite : ConfigRefusal::None;
+}
+
+std::string userWords(std::uint32_t user) {
+  return user == Root ? "root" : "user " + std::to_string(user);
+}
+
+std::string octal(unsigned mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  return digits;
 }
 
 }  // namespace
@@ -83,6 +137,38 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
+std::string refusalWords(const ConfigReading& notes) {
+  const std::uint32_t user = platform::runUser();
+  const std::string obeyed = user == Root ? "a run as root obeys only a configuration of root's own"
+                                          : "a run as " + userWords(user) +
+                                                " obeys only a configuration of its own or of root";
+  switch (notes.refusal) {
+    case ConfigRefusal::None:
+    case ConfigRefusal::NotFound:
+      break;
+    case ConfigRefusal::LinkRefused:
+      return "the link " + visibleText(notes.link.path) + " (to " + visibleText(notes.link.target) +
+             ") of " + userWords(notes.link.owner) +
+             " stands in a folder that others may write and leads to a file of another owner, "
+             "so it is not followed: replace it with the file itself, or make the link as the "
+             "run's user";
+    case ConfigRefusal::OwnedByAnother:
+      return "owned by " + userWords(notes.owner) + ", who may change it, and " + obeyed +
+             ": chown root the file, or run as the board's account";
+    case ConfigRefusal::GroupMayWrite:
+      return "its group may write it (mode " + octal(notes.mode) +
+             "), and so choose what the run writes: chmod go-w the file";
+    case ConfigRefusal::OthersMayWrite:
+      return "everyone may write it (mode " + octal(notes.mode) +
+             "), and so choose what the run writes: chmod go-w the file";
+    case ConfigRefusal::ListLetsWrite:
+      return "an entry of its access control list lets another user or a group write it, and "
+             "so choose what the run writes: remove the entry (setfacl -x) or the whole list "
+             "(setfacl -b)";
+  }
+  return std::string();
+}
+
 std::optional<Config> readConfig(const std::string& path, platform::FileId* file,
                                  ConfigReading* reading) {
   ConfigReading ignored;
@@ -93,11 +179,25 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   // terminal would wait for the sysop to type seven lines, and opening some
   // devices does something (a modem line waits for its carrier). A FIFO or a
   // pipe (quarlen <(make-config)) is read, its open waiting for the writer.
-  platform::Handle h = openOfKind(path, platform::openRead, isConfiguration, notes.openError);
-  if (h < 0)
-    return std::nullopt;
   TextReader in(Stage);
-  in.adopt(h);
+  {
+    HeldHandle opened;
+    int result =
+        openToRead(path, platform::ReadMode::Waiting, isConfiguration, opened, &notes.link);
+    if (result == -EACCES && !notes.link.path.empty()) {
+      notes.refusal = ConfigRefusal::LinkRefused;
+      return std::nullopt;
+    }
+    if (result < 0) {
+      notes.refusal = ConfigRefusal::NotFound;
+      notes.openError = result == RefusedKind ? 0 : -result;
+      return std::nullopt;
+    }
+    notes.refusal = judge(opened.get(), notes);
+    if (notes.refusal != ConfigRefusal::None)
+      return std::nullopt;
+    in.adopt(opened.release());
+  }
   if (file != nullptr)
     *file = platform::idOfHandle(in.handle());
 

@@ -250,7 +250,7 @@ TEST_F(ConfigFile, ADeviceOrAFolderIsNotFound) {
   }
   EXPECT_EQ(fake::specialReads(), 0);
   EXPECT_EQ(fake::openHandles(), 0);
-  // Nothing was opened: the look before the open turns each away.
+  // Nothing was opened: the walk looked at each before any open.
   EXPECT_EQ(fake::openCalls(), 0);
 }
 
@@ -281,6 +281,116 @@ TEST_F(ConfigFile, ReadFailureIsARuntimeError) {
   std::optional<RuntimeError> error = runtimeErrorOf([] { readConfig("q.cnf"); });
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, 100);
+}
+
+// Only a configuration that nobody but the run's user and root may change is
+// obeyed: the owner may always change a file, and so may whoever its mode or
+// its access control list lets write it.
+TEST(ConfigOwner, OnlyTheRunsUserAndRootMayChooseTheConfiguration) {
+  constexpr std::uint32_t Board = 1000;
+  constexpr std::uint32_t Member = 1001;
+  struct Case {
+    const char* name;
+    std::uint32_t runUser;
+    std::uint32_t owner;
+    unsigned mode;
+    platform::ListWriters list;
+    ConfigRefusal refusal;
+  };
+  const Case cases[] = {
+      {"root's own, run as root", 0, 0, 0644, {}, ConfigRefusal::None},
+      {"the board's, run as root", 0, Board, 0644, {}, ConfigRefusal::OwnedByAnother},
+      {"the board's own, run as the board", Board, Board, 0600, {}, ConfigRefusal::None},
+      {"root's, run as the board", Board, 0, 0644, {}, ConfigRefusal::None},
+      {"a member's, run as the board", Board, Member, 0644, {}, ConfigRefusal::OwnedByAnother},
+      {"writable by the group", 0, 0, 0664, {}, ConfigRefusal::GroupMayWrite},
+      {"writable by the group only", 0, 0, 0460, {}, ConfigRefusal::GroupMayWrite},
+      {"writable by everyone", 0, 0, 0646, {}, ConfigRefusal::OthersMayWrite},
+      {"a list entry lets a member write",
+       0,
+       0,
+       0644,
+       {{Member}, false},
+       ConfigRefusal::ListLetsWrite},
+      {"a list entry lets a group write", 0, 0, 0644, {{}, true}, ConfigRefusal::ListLetsWrite},
+      {"list entries for root and the run's user",
+       Board,
+       Board,
+       0644,
+       {{0, Board}, false},
+       ConfigRefusal::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::setRunUser(c.runUser, {c.runUser});
+    fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+    fake::setOwner("q.cnf", c.owner, c.owner);
+    fake::setMode("q.cnf", c.mode);
+    fake::setListWriters("q.cnf", c.list);
+    ConfigReading reading;
+    std::optional<Config> config = readConfig("q.cnf", nullptr, &reading);
+    EXPECT_EQ(config.has_value(), c.refusal == ConfigRefusal::None);
+    EXPECT_EQ(reading.refusal, c.refusal);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// The file opened is the file judged: a member's file renamed over root's
+// own after the walk looked at it is refused, and so is root's file swapped
+// for a group-writable one.
+TEST(ConfigOwner, AFileRenamedOverTheConfigurationAfterTheLookIsJudged) {
+  struct Case {
+    const char* name;
+    std::uint32_t owner;
+    unsigned mode;
+    ConfigRefusal refusal;
+  };
+  const Case cases[] = {
+      {"a member's own file", 1001, 0644, ConfigRefusal::OwnedByAnother},
+      {"a group-writable file", 0, 0664, ConfigRefusal::GroupMayWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+    fake::addFile("planted", "/root/.bashrc\r\nBLT\r\n");
+    fake::setOwner("planted", c.owner, c.owner);
+    fake::setMode("planted", c.mode);
+    fake::replaceAfterLook("q.cnf", "planted");
+    ConfigReading reading;
+    EXPECT_FALSE(readConfig("q.cnf", nullptr, &reading));
+    EXPECT_EQ(reading.refusal, c.refusal);
+    EXPECT_EQ(fake::fileBytes("q.cnf"), "/root/.bashrc\r\nBLT\r\n");  // the swap was made
+  }
+}
+
+// A link in a folder others may write leads to the configuration only when
+// it is the run's user's own: the file it leads to is root's, not the
+// link's owner's.
+TEST(ConfigOwner, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  for (std::uint32_t linkOwner : {1001u, 0u}) {
+    SCOPED_TRACE(linkOwner);
+    fake::reset();
+    fake::addFolder("board");
+    fake::setMode("board", 02775);
+    fake::setOwner("board", 1000, 1000);
+    fake::addFile("etc/quarlen.cnf", "USERS\r\nBLT\r\n");
+    fake::addSymlink("board/quarlen.cnf", "../etc/quarlen.cnf");
+    fake::setOwner("board/quarlen.cnf", linkOwner, linkOwner);
+    ConfigReading reading;
+    std::optional<Config> config = readConfig("board/quarlen.cnf", nullptr, &reading);
+    if (linkOwner == 0) {
+      EXPECT_TRUE(config);
+      EXPECT_EQ(reading.refusal, ConfigRefusal::None);
+      continue;
+    }
+    EXPECT_FALSE(config);
+    EXPECT_EQ(reading.refusal, ConfigRefusal::LinkRefused);
+    EXPECT_EQ(reading.link.path, "board/quarlen.cnf");
+    EXPECT_EQ(reading.link.target, "../etc/quarlen.cnf");
+    EXPECT_EQ(reading.link.owner, 1001u);
+  }
 }
 
 }  // namespace

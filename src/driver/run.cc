@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -26,11 +27,15 @@ namespace {
 // a batch job can tell nothing was written.
 constexpr int NotFoundStatus = 2;
 
-// Arguments that ask the program about itself when they stand alone. A file of
-// that name, where there is one, is still the configuration.
+// Arguments that ask the program about itself, or check tonight's run. As
+// the first argument each is that option, whatever files exist and whatever
+// follows it: a configuration file of such a name is given as ./--check.
 constexpr std::array<std::string_view, 4> HelpOptions = {"--help", "-h", "-?", "/?"};
 constexpr std::string_view VersionOption = "--version";
 constexpr std::string_view CheckOption = "--check";
+// What starts an option of the long form: a first argument that starts so
+// and is no option is a mistyped one, never a configuration file's name.
+constexpr std::string_view LongOptionStart = "--";
 
 // The version in the build's project().
 constexpr std::string_view Version = QUARLEN_VERSION;
@@ -56,26 +61,50 @@ void printUsage() {
   consoleLine();
 }
 
-// Whether the first argument is `option` rather than the name of a
-// configuration file: nothing a run could read stands at that name (a folder
-// is no configuration either).
-bool firstArgumentIs(const std::vector<std::string>& args, std::string_view option) {
-  if (args.empty() || args[0] != option)
-    return false;
-  platform::FileKind kind = platform::kindOfPath(args[0]);
-  return kind == platform::FileKind::Missing || kind == platform::FileKind::Directory;
+// The help after the usage text: what each switch and option does, an
+// example and where the manual is.
+void printHelp() {
+  consoleLine("Switches, after the configuration file, in upper or lower case:");
+  consoleLine("  /A  writes the bulletin with ASCII characters only (+ - |)");
+  consoleLine("  /I  writes the bulletin with the IBM double-line box (the default)");
+  consoleLine("  /G  adds the ANSI colour bulletin <bulletin>g");
+  consoleLine();
+  consoleLine("Options, as the first argument:");
+  consoleLine("  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;");
+  consoleLine("                       nothing is scanned or written");
+  consoleLine("  --help               shows this text");
+  consoleLine("  --version            shows the version and the licence");
+  consoleLine("A configuration file named like an option is given as ./--check.");
+  consoleLine();
+  consoleLine("Example:");
+  consoleLine("  quarlen quarlen.cnf /G");
+  consoleLine();
+  consoleLine("More in the manual, " + std::string(platform::manualName()) + ".");
 }
 
-bool onlyArgumentIs(const std::vector<std::string>& args, std::string_view option) {
-  return args.size() == 1 && firstArgumentIs(args, option);
+void printVersion() {
+  consoleLine("quarlen " + std::string(Version));
+  consoleLine("Copyright (c) 2026 The QUARLEN developers");
+  consoleLine("License: MIT, as the LICENSE file that comes with the program says.");
+  consoleLine("The software is provided \"as is\", without warranty of any kind.");
 }
 
-bool asksForHelp(const std::vector<std::string>& args) {
-  for (std::string_view option : HelpOptions) {
-    if (onlyArgumentIs(args, option))
-      return true;
-  }
-  return false;
+bool isHelpOption(std::string_view arg) {
+  return std::find(HelpOptions.begin(), HelpOptions.end(), arg) != HelpOptions.end();
+}
+
+// A first argument of the long form's start that is no option: refused
+// before anything else, with no banner, so that a mistyped --check never
+// runs with a file of that name as the configuration.
+bool isMistypedOption(std::string_view arg) {
+  return arg.starts_with(LongOptionStart) && !isHelpOption(arg) && arg != VersionOption &&
+         arg != CheckOption;
+}
+
+int reportMistypedOption(std::string_view arg) {
+  consoleErrorLine("quarlen: unrecognized option '" + visibleText(arg) + "'");
+  consoleErrorLine("Try 'quarlen --help' for more information.");
+  return NotFoundStatus;
 }
 
 // Prints the run's last line, to standard error; the console may be what
@@ -105,10 +134,20 @@ class TallyBlock {
 };
 
 int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock& block) {
-  if (onlyArgumentIs(args, VersionOption)) {
-    consoleLine("quarlen " + std::string(Version));
+  const std::string_view first = args.empty() ? std::string_view() : std::string_view(args[0]);
+  // After --check the configuration's place is the second argument: there
+  // too a word of the long form is an option, never a file's name.
+  const std::string_view checked =
+      first == CheckOption && args.size() >= 2 ? std::string_view(args[1]) : std::string_view();
+  const bool wantsHelp = isHelpOption(first) || checked == HelpOptions[0];
+  if (first == VersionOption || checked == VersionOption) {
+    printVersion();
     return 0;
   }
+  if (isMistypedOption(first))
+    return reportMistypedOption(first);
+  if (checked.starts_with(LongOptionStart) && !wantsHelp)
+    return reportMistypedOption(checked);
   if (block.memory() == nullptr)
     throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
   createTally(tally, block.memory());
@@ -117,13 +156,12 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
     printUsage();
     return 0;
   }
-  if (asksForHelp(args)) {
+  if (wantsHelp) {
     printUsage();
-    consoleLine("More in the manual, " + std::string(platform::manualName()) +
-                ": --check, --version, the configuration file.");
+    printHelp();
     return 0;
   }
-  if (firstArgumentIs(args, CheckOption)) {
+  if (first == CheckOption) {
     if (args.size() < 2) {
       consoleErrorLine("ERROR:  Name the configuration file to check: quarlen --check quarlen.cnf");
       return NotFoundStatus;
@@ -134,9 +172,14 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   RunStamp stamp = makeRunStamp(platform::now());
 
   platform::FileId configFile;
-  std::optional<Config> config = readConfig(args[0], &configFile);
+  ConfigReading reading;
+  std::optional<Config> config = readConfig(args[0], &configFile, &reading);
   if (!config) {
     consoleErrorLine(ConfigurationNotFound);
+    // A file that is there but is not obeyed says why, in the one line
+    // after: the sysop reads it in the morning's mail.
+    if (std::string why = refusalWords(reading); !why.empty())
+      consoleErrorLine("quarlen: configuration " + visibleText(args[0]) + ": " + why);
     return NotFoundStatus;
   }
   clearTally(tally);

@@ -27,11 +27,15 @@ struct Switches {
 Switches readSwitches(const std::vector<std::string>& args);
 
 // `args` holds the command-line arguments without the program name: the
-// configuration file and the switches; or alone "--help", "-h", "-?" or "/?"
-// (the usage text and where the manual is), "--version" (the program's name
-// and version); or "--check" followed by what a run would be given (see
-// driver/check.h). Each only where no file of that name is there. Result:
-// the exit status.
+// configuration file and the switches; or first "--help", "-h", "-?" or "/?"
+// (the usage text, what each switch and option does and where the manual
+// is), "--version" (the program's name, version and licence); or "--check"
+// followed by what a run would be given (see driver/check.h). As the first
+// argument each is that option whatever files exist and whatever follows;
+// any other first argument that starts with "--" is refused as a mistyped
+// option, and so is one in the configuration's place after "--check"
+// ("--help" and "--version" there are those options). Result: the exit
+// status.
 int runQuarlen(const std::vector<std::string>& args);
 
 }  // namespace quarlen

@@ -62,54 +62,257 @@ TEST_F(Run, NoArgumentsPrintsTheUsage) {
   EXPECT_EQ(fake::console(), bannerText() + UsageText);
 }
 
-TEST_F(Run, HelpOptionsPrintTheUsageAndWhereTheManualIs) {
-  for (const char* option : {"--help", "-h", "-?", "/?"}) {
-    SCOPED_TRACE(option);
+const std::string HelpText =
+    "Switches, after the configuration file, in upper or lower case:\n"
+    "  /A  writes the bulletin with ASCII characters only (+ - |)\n"
+    "  /I  writes the bulletin with the IBM double-line box (the default)\n"
+    "  /G  adds the ANSI colour bulletin <bulletin>g\n"
+    "\n"
+    "Options, as the first argument:\n"
+    "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
+    "                       nothing is scanned or written\n"
+    "  --help               shows this text\n"
+    "  --version            shows the version and the licence\n"
+    "A configuration file named like an option is given as ./--check.\n"
+    "\n"
+    "Example:\n"
+    "  quarlen quarlen.cnf /G\n"
+    "\n"
+    "More in the manual, man quarlen.\n";
+
+const std::string VersionText =
+    "quarlen 1.0\n"
+    "Copyright (c) 2026 The QUARLEN developers\n"
+    "License: MIT, as the LICENSE file that comes with the program says.\n"
+    "The software is provided \"as is\", without warranty of any kind.\n";
+
+TEST_F(Run, HelpOptionsPrintTheUsageAndWhatEachSwitchAndOptionDoes) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help"}, {"-h"}, {"-?"}, {"/?"}, {"--help", "/G"}, {"-h", "q.cnf"}, {"--check", "--help"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     fake::reset();
-    EXPECT_EQ(runQuarlen({option}), 0);
-    EXPECT_EQ(fake::standardOutput(),
-              bannerText() + UsageText +
-                  "More in the manual, man quarlen: --check, --version, the configuration file.\n");
+    EXPECT_EQ(runQuarlen(args), 0);
+    EXPECT_EQ(fake::standardOutput(), bannerText() + UsageText + HelpText);
     EXPECT_EQ(fake::standardError(), "");
   }
 }
 
-TEST_F(Run, VersionIsTheProgramsNameAndVersionAlone) {
-  EXPECT_EQ(runQuarlen({"--version"}), 0);
-  EXPECT_EQ(fake::console(), "quarlen 1.0\n");
+TEST_F(Run, VersionIsTheProgramsNameVersionAndLicence) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--version", "q.cnf"}, {"--check", "--version"}}) {
+    fake::reset();
+    EXPECT_EQ(runQuarlen(args), 0);
+    EXPECT_EQ(fake::console(), VersionText);
+  }
 
   // It needs none of the run's memory.
   fake::reset();
   fake::failMemory();
   EXPECT_EQ(runQuarlen({"--version"}), 0);
-  EXPECT_EQ(fake::console(), "quarlen 1.0\n");
+  EXPECT_EQ(fake::console(), VersionText);
 }
 
-// An option is one only as the only argument, and only where no file of its
-// name is there: a configuration named --help is read as one.
-TEST_F(Run, AConfigurationNamedLikeAnOptionWins) {
-  fake::addFile("--help", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
-  fake::addFile("--version", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
-  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
-  for (const char* name : {"--help", "--version"}) {
-    SCOPED_TRACE(name);
-    fake::removeFile("BLT");
-    EXPECT_EQ(runQuarlen({name}), 0);
-    EXPECT_TRUE(fake::fileExists("BLT"));
-    EXPECT_NE(fake::console().find("\nComplete\n"), std::string::npos);
+// As the first argument an option is that option, whatever files exist: a
+// file of its name planted in the board's folder is never the configuration,
+// and nothing is written. A configuration of such a name is given as
+// ./--check.
+TEST_F(Run, AFileNamedLikeAnOptionIsNeverTheConfiguration) {
+  const std::string planted = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // standard output, from its start
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, bannerText() + UsageText + HelpText},
+      {{"-h"}, 0, bannerText() + UsageText + HelpText},
+      {{"-?"}, 0, bannerText() + UsageText + HelpText},
+      {{"/?"}, 0, bannerText() + UsageText + HelpText},
+      {{"--help", "/G"}, 0, bannerText() + UsageText + HelpText},
+      {{"--version"}, 0, VersionText},
+      // The check reads the planted files, but writes nothing.
+      {{"--check", "q.cnf", "/G"}, 2, bannerText() + "Checking the run  quarlen q.cnf /G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    fake::reset();
+    for (const char* name : {"--help", "-h", "-?", "/?", "--version", "--check"})
+      fake::addFile(name, planted);
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    EXPECT_EQ(runQuarlen(c.args), c.status);
+    EXPECT_TRUE(fake::standardOutput().starts_with(c.output)) << fake::standardOutput();
+    EXPECT_FALSE(fake::fileExists("BLT"));
+    EXPECT_FALSE(fake::fileExists("BLTg"));
+    EXPECT_EQ(fake::console().find("Complete"), std::string::npos);
   }
 
-  // A folder is no configuration: the option stands.
+  // Given with its folder, the same file is the configuration.
   fake::reset();
-  fake::addFolder("-h");
-  EXPECT_EQ(runQuarlen({"-h"}), 0);
-  EXPECT_EQ(fake::console().find("ERROR"), std::string::npos);
-  EXPECT_NE(fake::console().find("More in the manual"), std::string::npos);
+  fake::addFile("--check", planted);
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  EXPECT_EQ(runQuarlen({"./--check"}), 0);
+  EXPECT_TRUE(fake::fileExists("BLT"));
+  EXPECT_TRUE(fake::console().ends_with("\nComplete\n"));
+}
 
-  // Followed by a switch, it is a configuration's name.
+// A first argument that starts with -- and is no option is a mistyped one:
+// refused with no banner, whatever file of that name there is; after
+// --check, the configuration's place is refused the same way. Later
+// arguments are switches, and an unknown one is ignored.
+TEST_F(Run, AMistypedOptionIsRefused) {
+  const std::string planted = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--chek"}, "--chek"},
+      {{"--chek", "q.cnf"}, "--chek"},
+      {{"--check", "--chek"}, "--chek"},
+      {{"--check", "--check"}, "--check"},
+      {{"--"}, "--"},
+      {{"--\x1b[2J"}, "--^[[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    fake::reset();
+    fake::addFile(c.args.back(), planted);
+    fake::addFile("q.cnf", planted);
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    EXPECT_EQ(runQuarlen(c.args), 2);
+    EXPECT_EQ(fake::standardOutput(), "");
+    EXPECT_EQ(fake::standardError(), "quarlen: unrecognized option '" + c.named +
+                                         "'\n"
+                                         "Try 'quarlen --help' for more information.\n");
+    EXPECT_FALSE(fake::fileExists("BLT"));
+  }
+
   fake::reset();
-  EXPECT_EQ(runQuarlen({"--help", "/G"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  addConfig();
+  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+  EXPECT_EQ(runQuarlen({"q.cnf", "--chek", "/G"}), 0);
+  EXPECT_TRUE(fake::fileExists("BLT"));
+  EXPECT_TRUE(fake::fileExists("BLTg"));
+}
+
+// A configuration that someone else could have changed is not obeyed: the
+// run says why on the line after, and writes nothing.
+TEST_F(Run, AConfigurationOthersCouldChangeIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::uint32_t runUser;
+    std::uint32_t owner;
+    unsigned mode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the board's, run as root", 0, 1000, 0644,
+       "owned by user 1000, who may change it, and a run as root obeys only a configuration "
+       "of root's own: chown root the file, or run as the board's account"},
+      {"a member's, run as the board", 1000, 1001, 0644,
+       "owned by user 1001, who may change it, and a run as user 1000 obeys only a "
+       "configuration of its own or of root: chown root the file, or run as the board's "
+       "account"},
+      {"writable by the group", 0, 0, 0664,
+       "its group may write it (mode 0664), and so choose what the run writes: chmod go-w the "
+       "file"},
+      {"writable by everyone", 0, 0, 0666,
+       "everyone may write it (mode 0666), and so choose what the run writes: chmod go-w the "
+       "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::setRunUser(c.runUser, {c.runUser});
+    addConfig();
+    fake::setOwner("q.cnf", c.owner, c.owner);
+    fake::setMode("q.cnf", c.mode);
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 2);
+    EXPECT_EQ(fake::standardError(),
+              "ERROR:  Configuration file not found.\n"
+              "quarlen: configuration q.cnf: " +
+                  c.reason + "\n");
+    EXPECT_EQ(fake::standardOutput(), bannerText());
+    EXPECT_FALSE(fake::fileExists("BLT"));
+  }
+
+  // An access control list, and a path with control bytes in it, shown
+  // escaped.
+  fake::reset();
+  fake::addFile("q\x1b.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
+  fake::setListWriters("q\x1b.cnf", platform::ListWriters{{1001}, false});
+  EXPECT_EQ(runQuarlen({"q\x1b.cnf"}), 2);
+  EXPECT_EQ(fake::standardError(),
+            "ERROR:  Configuration file not found.\n"
+            "quarlen: configuration q^[.cnf: an entry of its access control list lets another "
+            "user or a group write it, and so choose what the run writes: remove the entry "
+            "(setfacl -x) or the whole list (setfacl -b)\n");
+
+  // Missing is missing: nothing more is said.
+  fake::reset();
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_EQ(fake::standardError(), "ERROR:  Configuration file not found.\n");
+}
+
+// The files a run reads, behind a link a member of the board's group planted
+// in the board's shared folder: the USERS file and the configuration are not
+// found, a footer is missing; behind a link to the member's own file, they
+// are read.
+TEST_F(Run, LinksToTheFilesTheRunReadsInASharedFolder) {
+  constexpr std::uint32_t Member = 1001;
+  const std::string secret = "root's secret line";
+  struct Case {
+    const char* name;
+    std::string link;
+    std::uint32_t targetOwner;
+    int status;
+    std::string error;  // standard error
+  };
+  const Case cases[] = {
+      {"USERS to root's file", "board/USERS", 0, 2, "ERROR:  Users file not found.\n"},
+      {"USERS to her own file", "board/USERS", Member, 0, ""},
+      {"the footer to root's file", "board/FOOT", 0, 0, "\n\nWARNING:  Footer file not found.\n"},
+      {"the footer to her own file", "board/FOOT", Member, 0, ""},
+      {"the ANSI footer to root's file", "board/FOOTg", 0, 0, ""},
+      {"the ANSI footer to her own file", "board/FOOTg", Member, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::addFolder("board");
+    fake::setMode("board", 02775);
+    fake::setOwner("board", 1000, 1000);
+    fake::addFile("q.cnf", "board/USERS\r\nboard/BLT\r\nboard/FOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+    fake::addFile("board/USERS", userRecord("WORCESTER, MA", "", 10));
+    fake::addFile("board/FOOT", "the board's footer");
+    fake::addFile("board/FOOTg", "the board's ANSI footer");
+    fake::removeFile(c.link);
+    fake::addFile("secret/file",
+                  c.link == "board/USERS" ? userRecord("KEENE, NH", "", 10) : secret);
+    fake::setOwner("secret/file", c.targetOwner, c.targetOwner);
+    fake::addSymlink(c.link, "../secret/file");
+    fake::setOwner(c.link, Member, Member);
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), c.status);
+    EXPECT_EQ(fake::standardError(), c.error);
+    const bool followed = c.targetOwner == Member;
+    if (c.link == "board/USERS") {
+      EXPECT_EQ(fake::fileExists("board/BLT"), followed);
+      if (followed) {
+        EXPECT_NE(fake::fileBytes("board/BLT").find("KEENE"), std::string::npos);
+      }
+      continue;
+    }
+    EXPECT_EQ(fake::fileBytes("board/BLT").find(secret) != std::string::npos,
+              followed && c.link == "board/FOOT");
+    EXPECT_EQ(fake::fileBytes("board/BLTg").find(secret) != std::string::npos,
+              followed && c.link == "board/FOOTg");
+    if (c.link == "board/FOOTg" && !followed) {
+      // The ANSI bulletin copies the plain footer in its place.
+      EXPECT_NE(fake::fileBytes("board/BLTg").find("the board's footer"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {

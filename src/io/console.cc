@@ -36,4 +36,27 @@ void consoleErrorLine(std::string_view text) {
   writeLine(platform::Stream::Error, text);
 }
 
+std::string visibleText(std::string_view bytes) {
+  constexpr unsigned char FirstPrintable = 32;
+  constexpr unsigned char Delete = 127;
+  constexpr std::string_view Hex = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    if (c < FirstPrintable) {
+      text += '^';
+      text += static_cast<char>(c + '@');
+    } else if (c >= Delete) {
+      text += '<';
+      text += Hex[c >> 4];
+      text += Hex[c & 0xF];
+      text += '>';
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
 }  // namespace quarlen

@@ -38,14 +38,55 @@ void appendNames(std::string_view path, std::deque<std::string>& names, bool atF
     names.insert(names.end(), parts.begin(), parts.end());
 }
 
+// Whether users other than the folder's owner may write it.
+bool shared(const platform::NameStatus& folder) {
+  return (folder.mode & (GroupWritable | OthersWritable)) != 0;
+}
+
 // fs.protected_symlinks follows a link in a sticky, world-writable folder
 // only when it belongs to the user who follows it or to the folder's owner.
 // The same holds here for every folder that anyone but its owner may write:
 // there, anyone who may write it can plant a link to a file only the run may
 // write.
 bool mayFollow(const platform::NameStatus& folder, const platform::NameStatus& link) {
-  bool shared = (folder.mode & (GroupWritable | OthersWritable)) != 0;
-  return !shared || link.owner == platform::runUser() || link.owner == folder.owner;
+  return !shared(folder) || link.owner == platform::runUser() || link.owner == folder.owner;
+}
+
+// Under the rule for reads, a link in a shared folder that is not the run's
+// user's own binds the file it leads to to the link's owner. Links of two
+// owners on one path bind it to both, which no file is. Result: whether the
+// walk goes on.
+bool bindOwner(FilePlace& place, const platform::NameStatus& link, RefusedLink seen) {
+  if (link.owner == platform::runUser())
+    return true;
+  if (place.ownerBound && place.boundOwner != link.owner) {
+    place.boundBy = std::move(seen);
+    return false;
+  }
+  if (!place.ownerBound) {
+    place.ownerBound = true;
+    place.boundOwner = link.owner;
+    place.boundBy = std::move(seen);
+  }
+  return true;
+}
+
+// Whether what stands at the end of the walk may be read under the owner a
+// link bound it to; nothing at all is no file of anyone, and is judged when
+// it is opened.
+bool ownerHolds(const FilePlace& place, const platform::NameStatus& file) {
+  return !place.ownerBound || file.kind == platform::FileKind::Missing ||
+         file.owner == place.boundOwner;
+}
+
+// The path walked so far, for naming a link: the root as the system spells
+// it and the names after it.
+std::string walkedName(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == ".")
+    return name;
+  if (folder.back() == '/' || folder.back() == '\\')
+    return folder + name;
+  return folder + "/" + name;
 }
 
 int openDescriptorPlace(int descriptor, FilePlace& place) {
@@ -58,8 +99,13 @@ int openDescriptorPlace(int descriptor, FilePlace& place) {
 
 }  // namespace
 
-int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
+int findPlace(const std::string& path, LinkRule rule, FilePlace& place, RefusedLink* refused) {
   place = FilePlace{};
+  auto refuse = [&](const RefusedLink& link) {
+    if (refused != nullptr)
+      *refused = link;
+    return -EACCES;
+  };
   if (path.empty())
     return -ENOENT;
   if (int descriptor = platform::descriptorNamed(path); descriptor >= 0)
@@ -74,6 +120,7 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
   HeldHandle folder(platform::openFolder(root));
   if (!folder.held())
     return folder.release();
+  std::string walked = root;
 
   int links = 0;
   while (!names.empty()) {
@@ -104,18 +151,23 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
         names.push_front(std::move(name));
         continue;
       }
-      if (rule == LinkRule::GuardSharedFolders) {
+      RefusedLink seen{walkedName(walked, name), target, link.owner};
+      if (rule != LinkRule::AsTheSystem) {
         platform::NameStatus holder;
         if (int error = platform::statusOf(folder.get(), holder); error < 0)
           return error;
-        if (!mayFollow(holder, link))
-          return -EACCES;
+        if (rule == LinkRule::GuardSharedFolders && !mayFollow(holder, link))
+          return refuse(seen);
+        if (rule == LinkRule::GuardReads && shared(holder) && !bindOwner(place, link, seen))
+          return refuse(place.boundBy);
       }
       if (target.empty())
         return -ENOENT;
       if (last) {
-        if (int descriptor = platform::descriptorNamed(target); descriptor >= 0)
-          return openDescriptorPlace(descriptor, place);
+        if (int descriptor = platform::descriptorNamed(target); descriptor >= 0) {
+          int opened = openDescriptorPlace(descriptor, place);
+          return opened == 0 && !ownerHolds(place, place.status) ? refuse(place.boundBy) : opened;
+        }
       }
       // A relative target is followed from the link's own folder.
       if (int error = platform::splitPath(target, root, rest); error < 0)
@@ -124,12 +176,15 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
         folder = HeldHandle(platform::openFolder(root));
         if (!folder.held())
           return folder.release();
+        walked = root;
       }
       appendNames(rest, names, true);
       continue;
     }
 
     if (last) {
+      if (!ownerHolds(place, status))
+        return refuse(place.boundBy);
       place.folder = std::move(folder);
       place.name = std::move(name);
       place.status = status;
@@ -143,8 +198,54 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place) {
     if (!next.held())
       return next.release();
     folder = std::move(next);
+    walked = walkedName(walked, name);
   }
   return -ENOENT;
+}
+
+int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file, RefusedLink* refused) {
+  file.reset();
+  if (place.descriptor.held()) {
+    file = std::move(place.descriptor);
+    return 0;
+  }
+  if (!place.folder.held())
+    return -ENOENT;
+  HeldHandle opened(platform::openExistingAt(place.folder.get(), place.name, mode));
+  if (!opened.held())
+    return opened.release();
+  if (place.ownerBound) {
+    platform::NameStatus status;
+    if (int error = platform::statusOf(opened.get(), status); error < 0)
+      return error;
+    if (status.owner != place.boundOwner) {
+      if (refused != nullptr)
+        *refused = place.boundBy;
+      return -EACCES;
+    }
+  }
+  file = std::move(opened);
+  return 0;
+}
+
+int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(platform::FileKind),
+               HeldHandle& file, RefusedLink* refused) {
+  file.reset();
+  FilePlace place;
+  if (int error = findPlace(path, LinkRule::GuardReads, place, refused); error < 0)
+    return error;
+  // A name with nothing at it is never opened: what appeared there since
+  // the look would be opened unlooked at.
+  if (place.status.kind == platform::FileKind::Missing)
+    return -ENOENT;
+  if (!accept(place.status.kind))
+    return RefusedKind;
+  if (int error = openPlace(place, mode, file, refused); error < 0)
+    return error;
+  if (accept(platform::kindOfHandle(file.get())))
+    return 0;
+  file.reset();
+  return RefusedKind;
 }
 
 bool samePlace(const FilePlace& a, const FilePlace& b) {
@@ -160,23 +261,6 @@ bool samePlace(const FilePlace& a, const FilePlace& b) {
 
 std::string systemPathOf(const Text255& configured) {
   return platform::boardPath(asChars(configured.bytes()));
-}
-
-platform::Handle openOfKind(const std::string& path, platform::Handle (*open)(const std::string&),
-                            bool (*takes)(platform::FileKind), int& error) {
-  error = 0;
-  platform::FileKind kind = platform::kindOfPath(path);
-  if (kind != platform::FileKind::Missing && !takes(kind))
-    return -1;
-  platform::Handle h = open(path);
-  if (h < 0) {
-    error = -h;
-    return -1;
-  }
-  if (takes(platform::kindOfHandle(h)))
-    return h;
-  platform::closeFile(h);
-  return -1;
 }
 
 bool mayReplaceIn(const platform::NameStatus& folder, const platform::NameStatus& target) {

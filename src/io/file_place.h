@@ -13,10 +13,18 @@
 // own folders are followed as the system would. The system's names for the
 // run's own descriptors (/dev/stdout, /dev/fd/N, ...) lead to those
 // descriptors, whether named directly or through a link.
+//
+// The files a run reads are found the same way, under a rule of their own
+// (LinkRule::GuardReads below), and opened at the place found: what is
+// judged is the file opened. A second name of a file (a hard link) is none
+// of this: the kernel's fs.protected_hardlinks keeps anyone from making one
+// to a file they may not read and write.
 
 #ifndef QUARLEN_IO_FILE_PLACE_H_
 #define QUARLEN_IO_FILE_PLACE_H_
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "base/fixed_text.h"
@@ -59,9 +67,21 @@ class HeldHandle {
 };
 
 // Which links a walk follows: every one, as the system does when it opens a
-// path (for comparing with the files a run reads), or only those the rule
-// above allows (for the files a run writes).
-enum class LinkRule { AsTheSystem, GuardSharedFolders };
+// path (for comparing with the files a run reads); only those the rule
+// above allows (for the files a run writes); or, for the files a run reads
+// (the configuration, the USERS file, the footers), in a folder that users
+// other than its owner may write, only a link that belongs to the run's user
+// or one that leads to a file of the link's own owner. Nobody can point the
+// run at a file they could not read themselves.
+enum class LinkRule { AsTheSystem, GuardSharedFolders, GuardReads };
+
+// A link the walk did not follow, for the sysop to find: where it stands
+// (the path as walked to it), its text and its owner.
+struct RefusedLink {
+  std::string path;
+  std::string target;
+  std::uint32_t owner = 0;
+};
 
 // Where a path leads.
 struct FilePlace {
@@ -76,12 +96,44 @@ struct FilePlace {
   // The run's own descriptor the path names, opened anew; then there is no
   // folder.
   HeldHandle descriptor;
+  // Under LinkRule::GuardReads, the owner the file must have because a link
+  // of that owner in a shared folder led to it, and that link.
+  bool ownerBound = false;
+  std::uint32_t boundOwner = 0;
+  RefusedLink boundBy;
 };
 
 // Follows `path` to its place. Result: 0, or minus an error number: -EACCES
-// for a link the rule does not follow, -ELOOP past 40 links, -ENOENT or
-// -ENOTDIR for a folder on the way that is missing or no folder.
-int findPlace(const std::string& path, LinkRule rule, FilePlace& place);
+// for a link the rule does not follow (described in `refused`, when given),
+// -ELOOP past 40 links, -ENOENT or -ENOTDIR for a folder on the way that is
+// missing or no folder.
+int findPlace(const std::string& path, LinkRule rule, FilePlace& place,
+              RefusedLink* refused = nullptr);
+
+// Opens the file at `place` (found with LinkRule::GuardReads) for reading as
+// `mode` says, and judges what was opened: a file that a bound owner does
+// not own is refused (-EACCES), as the walk refuses it, whatever was renamed
+// over the name since the walk looked. A descriptor's place is its
+// descriptor, handed over. Result: 0 with the handle in `file`, or minus an
+// error number (-EACCES for the owner refused, with the link that bound it
+// in `refused`, when given).
+int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file,
+              RefusedLink* refused = nullptr);
+
+// The file at `path` opened for reading as the run reads its own files, the
+// one way every file the run reads is opened: the walk under
+// LinkRule::GuardReads, then openPlace. Only a file of a kind the reader
+// takes is opened: `accept` is asked of what stands at the name before
+// anything is opened, so that nothing of another kind is (the open of a
+// device may do something, that of a FIFO may wait), and again of what was
+// opened, since the name may have been swapped meanwhile (closed again at
+// once). A name with nothing at it is never opened. Result: 0, -EACCES for
+// a link refused (described in `refused`, when given), -ENOENT or another
+// error number of the walk or the open, or RefusedKind for a kind `accept`
+// refused.
+inline constexpr int RefusedKind = -EINVAL;
+int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(platform::FileKind),
+               HeldHandle& file, RefusedLink* refused = nullptr);
 
 // Whether `a` and `b` name the same place: the same folder and name, or the
 // same descriptor's file.
@@ -90,17 +142,6 @@ bool samePlace(const FilePlace& a, const FilePlace& b);
 // A path as the configuration gives it, in code page 437 (the board's own),
 // as the platform takes it.
 std::string systemPathOf(const Text255& configured);
-
-// Opens a file the run reads only when it is of a kind the reader takes:
-// what stands at `path` is looked at first, so that nothing of another kind
-// is opened (the open of a device may do something, that of a FIFO may
-// wait), and what was opened is looked at again, since the name may have
-// been swapped meanwhile. A name with nothing at it is left to the open,
-// which says so. Result: the handle; or -1 with `error` set to the open's
-// error number, or to 0 when what stood there, or what was opened (closed
-// again at once), was of another kind.
-platform::Handle openOfKind(const std::string& path, platform::Handle (*open)(const std::string&),
-                            bool (*takes)(platform::FileKind), int& error);
 
 // Whether the run may put another file at the name of `target` in `folder`
 // (the folder's status): a sticky folder lets only the file's owner, the

@@ -230,5 +230,98 @@ TEST_F(FilePlaceTest, TheRunsOwnDescriptors) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
+bool anyKind(platform::FileKind) {
+  return true;
+}
+
+// The files a run reads: in a folder that others than its owner may write, a
+// link is followed only when it is the run's own, or when the file it leads
+// to belongs to the link's owner. The folder's owner earns nothing here: what
+// a run as root reads must be what root chose or what the link's owner could
+// read herself.
+TEST_F(FilePlaceTest, LinksToFilesTheRunReadsLeadOnlyToTheirOwnersFiles) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    std::uint32_t linkOwner;
+    std::uint32_t fileOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"group-writable, a member's link to the run's file", 0775, Stranger, RunUser, false},
+      {"group-writable, a member's link to her own file", 0775, Stranger, Stranger, true},
+      {"group-writable, the folder owner's link to root's file", 0775, Board, 0, false},
+      {"group-writable, the run's own link to root's file", 0775, RunUser, 0, true},
+      {"sticky and world-writable, a stranger's link to root's file", 01777, Stranger, 0, false},
+      {"writable by others only, a stranger's link", 0757, Stranger, 0, false},
+      {"a folder only its owner writes, anybody's link", 0755, Stranger, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    folderWithLink("shared", c.mode, Board, c.linkOwner);
+    fake::setOwner("victim", c.fileOwner, c.fileOwner);
+    FilePlace place;
+    RefusedLink refused;
+    int result = findPlace("shared/BLT", LinkRule::GuardReads, place, &refused);
+    HeldHandle file;
+    int opened = openToRead("shared/BLT", platform::ReadMode::NoWait, anyKind, file);
+    if (c.followed) {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(place.status.id, platform::idOfPath("victim"));
+      ASSERT_EQ(opened, 0);
+      EXPECT_EQ(platform::idOfHandle(file.get()), platform::idOfPath("victim"));
+    } else {
+      EXPECT_EQ(result, -EACCES);
+      EXPECT_EQ(refused.path, "shared/BLT");
+      EXPECT_EQ(refused.target, "../victim");
+      EXPECT_EQ(refused.owner, c.linkOwner);
+      EXPECT_EQ(opened, -EACCES);
+      EXPECT_FALSE(file.held());
+    }
+  }
+}
+
+// The file opened is the file judged: a file of root renamed over the
+// member's own file after the walk looked at it is refused at the open.
+TEST_F(FilePlaceTest, AFileSwappedInAfterTheLookIsJudgedWhenOpened) {
+  folderWithLink("shared", 0775, Board, Stranger);
+  fake::addFolder("home");
+  fake::addFile("home/own", "hers");
+  fake::setOwner("home/own", Stranger, Stranger);
+  fake::addSymlink("shared/BLT", "../home/own");
+  fake::setOwner("shared/BLT", Stranger, Stranger);
+  fake::addFile("home/swap", "root's secret");
+  fake::replaceAfterLook("home/own", "home/swap");
+  HeldHandle file;
+  RefusedLink refused;
+  EXPECT_EQ(openToRead("shared/BLT", platform::ReadMode::NoWait, anyKind, file, &refused), -EACCES);
+  EXPECT_FALSE(file.held());
+  EXPECT_EQ(refused.path, "shared/BLT");
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// Links of two owners on one path bind the file to both, which no file is.
+TEST_F(FilePlaceTest, LinksOfTwoOwnersOnOnePathLeadNowhere) {
+  fake::addFolder("a");
+  fake::setMode("a", 0777);
+  fake::addFolder("b");
+  fake::setMode("b", 0777);
+  fake::addFile("file", "x");
+  fake::setOwner("file", Stranger, Stranger);
+  fake::addSymlink("a/first", "../b/second");
+  fake::setOwner("a/first", Board, Board);
+  fake::addSymlink("b/second", "../file");
+  fake::setOwner("b/second", Stranger, Stranger);
+  FilePlace place;
+  RefusedLink refused;
+  EXPECT_EQ(findPlace("a/first", LinkRule::GuardReads, place, &refused), -EACCES);
+  EXPECT_EQ(refused.path, "a/../b/second");  // as walked
+  EXPECT_EQ(refused.owner, Stranger);
+  // One owner's two links lead to that owner's file.
+  fake::setOwner("a/first", Stranger, Stranger);
+  EXPECT_EQ(findPlace("a/first", LinkRule::GuardReads, place, &refused), 0);
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -26,6 +26,11 @@ int TextReader::openNoWait(const std::string& path) {
   return take(platform::openReadNoWait(path));
 }
 
+void TextReader::adopt(platform::Handle h) {
+  close();
+  take(h);
+}
+
 int TextReader::take(platform::Handle h) {
   if (h < 0)
     return h;

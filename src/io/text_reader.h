@@ -38,11 +38,8 @@ class TextReader {
   int open(const std::string& path);
   // The same, but never waits (see platform::openReadNoWait).
   int openNoWait(const std::string& path);
-  // Reads from `h`, opened elsewhere (see openOfKind), which it then owns.
-  void adopt(platform::Handle h) {
-    close();
-    take(h);
-  }
+  // Reads from `h`, a handle opened elsewhere, and closes it in the end.
+  void adopt(platform::Handle h);
   bool isOpen() const { return handle_ >= 0; }
   platform::Handle handle() const { return handle_; }
   // Closes the file; a failure to close a file that was only read is of no

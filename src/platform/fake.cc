@@ -413,6 +413,10 @@ void setOwner(const std::string& given, std::uint32_t owner, std::uint32_t group
   file->group = group;
 }
 
+void setListWriters(const std::string& given, const platform::ListWriters& writers) {
+  lookup(canonical(given))->listWriters = writers;
+}
+
 std::uint32_t ownerOf(const std::string& given) {
   const std::string path = canonical(given);
   platform::NameStatus status;
@@ -836,6 +840,27 @@ int mayWriteThrough(Handle h) {
   if (!open)
     return -EBADF;
   return open->writable || open->folder ? 0 : -EBADF;
+}
+
+// As openExisting, but at the name itself: a link there is not followed.
+Handle openExistingAt(Handle folder, const std::string& name, ReadMode mode) {
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  if (machine().symlinks.count(*path) != 0) {
+    noteOpen();
+    ++machine().opens;
+    return -ELOOP;
+  }
+  return openExisting(*path, mode == ReadMode::ReadWrite, mode == ReadMode::Waiting);
+}
+
+int listWriters(Handle h, ListWriters& writers) {
+  OpenFile* open = handleOf(h);
+  if (!open || open->folder)
+    return -EBADF;
+  writers = open->file->listWriters;
+  return 0;
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {

@@ -80,6 +80,8 @@ unsigned modeOf(const std::string& path);
 // Owner and group of a file, an added folder, or a symbolic link itself.
 void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
 std::uint32_t ownerOf(const std::string& path);
+// What the access control list of the file at `path` lets others write.
+void setListWriters(const std::string& path, const platform::ListWriters& writers);
 std::uint32_t groupOf(const std::string& path);
 // The user the run acts as and the groups it belongs to, its own group first.
 void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups);

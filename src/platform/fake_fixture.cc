@@ -107,6 +107,11 @@ int removeFile(const std::string& given) {
   return removeName(path);
 }
 
+bool Scratch::grantWrite(const std::string& name, std::uint32_t user) const {
+  fake::setListWriters(*this / name, platform::ListWriters{{user}, false});
+  return true;
+}
+
 int openHandles() {
   return fake::openHandles();
 }

@@ -39,6 +39,7 @@ struct FakeFile {
   // (kind Device), which opens only in a process with a controlling terminal.
   bool socket = false;
   bool terminal = false;
+  platform::ListWriters listWriters;
 };
 
 struct OpenFile {

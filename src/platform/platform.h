@@ -219,6 +219,35 @@ int mayOpenForWritingAt(Handle folder, const std::string& name);
 // a handle open for reading only (a descriptor the run was handed so).
 // Always 0 on Windows, where the run is handed no descriptors by name.
 int mayWriteThrough(Handle h);
+// How openExistingAt opens a file that the run reads.
+enum class ReadMode {
+  // Reading only, waiting as the OS does (a FIFO's open waits for its
+  // writer), as openRead.
+  Waiting,
+  // Reading only and never waiting, as openReadNoWait.
+  NoWait,
+  // Reading and writing, never waiting, as openReadWrite.
+  ReadWrite,
+};
+// Opens the existing `name` in `folder` as `mode` says, never creating or
+// truncating it, and takes no lock. A link at the name is not followed
+// (-ELOOP).
+Handle openExistingAt(Handle folder, const std::string& name, ReadMode mode);
+
+// Who, besides the owner, an access control list lets write a file: the
+// users and groups its entries name, and the file's own group, each as far
+// as the list's mask lets the entry write.
+struct ListWriters {
+  std::vector<std::uint32_t> users;
+  bool groups = false;
+  friend bool operator==(const ListWriters&, const ListWriters&) = default;
+};
+// The writers the access control list of the file open at `h` names. A file
+// without a list beyond its permission bits, or on a file system that keeps
+// none, has none. Windows reports none (see the manual). Result: 0, or minus
+// an error number.
+int listWriters(Handle h, ListWriters& writers);
+
 // Gives `from` in `folder` the name `to` there in one step, replacing what
 // had that name: a reader of `to` finds the old file or the new one. On
 // Windows the new file keeps the old one's read-only, hidden and other

@@ -584,6 +584,62 @@ TEST(Platform, LinksInAHeldFolderAreNeverFollowed) {
   platform::closeFile(folder);
 }
 
+// The files a run reads are opened at a name in a held folder, a link
+// there never followed, as each mode asks.
+TEST(Platform, ExistingFilesOpenInAHeldFolderForReading) {
+  Scratch dir;
+  dir.writeFile("file", "bytes");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "file", name);
+  ASSERT_GE(folder, 0);
+  for (platform::ReadMode mode :
+       {platform::ReadMode::Waiting, platform::ReadMode::NoWait, platform::ReadMode::ReadWrite}) {
+    platform::Handle h = platform::openExistingAt(folder, "file", mode);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(readAll(h), "bytes");
+    EXPECT_EQ(platform::idOfHandle(h), platform::idOfPath(dir / "file"));
+    platform::closeFile(h);
+    EXPECT_LT(platform::openExistingAt(folder, "none", mode), 0);
+    EXPECT_FALSE(dir.exists("none"));
+  }
+  if (twin().symlinks) {
+    dir.makeSymlink("tofile", "file");
+    EXPECT_EQ(platform::openExistingAt(folder, "tofile", platform::ReadMode::NoWait), -ELOOP);
+    EXPECT_EQ(platform::openExistingAt(folder, "tofile", platform::ReadMode::ReadWrite), -ELOOP);
+  }
+  if (twin().fifos) {
+    dir.makeFifo("fifo");
+    for (platform::ReadMode mode : {platform::ReadMode::NoWait, platform::ReadMode::ReadWrite}) {
+      platform::Handle h = platform::openExistingAt(folder, "fifo", mode);
+      ASSERT_GE(h, 0);
+      EXPECT_EQ(platform::kindOfHandle(h), FileKind::Other);
+      platform::closeFile(h);
+    }
+  }
+  platform::closeFile(folder);
+}
+
+// Who an access control list lets write a file, besides its owner: none
+// for a file with its permission bits alone.
+TEST(Platform, WritersAnAccessControlListNames) {
+  Scratch dir;
+  dir.writeFile("plain", "x");
+  dir.writeFile("shared", "x");
+  platform::Handle plain = platform::openRead(dir / "plain");
+  ASSERT_GE(plain, 0);
+  platform::ListWriters writers{{7}, true};
+  EXPECT_EQ(platform::listWriters(plain, writers), 0);
+  EXPECT_EQ(writers, platform::ListWriters{});
+  platform::closeFile(plain);
+  if (!dir.grantWrite("shared", 4242))
+    GTEST_SKIP() << "no access control lists here";
+  platform::Handle shared = platform::openRead(dir / "shared");
+  ASSERT_GE(shared, 0);
+  ASSERT_EQ(platform::listWriters(shared, writers), 0);
+  EXPECT_EQ(writers.users, std::vector<std::uint32_t>{4242});
+  platform::closeFile(shared);
+}
+
 // A device is written where it stands, never replaced.
 TEST(Platform, DevicesAreWrittenInPlaceInAHeldFolder) {
   Scratch dir;

@@ -53,6 +53,10 @@ class Scratch {
   // `name` to `user` and `group`, and sets its permission bits.
   void setOwner(const std::string& name, std::uint32_t user, std::uint32_t group) const;
   void setMode(const std::string& name, unsigned mode) const;
+  // Gives the file an access control list entry that lets user `user`
+  // write it. Result: false where the twin or its file system keeps no
+  // such lists.
+  bool grantWrite(const std::string& name, std::uint32_t user) const;
   // A device that opens for reading and for writing, as a platform path.
   std::string device() const;
   // A path every write to which fails because the disk is full; empty where

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/acl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <acl/libacl.h>
 
 #include <cerrno>
 #include <csignal>
@@ -517,6 +520,63 @@ bool isTerminalDevice(const struct stat& st) {
 
 }  // namespace
 
+// The folder's name opened without following a link there (O_NOFOLLOW: a
+// link is ELOOP), and a FIFO's open never waiting where the mode says so.
+Handle openExistingAt(Handle folder, const std::string& name, ReadMode mode) {
+  switch (mode) {
+    case ReadMode::Waiting:
+      return openAt(folder, name, O_RDONLY | O_NOFOLLOW);
+    case ReadMode::NoWait:
+      return waitingAgain(openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    case ReadMode::ReadWrite:
+      break;
+  }
+  return waitingAgain(openAt(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+}
+
+namespace {
+
+bool entryWrites(acl_entry_t entry) {
+  acl_permset_t permissions;
+  return acl_get_permset(entry, &permissions) == 0 && acl_get_perm(permissions, ACL_WRITE) == 1;
+}
+
+// The list's entries, each written into `writers` as far as the mask lets
+// it write. Result: 0, or minus an error number.
+int collectWriters(acl_t list, ListWriters& writers) {
+  bool masked = false;
+  bool maskWrites = true;
+  acl_entry_t entry;
+  for (int got = acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+       got = acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+    acl_tag_t tag;
+    if (acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK) {
+      masked = true;
+      maskWrites = entryWrites(entry);
+    }
+  }
+  for (int got = acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+       got = acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+    acl_tag_t tag;
+    if (acl_get_tag_type(entry, &tag) != 0)
+      return static_cast<int>(failure());
+    if (!entryWrites(entry) || (masked && !maskWrites))
+      continue;
+    if (tag == ACL_USER) {
+      void* qualifier = acl_get_qualifier(entry);
+      if (qualifier == nullptr)
+        return static_cast<int>(failure());
+      writers.users.push_back(static_cast<std::uint32_t>(*static_cast<uid_t*>(qualifier)));
+      acl_free(qualifier);
+    } else if (tag == ACL_GROUP || tag == ACL_GROUP_OBJ) {
+      writers.groups = true;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int mayOpenForWritingAt(Handle folder, const std::string& name) {
   if (!isOneName(name))
     return -ENOENT;
@@ -543,6 +603,22 @@ int mayWriteThrough(Handle h) {
   if (flags < 0)
     return static_cast<int>(failure());
   return (flags & O_ACCMODE) == O_RDONLY ? -EBADF : 0;
+}
+
+int listWriters(Handle h, ListWriters& writers) {
+  writers = ListWriters{};
+  // A list of the three permission classes alone is the permission bits.
+  int extended = acl_extended_fd(h);
+  if (extended == 0 || (extended < 0 && (errno == ENOTSUP || errno == ENOSYS)))
+    return 0;
+  if (extended < 0)
+    return static_cast<int>(failure());
+  acl_t list = acl_get_fd(h);
+  if (list == nullptr)
+    return errno == ENOTSUP || errno == ENOSYS ? 0 : static_cast<int>(failure());
+  int result = collectWriters(list, writers);
+  acl_free(list);
+  return result;
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/acl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,6 +60,18 @@ bool Scratch::exists(const std::string& name) const {
 
 void Scratch::makeFolder(const std::string& name) const {
   ASSERT_EQ(::mkdir((*this / name).c_str(), 0755), 0) << name;
+}
+
+// The entry is added with the mask that lets it write, as setfacl -m adds
+// it; a file system without access control lists refuses the list.
+bool Scratch::grantWrite(const std::string& name, std::uint32_t user) const {
+  const std::string text = "u::rw-,g::r--,o::r--,u:" + std::to_string(user) + ":rw-,m::rw-";
+  acl_t list = acl_from_text(text.c_str());
+  if (list == nullptr)
+    return false;
+  int result = acl_set_file((*this / name).c_str(), ACL_TYPE_ACCESS, list);
+  acl_free(list);
+  return result == 0;
 }
 
 void Scratch::makeFifo(const std::string& name) const {

@@ -863,6 +863,26 @@ int mayWriteThrough(Handle /*h*/) {
   return 0;
 }
 
+Handle openExistingAt(Handle folder, const std::string& name, ReadMode mode) {
+  std::wstring path = nameInFolder(folder, name);
+  if (path.empty())
+    return -EBADF;
+  DWORD access = mode == ReadMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE file = CreateFileW(systemPath(path).c_str(), access,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return failure();
+  return keep(file);
+}
+
+// The security of NTFS files is not judged here: Windows keeps no owner and
+// no permission bits in NameStatus either (see the manual).
+int listWriters(Handle /*h*/, ListWriters& writers) {
+  writers = ListWriters{};
+  return 0;
+}
+
 // ReplaceFileW gives the new file the old one's identity on the volume; the
 // read-only and hidden attributes, which not every version keeps (wine drops
 // read-only), are put back by hand. A read-only file is made writable for the

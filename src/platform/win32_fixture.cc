@@ -231,6 +231,11 @@ std::string Scratch::fullDisk() const {
   return underWine() ? "Z:\\dev\\full" : std::string();
 }
 
+// The security of NTFS files is not what the platform reports on Windows.
+bool Scratch::grantWrite(const std::string& /*name*/, std::uint32_t /*user*/) const {
+  return false;
+}
+
 std::string Scratch::device() const {
   return "NUL";
 }

@@ -1,5 +1,7 @@
 #include "users/users_file.h"
 
+#include <cerrno>
+
 #include "base/dos_error.h"
 #include "io/console.h"
 #include "io/errors.h"
@@ -17,21 +19,40 @@ bool isRegular(platform::FileKind kind) {
 
 }  // namespace
 
-platform::Handle openShared(const std::string& path, int& error) {
+platform::Handle openShared(const std::string& path, int& error, RefusedLink* refused) {
+  error = 0;
   // A FIFO or a device would never end the scan (the read-write open of a
-  // FIFO is its own writer): only a regular file is opened. Another process
-  // may hold the file for a moment; try again at once.
+  // FIFO is its own writer): only a regular file is opened. The path is
+  // followed as for every file the run reads: a link that others planted in
+  // a shared folder is not, and the file counts as not found.
+  // Another process may hold the file for a moment; try again at once.
+  RefusedLink link;
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-    platform::Handle h = openOfKind(path, platform::openReadWrite, isRegular, error);
-    if (h >= 0 || error == 0)
-      return h;
+    HeldHandle opened;
+    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegular, opened, &link);
+    if (result == RefusedKind) {
+      error = 0;
+      return -1;
+    }
+    if (result < 0) {
+      error = -result;
+      // A link refused now is refused again.
+      if (result == -EACCES && !link.path.empty()) {
+        if (refused != nullptr)
+          *refused = link;
+        return -1;
+      }
+      continue;
+    }
+    error = 0;
+    return opened.release();
   }
   return -1;
 }
 
 platform::Handle openShared(const std::string& path) {
   int error = 0;
-  return openShared(path, error);
+  return openShared(path, error, nullptr);
 }
 
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "io/file_place.h"
 #include "platform/platform.h"
 
 namespace quarlen {
@@ -21,9 +22,12 @@ namespace quarlen {
 // A handle open for reading and writing, or -1 after three failed attempts;
 // prints nothing. Anything but a regular file (a folder, a FIFO, a device) is
 // -1 at once, never opened, or closed again at once when that is what the
-// open met. `error` then tells why: the error number of the last open that
-// failed, or 0 when the file was no regular file.
-platform::Handle openShared(const std::string& path, int& error);
+// open met. The path is followed as the run follows the files it reads (see
+// io/file_place.h): a link refused there is -1 at once too, with EACCES, and
+// is described in `refused` when that is given. `error` then tells why: the
+// error number of the last open that failed, or 0 when the file was no
+// regular file.
+platform::Handle openShared(const std::string& path, int& error, RefusedLink* refused = nullptr);
 platform::Handle openShared(const std::string& path);
 // Reads record `recordNumber`, the recordSize bytes from recordNumber *
 // recordSize on, in one read call. Bytes read (fewer at the end of the file, 0

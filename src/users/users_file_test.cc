@@ -47,9 +47,10 @@ TEST_F(UsersFile, OpenMakesThreeAttempts) {
     if (h >= 0)
       closeHandle(h);
   }
+  // A name with nothing at it is looked at three times, and never opened.
   fake::reset();
   EXPECT_EQ(openShared("missing"), -1);
-  EXPECT_EQ(fake::openCalls(), 3);
+  EXPECT_EQ(fake::openCalls(), 0);
 }
 
 // A FIFO or a device (a modem line) is never opened for writing, nor a

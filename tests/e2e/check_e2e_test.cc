@@ -313,15 +313,17 @@ TEST(CheckEndToEnd, AConfigurationPathTooLong) {
   EXPECT_EQ(lastLine(run.console), "ERROR:  Configuration file not found.");
 }
 
-// As for --help: a file named --check is the configuration.
-TEST(CheckEndToEnd, AConfigurationNamedCheckIsRun) {
+// A file named --check is never the configuration: the check runs, and
+// nothing is written.
+TEST(CheckEndToEnd, AFileNamedCheckIsNeverTheConfiguration) {
   TempDir dir;
   writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10));
   writeFile(dir / "--check", configLines({"USERS", "BLT", "NUL", "0", "0", "T", "MA"}));
+  writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "0", "0", "T", "MA"}));
   RunOutcome run = runQuarlenBinary({"--check", "quarlen.cnf"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_TRUE(run.console.ends_with("\nComplete\n")) << run.console;
-  EXPECT_TRUE(fileExists(dir / "BLT"));
+  EXPECT_TRUE(run.console.ends_with("Tonight's run would succeed.\n")) << run.console;
+  EXPECT_FALSE(fileExists(dir / "BLT"));
 }
 
 }  // namespace

@@ -23,33 +23,93 @@ TEST(DriverEndToEnd, NoArgumentsShowsUsageAndExits0) {
   EXPECT_EQ(run.console, bannerText() + UsageText);
 }
 
-TEST(DriverEndToEnd, HelpShowsUsageAndTheManual) {
+std::string helpText(const std::string& manual) {
+  return "Switches, after the configuration file, in upper or lower case:\n"
+         "  /A  writes the bulletin with ASCII characters only (+ - |)\n"
+         "  /I  writes the bulletin with the IBM double-line box (the default)\n"
+         "  /G  adds the ANSI colour bulletin <bulletin>g\n"
+         "\n"
+         "Options, as the first argument:\n"
+         "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
+         "                       nothing is scanned or written\n"
+         "  --help               shows this text\n"
+         "  --version            shows the version and the licence\n"
+         "A configuration file named like an option is given as ./--check.\n"
+         "\n"
+         "Example:\n"
+         "  quarlen quarlen.cnf /G\n"
+         "\n"
+         "More in the manual, " +
+         manual + ".\n";
+}
+
+const std::string VersionText =
+    "quarlen 1.0\n"
+    "Copyright (c) 2026 The QUARLEN developers\n"
+    "License: MIT, as the LICENSE file that comes with the program says.\n"
+    "The software is provided \"as is\", without warranty of any kind.\n";
+
+TEST(DriverEndToEnd, HelpShowsUsageWhatEachSwitchDoesAndTheManual) {
   TempDir dir;
   const std::string manual = testingWindows() ? "quarlen.txt" : "man quarlen";
   for (const char* option : {"--help", "-h", "-?", "/?"}) {
     SCOPED_TRACE(option);
     RunOutcome run = runQuarlenStreams({option}, dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.standardOutput, bannerText() + UsageText + "More in the manual, " + manual +
-                                      ": --check, --version, the configuration file.\n");
+    EXPECT_EQ(run.standardOutput, bannerText() + UsageText + helpText(manual));
     EXPECT_EQ(run.standardError, "");
   }
 }
 
-TEST(DriverEndToEnd, VersionIsTheProjectsVersion) {
+TEST(DriverEndToEnd, VersionIsTheProjectsVersionAndLicence) {
   TempDir dir;
   RunOutcome run = runQuarlenStreams({"--version"}, dir.path());
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.standardOutput, "quarlen 1.0\n");
+  EXPECT_EQ(run.standardOutput, VersionText);
   EXPECT_EQ(run.standardError, "");
 }
 
-// A configuration file of an option's name is read as the configuration.
-TEST(DriverEndToEnd, AConfigurationNamedHelpIsRun) {
+// Each option's name planted as a file in the board's folder: the option is
+// taken, and no file of the folder is written or changed.
+TEST(DriverEndToEnd, AFileNamedLikeAnOptionIsNeverTheConfiguration) {
   TempDir dir;
+  const std::string planted = configLines({"USERS", "BLT", "NUL", "0", "0", "T", "MA"});
+  const std::vector<std::string> names = {"--help", "-h", "-?", "--version", "--check"};
+  for (const std::string& name : names)
+    writeFile(dir / name, planted);
   writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10));
-  writeFile(dir / "--help", configLines({"USERS", "BLT", "NUL", "0", "0", "T", "MA"}));
-  RunOutcome run = runQuarlenBinary({"--help"}, dir.path());
+  writeFile(dir / "q.cnf", planted);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0},
+      {{"-h"}, 0},
+      {{"-?"}, 0},
+      {{"--help", "/G"}, 0},
+      {{"--version"}, 0},
+      {{"--chek"}, 2},
+      {{"--check", "--chek"}, 2},
+      {{"--check", "q.cnf", "/G"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunOutcome run = runQuarlenStreams(c.args, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.standardOutput << run.standardError;
+    EXPECT_FALSE(fileExists(dir / "BLT"));
+    EXPECT_FALSE(fileExists(dir / "BLTg"));
+    EXPECT_EQ(run.standardOutput.find("Complete"), std::string::npos);
+    for (const std::string& name : names)
+      EXPECT_EQ(readFile(dir / name), planted) << name;
+  }
+  RunOutcome mistyped = runQuarlenStreams({"--chek"}, dir.path());
+  EXPECT_EQ(mistyped.standardOutput, "");
+  EXPECT_EQ(mistyped.standardError,
+            "quarlen: unrecognized option '--chek'\nTry 'quarlen --help' for more information.\n");
+
+  // Given with its folder, the file is the configuration.
+  RunOutcome run = runQuarlenBinary({"./--help"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.console, bannerText() +
                              "Checking user\n\r# 0\r# 1\n1 cities found.\nSorting...\n\n"

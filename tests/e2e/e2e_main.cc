@@ -11,6 +11,8 @@
 //
 // Programs whose names end in ".exe" are taken for Windows programs.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,6 +33,10 @@ bool takeFlag(std::string_view arg, std::string_view name, std::string& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The files the tests write are the test's own and nobody else's, as a
+  // sysop's are: under a umask that lets the group write, every
+  // configuration a test writes would be refused.
+  ::umask(022);
   ::testing::InitGoogleTest(&argc, argv);
   quarlen::test::ProgramsUnderTest programs = quarlen::test::programsUnderTest();
   for (int i = 1; i < argc; ++i) {
