@@ -45,7 +45,6 @@ constexpr char UnbrokenBlank = '\x1f';
 constexpr int CarriageReturn = TextReader::CarriageReturn;
 constexpr int LineFeed = TextReader::LineFeed;
 constexpr unsigned char FirstPrintable = 32;
-constexpr unsigned char Delete = 127;
 
 // The conversion that gives every line one CR LF, whatever it ended with:
 // safe to run again on a file that has them already, as unix2dos is not on a
@@ -141,25 +140,11 @@ std::string runtimeErrorLine(int code, std::string_view stage) {
 }
 
 // A text with its control characters and the bytes beyond ASCII made
-// visible: ^M for CR, ^J for LF, <82> for a byte of code page 437's upper
-// half, between quotes, so that blanks at either end show too.
+// visible as every console line shows bytes from outside (^M for CR, ^J for
+// LF, <82> for a byte of code page 437's upper half), between quotes, so
+// that blanks at either end show too.
 std::string quoted(Bytes bytes) {
-  constexpr std::string_view Hex = "0123456789ABCDEF";
-  std::string text = "\"";
-  for (unsigned char c : bytes) {
-    if (c < FirstPrintable) {
-      text += '^';
-      text += static_cast<char>(c + '@');
-    } else if (c >= Delete) {
-      text += '<';
-      text += Hex[c >> 4];
-      text += Hex[c & 0xF];
-      text += '>';
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text + "\"";
+  return "\"" + visibleText(asChars(bytes)) + "\"";
 }
 
 std::string quoted(std::string_view text) {
