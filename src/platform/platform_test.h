@@ -53,7 +53,9 @@ class Scratch {
   // `name` to `user` and `group`, and sets its permission bits.
   void setOwner(const std::string& name, std::uint32_t user, std::uint32_t group) const;
   void setMode(const std::string& name, unsigned mode) const;
-  // A device that opens for reading and for writing, as a platform path.
+  // A device that opens for reading and for writing, as a platform path: on
+  // POSIX the folder's own null device (a node it makes), and its own full
+  // one below.
   std::string device() const;
   // A path every write to which fails because the disk is full; empty where
   // the twin has none.

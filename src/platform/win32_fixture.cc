@@ -115,11 +115,6 @@ int failure() {
   return -platform::errnoOfWindowsError(GetLastError());
 }
 
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 }  // namespace
 
 Scratch::Scratch() {
@@ -225,10 +220,12 @@ bool mayActAsOthers() {
   return false;
 }
 
-// Wine maps its drive Z: onto the Unix root, so Linux's full device is at
-// hand there; Windows itself has no such device.
+// Windows has no full device. Under wine the Linux machine's own is at hand
+// (Z:\dev\full), but no test names the machine's devices: a faulty build
+// could rename a file over it. The end-to-end tests run the exe against a
+// full device node of their own.
 std::string Scratch::fullDisk() const {
-  return underWine() ? "Z:\\dev\\full" : std::string();
+  return std::string();
 }
 
 std::string Scratch::device() const {
