@@ -21,11 +21,7 @@
 #include <stdexcept>
 
 #include "platform/platform_test.h"
-
-namespace quarlen::platform {
-// win32.cc's table of Win32 error numbers, as errno names.
-int errnoOfWindowsError(DWORD win32);
-}  // namespace quarlen::platform
+#include "platform/win32.h"
 
 namespace quarlen::contract {
 
