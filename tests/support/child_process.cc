@@ -69,6 +69,8 @@ bool mountOwnDev() {
     ::signal(stop, SIG_DFL);
   if (setup.ignoreFileSizeSignal)
     ::signal(SIGXFSZ, SIG_IGN);
+  if (setup.ignoreHangUp)
+    ::signal(SIGHUP, SIG_IGN);
   if (setup.user >= 0) {
     if (setup.groups.empty() || ::setgroups(setup.groups.size(), setup.groups.data()) != 0 ||
         ::setgid(setup.groups.front()) != 0 || ::setuid(static_cast<uid_t>(setup.user)) != 0)

@@ -29,6 +29,8 @@ struct ChildSetup {
   // SIGXFSZ ignored, so that a write past the limit fails (EFBIG) instead of
   // ending the process.
   bool ignoreFileSizeSignal = false;
+  // SIGHUP ignored, as nohup starts a command: a hang-up must not end it.
+  bool ignoreHangUp = false;
   // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
   // The child runs as this user, with these groups (the first its own),
