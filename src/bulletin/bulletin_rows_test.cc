@@ -157,6 +157,7 @@ const CallerBytesCase CallerBytesCases[] = {
     {"bell, backspace, form feed", "AYER\x07\x08\x0c, MA", "AYER???, MA"},
     {"CR, LF and NUL", std::string("A\rB\nC\0D, MA", 11), "A?B?C?D, MA"},
     {"code 31 and DEL", "AYER\x1f\x7f, MA", "AYER??, MA"},
+    {"DEL as the label's last byte", "SALEM, OR\x7f", "SALEM, OR?"},
     {"board colour code", "@X1FWORCESTER, MA", "?X1FWORCESTER, MA"},
     {"board macros", "A@HANGUP@Z, MA", "A?HANGUP?Z, MA"},
     {"blank to tilde and code 128 on stay", " !?~\x80\x90\xff, MA", " !?~\x80\x90\xff, MA"},

@@ -213,6 +213,30 @@ TEST_F(FilePlaceTest, PathsThatLeadNowhere) {
   }
 }
 
+// The kernel follows 40 links in one lookup, and fails the 41st: so does the
+// walk, for a chain of links each to the next.
+TEST_F(FilePlaceTest, FortyLinksAreFollowedAndTheFortyFirstIsALoop) {
+  fake::addFile("b", "x");
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    const std::string prefix = "chain" + std::to_string(links) + "-";
+    // prefix1 -> prefix2 -> ... -> prefixN -> b
+    for (int i = 1; i <= links; ++i)
+      fake::addSymlink(prefix + std::to_string(i),
+                       i == links ? "b" : prefix + std::to_string(i + 1));
+    FilePlace place;
+    const int result = find(prefix + "1", LinkRule::AsTheSystem, place);
+    if (links == 40) {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(place.name, "b");
+      EXPECT_EQ(place.status.id, platform::idOfPath("b"));
+    } else {
+      EXPECT_EQ(result, -ELOOP);
+    }
+  }
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
 // The system's names for the run's own descriptors lead to those
 // descriptors, named directly or through a link.
 TEST_F(FilePlaceTest, TheRunsOwnDescriptors) {
@@ -226,6 +250,15 @@ TEST_F(FilePlaceTest, TheRunsOwnDescriptors) {
     EXPECT_TRUE(place.descriptor.held());
     EXPECT_FALSE(place.folder.held());
     EXPECT_EQ(place.status.id, platform::idOfPath("console.log"));
+  }
+  // Only as the whole path, or as the last link's text: on the way, a link
+  // to /dev/stdout is a path like any other, and here (no /dev on this
+  // machine) it leads nowhere.
+  for (const char* path : {"out/x", "/dev/stdout/x", "/dev/fd/1/x"}) {
+    SCOPED_TRACE(path);
+    FilePlace place;
+    EXPECT_EQ(find(path, LinkRule::GuardSharedFolders, place), -ENOENT);
+    EXPECT_FALSE(place.descriptor.held());
   }
   EXPECT_EQ(fake::openHandles(), 0);
 }
@@ -321,6 +354,42 @@ TEST_F(FilePlaceTest, LinksOfTwoOwnersOnOnePathLeadNowhere) {
   // One owner's two links lead to that owner's file.
   fake::setOwner("a/first", Stranger, Stranger);
   EXPECT_EQ(findPlace("a/first", LinkRule::GuardReads, place, &refused), 0);
+}
+
+// Who may put another file at a name: in a sticky folder only the file's
+// owner, the folder's owner and root; elsewhere anyone who may write there.
+// The expected answers are the system's rule, written out.
+TEST_F(FilePlaceTest, WhoMayReplaceAFileInAStickyFolder) {
+  struct Case {
+    const char* name;
+    unsigned folderMode;
+    std::uint32_t folderOwner;
+    std::uint32_t fileOwner;
+    std::uint32_t runUser;
+    bool may;
+  };
+  const Case cases[] = {
+      {"a stranger's file, sticky folder of the board", 01777, Board, Stranger, RunUser, false},
+      {"root, a stranger's file, sticky folder of the board", 01777, Board, Stranger, 0, true},
+      {"the run's own file, sticky folder", 01777, Board, RunUser, RunUser, true},
+      {"a stranger's file, the run's own sticky folder", 01777, RunUser, Stranger, RunUser, true},
+      {"a stranger's file, no sticky bit", 0777, Board, Stranger, RunUser, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::setRunUser(c.runUser, {c.runUser});
+    platform::NameStatus folder;
+    folder.kind = platform::FileKind::Directory;
+    folder.mode = c.folderMode;
+    folder.owner = c.folderOwner;
+    platform::NameStatus file;
+    file.kind = platform::FileKind::Regular;
+    file.mode = 0644;
+    file.owner = c.fileOwner;
+    EXPECT_EQ(mayReplaceIn(folder, file), c.may);
+    // Nothing stands at the name: there is nothing to keep.
+    EXPECT_TRUE(mayReplaceIn(folder, platform::NameStatus{}));
+  }
 }
 
 }  // namespace

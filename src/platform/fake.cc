@@ -954,6 +954,9 @@ int descriptorNamed(const std::string& path) {
     if (!path.starts_with(folder) || path.size() == folder.size() ||
         path.size() > folder.size() + 9)
       continue;
+    // The systems' own folders of descriptors know no leading zero.
+    if (path.size() > folder.size() + 1 && path[folder.size()] == '0')
+      return -1;
     int n = 0;
     for (char c : std::string_view(path).substr(folder.size())) {
       if (c < '0' || c > '9')

@@ -714,11 +714,23 @@ TEST(Platform, NamesOfTheRunsOwnDescriptors) {
     int descriptor;
   };
   const Case cases[] = {
-      {"/dev/stdin", 0},   {"/dev/stdout", 1}, {"/dev/stderr", 2},
-      {"/dev/fd/0", 0},    {"/dev/fd/12", 12}, {"/proc/self/fd/1", 1},
-      {"/dev/fd/", -1},    {"/dev/fd/1x", -1}, {"/dev/stdoutx", -1},
-      {"/dev/fd/1/x", -1}, {"dev/stdout", -1}, {"/proc/1/fd/1", -1},
-      {"/dev/null", -1},   {"", -1},
+      {"/dev/stdin", 0},
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/fd/0", 0},
+      {"/dev/fd/12", 12},
+      {"/proc/self/fd/1", 1},
+      {"/dev/fd/", -1},
+      {"/dev/fd/1x", -1},
+      {"/dev/stdoutx", -1},
+      {"/dev/fd/1/x", -1},
+      {"dev/stdout", -1},
+      {"/proc/1/fd/1", -1},
+      {"/dev/null", -1},
+      {"", -1},
+      // The system's own folders of descriptors know no leading zero.
+      {"/dev/fd/01", -1},
+      {"/proc/self/fd/007", -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::descriptorNamed(c.path), twin().descriptorNames ? c.descriptor : -1)

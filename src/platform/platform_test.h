@@ -57,7 +57,9 @@ class Scratch {
   // write it. Result: false where the twin or its file system keeps no
   // such lists.
   bool grantWrite(const std::string& name, std::uint32_t user) const;
-  // A device that opens for reading and for writing, as a platform path.
+  // A device that opens for reading and for writing, as a platform path: on
+  // POSIX the folder's own null device (a node it makes), and its own full
+  // one below.
   std::string device() const;
   // A path every write to which fails because the disk is full; empty where
   // the twin has none.

@@ -7,6 +7,7 @@
 #include <sys/acl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -123,12 +124,39 @@ bool mayActAsOthers() {
   return ::geteuid() == 0;
 }
 
+namespace {
+
+// The character device node `name` in the folder, made once (mknod): the
+// tests' devices are their own, never the machine's in /dev. Empty where the
+// test may not make one (not root).
+std::string deviceNode(const Scratch& dir, const std::string& name, dev_t number) {
+  const std::string path = dir / name;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+    return path;
+  if (::mknod(path.c_str(), S_IFCHR | 0666, number) != 0)
+    return std::string();
+  // On a file system mounted nodev the node is there but opens as nothing.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    ADD_FAILURE() << "device node " << path << " does not open: " << std::strerror(errno);
+    return std::string();
+  }
+  ::close(fd);
+  return path;
+}
+
+}  // namespace
+
+// The test's own null device. A test that may not make one (not root) may
+// not change /dev either, and is given the machine's.
 std::string Scratch::device() const {
-  return "/dev/null";
+  std::string node = deviceNode(*this, "null", ::makedev(1, 3));
+  return node.empty() ? "/dev/null" : node;
 }
 
 std::string Scratch::fullDisk() const {
-  return "/dev/full";
+  return deviceNode(*this, "full", ::makedev(1, 7));
 }
 
 namespace {

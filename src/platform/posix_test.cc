@@ -63,7 +63,7 @@ TEST(Posix, OpensThatNeverWaitLetReadsWait) {
   dir.writeFile("file", "x");
   for (platform::Handle h :
        {platform::openReadWrite(dir / "fifo"), platform::openReadNoWait(dir / "fifo"),
-        platform::openReadNoWait("/dev/zero"), platform::openReadNoWait(dir / "file")}) {
+        platform::openReadNoWait(dir.device()), platform::openReadNoWait(dir / "file")}) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);
     platform::closeFile(h);

@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/win32.h"
 
 namespace quarlen::platform {
 
@@ -99,9 +100,7 @@ constexpr ErrorName ErrorNames[] = {
 
 }  // namespace
 
-// Outside the unnamed namespace for win32_test.cc, which checks the table row
-// by row and declares this itself: it is no platform call.
-int errnoOfWindowsError(DWORD win32) {
+int errnoOfWindowsError(std::uint32_t win32) {
   for (const ErrorName& row : ErrorNames) {
     if (row.win32 == win32)
       return row.error;
@@ -418,19 +417,30 @@ Handle openReadNoWait(const std::string& path) {
   return openRead(path);
 }
 
-long readFile(Handle h, unsigned char* buffer, std::size_t n) {
+namespace {
+
+// A short count is only an end of file when the next read says so: keep
+// reading until the block is whole, the file ends or a read fails; from where
+// the file stands, or from `offset` when there is one. The handle is
+// synchronous, so ReadFile with an offset in its OVERLAPPED reads there and
+// returns when done.
+long readWhole(Handle h, unsigned char* buffer, std::size_t n, const std::uint64_t* offset) {
   HANDLE file = systemHandle(h);
   if (file == INVALID_HANDLE_VALUE)
     return -EBADF;
-  // A short count is only an end of file when the next read says so; keep
-  // reading until the block is whole, the file ends or a read fails.
   std::size_t got = 0;
   while (got < n) {
+    OVERLAPPED where{};
+    if (offset != nullptr) {
+      const std::uint64_t at = *offset + got;
+      where.Offset = static_cast<DWORD>(at);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD done = 0;
     DWORD chunk = static_cast<DWORD>(std::min(n - got, MaxTransfer));
-    if (!ReadFile(file, buffer + got, chunk, &done, nullptr)) {
+    if (!ReadFile(file, buffer + got, chunk, &done, offset == nullptr ? nullptr : &where)) {
       DWORD error = GetLastError();
-      // The end of a pipe whose writer has finished.
+      // The end of the file, or of a pipe whose writer has finished.
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
         break;
       return -errnoOfWindowsError(error);
@@ -442,34 +452,16 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n) {
   return static_cast<long>(got);
 }
 
+}  // namespace
+
+long readFile(Handle h, unsigned char* buffer, std::size_t n) {
+  return readWhole(h, buffer, n, nullptr);
+}
+
 long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n) {
-  HANDLE file = systemHandle(h);
-  if (file == INVALID_HANDLE_VALUE)
-    return -EBADF;
   if (offset > static_cast<std::uint64_t>(INT64_MAX))
     return -EINVAL;
-  // The handle is synchronous, so ReadFile with an offset in its OVERLAPPED
-  // reads there and returns when done. As readFile: a short count is only the
-  // end when the next read says so.
-  std::size_t got = 0;
-  while (got < n) {
-    std::uint64_t at = offset + got;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD done = 0;
-    DWORD chunk = static_cast<DWORD>(std::min(n - got, MaxTransfer));
-    if (!ReadFile(file, buffer + got, chunk, &done, &where)) {
-      DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF)
-        break;
-      return -errnoOfWindowsError(error);
-    }
-    if (done == 0)
-      break;
-    got += done;
-  }
-  return static_cast<long>(got);
+  return readWhole(h, buffer, n, &offset);
 }
 
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {
@@ -714,20 +706,30 @@ BOOL WINAPI removeTemporaryAndStop(DWORD event) {
 
 }  // namespace
 
-// What renameAt does when ReplaceFileW (with no backup name) fails with
-// `error`. ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old file is gone from its
-// name and the new one is still under its temporary name, so the new one is
-// moved into place at once: a run that gave up now would leave no file at
-// all. ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the new one, still under its
-// temporary name, has taken on the old one's streams and attributes; moving
-// it over the name finishes the replacement whether the old file still holds
-// that name or not. Outside the unnamed namespace for win32_test.cc, which
-// checks the decision row by row and declares it itself.
-enum class ReplaceStep { Done, Retry, MoveIntoPlace, Fail };
-
-ReplaceStep stepAfterReplaceFailed(DWORD error) {
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-    return ReplaceStep::MoveIntoPlace;
+// ReplaceFileW: ERROR_UNABLE_TO_MOVE_REPLACEMENT means the old file is gone
+// from its name and the new one is still under its temporary name, so the
+// new one is moved into place at once: a run that gave up now would leave no
+// file at all. ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the new one, still under
+// its temporary name, has taken on the old one's streams and attributes;
+// moving it over the name finishes the replacement whether the old file still
+// holds that name or not. A move to a free name finds it taken when another
+// run put its file there meanwhile. Every call retries a name another program
+// holds.
+ReplaceStep nextReplaceStep(ReplaceCall call, std::uint32_t error) {
+  if (error == ERROR_SUCCESS)
+    return ReplaceStep::Done;
+  switch (call) {
+    case ReplaceCall::MoveToFreeName:
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return ReplaceStep::Replace;
+      break;
+    case ReplaceCall::Replace:
+      if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return ReplaceStep::MoveIntoPlace;
+      break;
+    case ReplaceCall::MoveOverName:
+      break;
+  }
   return heldByAnotherProgram(error) ? ReplaceStep::Retry : ReplaceStep::Fail;
 }
 
@@ -887,6 +889,7 @@ int listWriters(Handle /*h*/, ListWriters& writers) {
 // read-only and hidden attributes, which not every version keeps (wine drops
 // read-only), are put back by hand. A read-only file is made writable for the
 // moment of the replacement and is read-only again whether or not it worked.
+// Each call's outcome goes to nextReplaceStep, which says what comes next.
 int renameAt(Handle folder, const std::string& from, const std::string& to) {
   std::wstring source = nameInFolder(folder, from);
   std::wstring target = nameInFolder(folder, to);
@@ -894,41 +897,40 @@ int renameAt(Handle folder, const std::string& from, const std::string& to) {
     return -EBADF;
   source = systemPath(source);
   target = systemPath(target);
+  auto outcome = [](BOOL worked) { return worked ? DWORD{ERROR_SUCCESS} : GetLastError(); };
+  DWORD error = ERROR_SUCCESS;
+  ReplaceStep step = ReplaceStep::Replace;
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-      return 0;
-    DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
-      return heldByAnotherProgram(error) ? -EBUSY : -errnoOfWindowsError(error);
-    // Another run put its file there meanwhile: replace it as any other.
-    attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-      return failure();
+    error = outcome(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
+    step = nextReplaceStep(ReplaceCall::MoveToFreeName, error);
+    if (step == ReplaceStep::Replace) {
+      attributes = GetFileAttributesW(target.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failure();
+    }
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-    return -EISDIR;
-  DWORD kept = attributes & KeptAttributes;
-  if (kept & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(target.c_str(), kept & ~FILE_ATTRIBUTE_READONLY);
-  BOOL replaced = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                               nullptr, nullptr);
-  DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
-  ReplaceStep step = replaced ? ReplaceStep::Done : stepAfterReplaceFailed(error);
-  if (step == ReplaceStep::MoveIntoPlace) {
-    // The old file, if still there, is writable for the moment: MoveFileExW
-    // refuses to move over a read-only file.
-    replaced = MoveFileExW(source.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    error = replaced ? ERROR_SUCCESS : GetLastError();
-    step = replaced                      ? ReplaceStep::Done
-           : heldByAnotherProgram(error) ? ReplaceStep::Retry
-                                         : ReplaceStep::Fail;
+  if (step == ReplaceStep::Replace) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      return -EISDIR;
+    DWORD kept = attributes & KeptAttributes;
+    if (kept & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(target.c_str(), kept & ~FILE_ATTRIBUTE_READONLY);
+    error = outcome(ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                 nullptr, nullptr));
+    step = nextReplaceStep(ReplaceCall::Replace, error);
+    if (step == ReplaceStep::MoveIntoPlace) {
+      // The old file, if still there, is writable for the moment: MoveFileExW
+      // refuses to move over a read-only file.
+      error = outcome(MoveFileExW(source.c_str(), target.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+      step = nextReplaceStep(ReplaceCall::MoveOverName, error);
+    }
+    // Onto the new file, or back onto the old one.
+    if (kept != 0)
+      SetFileAttributesW(target.c_str(), kept);
   }
-  // Onto the new file, or back onto the old one.
-  if (kept != 0)
-    SetFileAttributesW(target.c_str(), kept);
   if (step == ReplaceStep::Done)
     return 0;
   return step == ReplaceStep::Retry ? -EBUSY : -errnoOfWindowsError(error);

@@ -21,11 +21,7 @@
 #include <stdexcept>
 
 #include "platform/platform_test.h"
-
-namespace quarlen::platform {
-// win32.cc's table of Win32 error numbers, as errno names.
-int errnoOfWindowsError(DWORD win32);
-}  // namespace quarlen::platform
+#include "platform/win32.h"
 
 namespace quarlen::contract {
 
@@ -113,11 +109,6 @@ bool passable(const std::string& path) {
 
 int failure() {
   return -platform::errnoOfWindowsError(GetLastError());
-}
-
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 }  // namespace
@@ -225,10 +216,12 @@ bool mayActAsOthers() {
   return false;
 }
 
-// Wine maps its drive Z: onto the Unix root, so Linux's full device is at
-// hand there; Windows itself has no such device.
+// Windows has no full device. Under wine the Linux machine's own is at hand
+// (Z:\dev\full), but no test names the machine's devices: a faulty build
+// could rename a file over it. The end-to-end tests run the exe against a
+// full device node of their own.
 std::string Scratch::fullDisk() const {
-  return underWine() ? "Z:\\dev\\full" : std::string();
+  return std::string();
 }
 
 // The security of NTFS files is not what the platform reports on Windows.

@@ -17,16 +17,9 @@
 
 #include "platform/platform.h"
 #include "platform/platform_test.h"
+#include "platform/win32.h"
 
 namespace quarlen {
-
-namespace platform {
-// win32.cc's table of Windows error numbers, looked up.
-int errnoOfWindowsError(DWORD win32);
-// What win32.cc's renameAt does after ReplaceFileW fails, as it declares it.
-enum class ReplaceStep { Done, Retry, MoveIntoPlace, Fail };
-ReplaceStep stepAfterReplaceFailed(DWORD error);
-}  // namespace platform
 
 namespace {
 
@@ -105,37 +98,69 @@ TEST(Win32, EveryWindowsErrorHasItsName) {
   }
 }
 
-// What a failed ReplaceFileW leaves to do, by its error. The old file held
-// open by another program (sharing, lock, access denied, a delete pending,
-// the old file not removable): the next attempt, a moment later. The new file not moved onto
-// the name: with no backup name, the old file is gone (1176) or the new one
-// has taken on its streams and attributes (1177), so the new file is moved
-// into place at once, whatever attempt this was, lest the run end with no
-// file under the name at all. Anything else is the run's error.
+// What renameAt does after each of its calls, by the call's error. The name
+// free as renameAt looked: the move there is done, or finds another run's
+// file there meanwhile and replaces it, or, with the name held by another
+// program (a file deleted while still open, say), is tried again a moment
+// later. ReplaceFileW: the old file held open by another program (sharing,
+// lock, access denied, a delete pending, the old file not removable) is
+// tried again a moment later; the new file not moved onto the name (with no
+// backup name, the old file is gone, 1176, or the new one has taken on its
+// streams and attributes, 1177) is moved into place at once, whatever
+// attempt this was, lest the run end with no file under the name at all.
+// That move over the name, should another program hold it now, is tried
+// again too. Anything else is the run's error.
 TEST(Win32, AFailedReplacementIsRetriedFinishedOrReported) {
+  using platform::ReplaceCall;
   using platform::ReplaceStep;
   struct Case {
+    ReplaceCall call;
     DWORD win32;
     ReplaceStep step;
   };
+  constexpr ReplaceCall Free = ReplaceCall::MoveToFreeName;
+  constexpr ReplaceCall Replace = ReplaceCall::Replace;
+  constexpr ReplaceCall Over = ReplaceCall::MoveOverName;
   const Case cases[] = {
-      {32, ReplaceStep::Retry},            // ERROR_SHARING_VIOLATION
-      {33, ReplaceStep::Retry},            // ERROR_LOCK_VIOLATION
-      {5, ReplaceStep::Retry},             // ERROR_ACCESS_DENIED
-      {303, ReplaceStep::Retry},           // ERROR_DELETE_PENDING
-      {1175, ReplaceStep::Retry},          // ERROR_UNABLE_TO_REMOVE_REPLACED
-      {1176, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT
-      {1177, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-      {2, ReplaceStep::Fail},              // ERROR_FILE_NOT_FOUND: the new file is gone
-      {3, ReplaceStep::Fail},              // ERROR_PATH_NOT_FOUND
-      {19, ReplaceStep::Fail},             // ERROR_WRITE_PROTECT
-      {87, ReplaceStep::Fail},             // ERROR_INVALID_PARAMETER
-      {112, ReplaceStep::Fail},            // ERROR_DISK_FULL
-      {1, ReplaceStep::Fail},              // ERROR_INVALID_FUNCTION
+      {Free, 0, ReplaceStep::Done},
+      {Free, 183, ReplaceStep::Replace},  // ERROR_ALREADY_EXISTS: another run's file
+      {Free, 80, ReplaceStep::Replace},   // ERROR_FILE_EXISTS
+      {Free, 5, ReplaceStep::Retry},      // ERROR_ACCESS_DENIED: a name being deleted
+      {Free, 303, ReplaceStep::Retry},    // ERROR_DELETE_PENDING
+      {Free, 32, ReplaceStep::Retry},     // ERROR_SHARING_VIOLATION
+      {Free, 2, ReplaceStep::Fail},       // ERROR_FILE_NOT_FOUND: the new file is gone
+      {Free, 112, ReplaceStep::Fail},     // ERROR_DISK_FULL
+      {Free, 1176, ReplaceStep::Fail},    // no ReplaceFileW was made
+
+      {Replace, 0, ReplaceStep::Done},
+      {Replace, 32, ReplaceStep::Retry},            // ERROR_SHARING_VIOLATION
+      {Replace, 33, ReplaceStep::Retry},            // ERROR_LOCK_VIOLATION
+      {Replace, 5, ReplaceStep::Retry},             // ERROR_ACCESS_DENIED
+      {Replace, 303, ReplaceStep::Retry},           // ERROR_DELETE_PENDING
+      {Replace, 1175, ReplaceStep::Retry},          // ERROR_UNABLE_TO_REMOVE_REPLACED
+      {Replace, 1176, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT
+      {Replace, 1177, ReplaceStep::MoveIntoPlace},  // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+      {Replace, 183, ReplaceStep::Fail},            // only the move to a free name meets it
+      {Replace, 2, ReplaceStep::Fail},              // ERROR_FILE_NOT_FOUND: the new file is gone
+      {Replace, 3, ReplaceStep::Fail},              // ERROR_PATH_NOT_FOUND
+      {Replace, 19, ReplaceStep::Fail},             // ERROR_WRITE_PROTECT
+      {Replace, 87, ReplaceStep::Fail},             // ERROR_INVALID_PARAMETER
+      {Replace, 112, ReplaceStep::Fail},            // ERROR_DISK_FULL
+      {Replace, 1, ReplaceStep::Fail},              // ERROR_INVALID_FUNCTION
+
+      {Over, 0, ReplaceStep::Done},
+      {Over, 5, ReplaceStep::Retry},    // ERROR_ACCESS_DENIED: held open again
+      {Over, 32, ReplaceStep::Retry},   // ERROR_SHARING_VIOLATION
+      {Over, 303, ReplaceStep::Retry},  // ERROR_DELETE_PENDING
+      {Over, 1176, ReplaceStep::Fail},  // the move itself is the last resort
+      {Over, 183, ReplaceStep::Fail},   // a move that replaces meets no file in the way
+      {Over, 2, ReplaceStep::Fail},     // ERROR_FILE_NOT_FOUND: the new file is gone
+      {Over, 112, ReplaceStep::Fail},   // ERROR_DISK_FULL
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("Windows error " + std::to_string(c.win32));
-    EXPECT_EQ(platform::stepAfterReplaceFailed(c.win32), c.step);
+    SCOPED_TRACE("call " + std::to_string(static_cast<int>(c.call)) + ", Windows error " +
+                 std::to_string(c.win32));
+    EXPECT_EQ(platform::nextReplaceStep(c.call, c.win32), c.step);
   }
 }
 

@@ -128,7 +128,10 @@ TEST_F(BulletinEndToEnd, ABulletinInAMissingFolderEndsTheRun) {
 }
 
 TEST_F(BulletinEndToEnd, AFullDiskEndsTheRunWithError101) {
-  writeConfig("/dev/full", "NUL");
+  std::string whyNot;
+  if (makeDevice(dir, "full", Device::Full, whyNot).empty())
+    GTEST_SKIP() << whyNot;
+  writeConfig("full", "NUL");
   RunOutcome outcome = run();
   EXPECT_EQ(outcome.status, 101) << outcome.console;
   EXPECT_NE(outcome.console.find("Runtime error 101 at "), std::string::npos) << outcome.console;

@@ -1,6 +1,6 @@
 // Faults the OS can really produce, end to end: a disk that is full (through
-// /dev/full, also behind the "g" name of the ANSI bulletin; a Windows exe
-// under wine reaches it through drive Z:), a bulletin in a folder that is a
+// a full device node the test makes, also behind the "g" name of the ANSI
+// bulletin; a Windows exe under wine reaches it through drive Z:), a bulletin in a folder that is a
 // regular file or missing, a footer that opens but cannot be read.
 
 #include <sys/stat.h>
@@ -33,8 +33,17 @@ class FaultsEndToEnd : public ::testing::Test {
 };
 
 void nothingMore(const TempDir&) {}
+// The node "full", or the test skips.
+void aFullDisk(const TempDir& dir) {
+  std::string whyNot;
+  if (makeDevice(dir, "full", Device::Full, whyNot).empty())
+    GTEST_SKIP() << whyNot;
+}
 void ansiBulletinOnAFullDisk(const TempDir& dir) {
-  ASSERT_EQ(::symlink("/dev/full", (dir / "BLTg").c_str()), 0);
+  aFullDisk(dir);
+  if (!::testing::Test::IsSkipped()) {
+    ASSERT_EQ(::symlink("full", (dir / "BLTg").c_str()), 0);
+  }
 }
 
 struct FaultCase {
@@ -61,6 +70,8 @@ TEST_P(FaultEndsTheRun, WithItsRuntimeError) {
   if (testingWindows() && c.posixOnly)
     GTEST_SKIP() << "no such file on Windows";
   c.prepare(dir);
+  if (IsSkipped() || HasFatalFailure())
+    return;
   writeConfig(c.bulletin, c.footer);
   RunOutcome outcome = run(c.switches);
   int status = testingWindows() && c.windowsStatus != 0 ? c.windowsStatus : c.status;
@@ -73,8 +84,8 @@ TEST_P(FaultEndsTheRun, WithItsRuntimeError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultEndsTheRun,
-    ::testing::Values(FaultCase{"FullDiskUnderThePlainBulletin", nothingMore, "/dev/full", "NUL",
-                                "/A", 101, "Runtime error 101 at bulletin write."},
+    ::testing::Values(FaultCase{"FullDiskUnderThePlainBulletin", aFullDisk, "full", "NUL", "/A",
+                                101, "Runtime error 101 at bulletin write."},
                       FaultCase{"FullDiskUnderTheAnsiBulletin", ansiBulletinOnAFullDisk, "BLT",
                                 "NUL", "/G", 101, "Runtime error 101 at bulletin write."},
                       FaultCase{"BulletinFolderThatIsAFile", nothingMore, "USERS/BLT", "NUL", "/G",
@@ -91,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultsEndToEnd, FullDiskUnderTheAnsiBulletinLeavesThePlainOneWhole) {
   ansiBulletinOnAFullDisk(dir);
+  if (IsSkipped() || HasFatalFailure())
+    return;
   writeConfig("BLT");
   ASSERT_EQ(run("/G").status, 101);
   const std::string plain = readFile(dir / "BLT");

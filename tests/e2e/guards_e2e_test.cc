@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bulletin_text.h"
@@ -119,6 +120,8 @@ TEST_F(GuardsEndToEnd, ABulletinThatWouldReplaceAFileTheRunReadsIsRefused) {
 TEST_F(GuardsEndToEnd, FilesThatAreNotRegularAreNotRead) {
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir / "FOLDER").c_str(), 0755), 0);
+  std::string noDevice;
+  const bool device = !makeDevice(dir, "ZERO", Device::Zero, noDevice).empty();
   struct Case {
     const char* name;
     const char* usersPath;
@@ -128,14 +131,16 @@ TEST_F(GuardsEndToEnd, FilesThatAreNotRegularAreNotRead) {
   };
   const Case cases[] = {
       {"USERS a FIFO", "FIFO", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
-      {"USERS a device", "/dev/zero", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
+      {"USERS a device", "ZERO", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
       {"USERS a folder", "FOLDER", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
       {"footer a FIFO", "USERS", "FIFO", 0, Warning + "\nComplete\n"},
-      {"footer a device", "USERS", "/dev/zero", 0, Warning + "\nComplete\n"},
+      {"footer a device", "USERS", "ZERO", 0, Warning + "\nComplete\n"},
       {"footer a folder", "USERS", "FOLDER", 0, Warning + "\nComplete\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!device && (std::string(c.usersPath) == "ZERO" || std::string(c.footer) == "ZERO"))
+      continue;
     std::filesystem::remove(dir / "BLT");
     writeConfig("BLT", c.footer, c.usersPath);
     RunOutcome outcome = run();
@@ -149,6 +154,8 @@ TEST_F(GuardsEndToEnd, FilesThatAreNotRegularAreNotRead) {
     }
     expectInputsUnchanged();
   }
+  if (!device)
+    GTEST_SKIP() << "the device cases: " << noDevice;
 }
 
 // The first caller's name, password and telephone number would be published.
@@ -197,11 +204,20 @@ TEST_F(GuardsEndToEnd, AConfigurationThatIsADeviceIsNotFound) {
   if (testingWindows()) {
     devices = {"NUL", "CON", "AUX", "COM1", "LPT1", "prn.cnf"};
   } else {
-    devices = {"/dev/zero", "/dev/null"};
-    // A terminal of its own, so that the test needs none.
+    // Nodes of the test's own: zero, null, the controlling terminal, and a
+    // terminal of its own that would wait for typing, so that the test needs
+    // none.
+    std::string whyNot;
+    for (auto [name, device] : {std::pair{"zero", Device::Zero}, std::pair{"null", Device::Null},
+                                std::pair{"tty", Device::Terminal}}) {
+      if (makeDevice(dir, name, device, whyNot).empty())
+        GTEST_SKIP() << whyNot;
+      devices.push_back(name);
+    }
     terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0)
-      devices.push_back(::ptsname(terminal));
+    if (terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0 &&
+        !makeDeviceLike(dir, "pts", ::ptsname(terminal), whyNot).empty())
+      devices.push_back("pts");
   }
   for (const std::string& device : devices) {
     SCOPED_TRACE(device);

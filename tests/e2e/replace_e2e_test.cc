@@ -202,13 +202,18 @@ TEST_F(ReplaceEndToEnd, PermissionBitsAreKept) {
 }
 
 // /dev/stdout reaches whatever standard output is, here a file: it is written
-// in place, and nothing is created beside it.
+// in place, and nothing is created beside it. The run has a /dev of its own,
+// where /dev/stdout names its own descriptor and nothing of the machine's.
 TEST_F(ReplaceEndToEnd, StandardOutputRedirectedToAFileIsWrittenInPlace) {
+  std::string whyNot;
+  if (!ownDevAllowed(whyNot))
+    GTEST_SKIP() << whyNot;
   TempDir logs;
   writeFile(dir / "quarlen.cnf",
             configLines({"USERS", "/dev/stdout", "NUL", "0", "0", "Test Board", "MA"}));
   ChildSetup setup;
   setup.outputFile = logs / "quarlen.log";
+  setup.ownDev = true;
   Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 0);

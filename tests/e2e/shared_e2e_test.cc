@@ -533,5 +533,45 @@ TEST_F(SharedEndToEnd, ARunStoppedByASignalRemovesItsTemporaryFile) {
   }
 }
 
+// The handler removes the temporary name only while it is still the run's
+// own file: should another file stand there by the time the signal comes,
+// that file stays.
+TEST_F(SharedEndToEnd, ASignalLeavesAnotherFileAtTheTemporaryName) {
+  ChildSetup traced;
+  traced.traced = true;
+  Child child({"quarlen.cnf", "/A"}, dir.path(), traced);
+  ASSERT_TRUE(child.stopWhen([&] { return temporaries(dir.path()).size() == 1; }))
+      << "the run made no temporary file";
+  const std::string name = *temporaries(dir.path()).begin();
+  ASSERT_EQ(::rename((dir / name).c_str(), (dir / "moved").c_str()), 0);
+  writeFile(dir / name, "somebody else's file");
+  child.kill(SIGTERM);
+  child.kill(SIGCONT);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.console;
+  EXPECT_EQ(readFile(dir / name), "somebody else's file");
+  EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
+  expectInputsUnchanged();
+}
+
+// A run started with SIGHUP ignored (nohup) keeps ignoring it: a hang-up
+// while it writes neither ends it nor costs it its temporary file.
+TEST_F(SharedEndToEnd, ARunThatIgnoresHangUpsSurvivesOne) {
+  ChildSetup setup;
+  setup.traced = true;
+  setup.ignoreHangUp = true;
+  Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), setup);
+  ASSERT_TRUE(child.stopWhen([&] { return temporaries(dir.path()).size() == 1; }))
+      << "the run made no temporary file";
+  child.kill(SIGHUP);
+  child.kill(SIGCONT);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
+  EXPECT_TRUE(isWhole(readFile(dir / "BLTg")));
+  EXPECT_EQ(temporaries(dir.path()), std::set<std::string>{});
+  expectInputsUnchanged();
+}
+
 }  // namespace
 }  // namespace quarlen::test

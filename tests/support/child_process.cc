@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +20,21 @@ namespace {
 
 // The smallest pipe Linux gives: one page.
 constexpr int SmallPipe = 4096;
+
+// A /dev of the child's own (ChildSetup::ownDev): a mount namespace whose
+// mounts reach no other process, and a fresh tmpfs over /dev there, holding
+// the links to the child's descriptors. Only calls that are safe between fork
+// and exec. Result: whether all of it was done.
+bool mountOwnDev() {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("quarlen-test-dev", "/dev", "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0755") != 0)
+    return false;
+  return ::symlink("/proc/self/fd/0", "/dev/stdin") == 0 &&
+         ::symlink("/proc/self/fd/1", "/dev/stdout") == 0 &&
+         ::symlink("/proc/self/fd/2", "/dev/stderr") == 0 &&
+         ::symlink("/proc/self/fd", "/dev/fd") == 0;
+}
 
 // Only calls that are safe between fork and exec.
 [[noreturn]] void startChild(const std::string& cwd, int pipeEnd, const ChildSetup& setup,
@@ -35,6 +52,8 @@ constexpr int SmallPipe = 4096;
     ::_exit(126);
   for (int fd : setup.closedStreams)
     ::close(fd);
+  if (setup.ownDev && !mountOwnDev())
+    ::_exit(125);
   struct rlimit noCore = {0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   if (setup.fileSizeLimit >= 0) {
@@ -50,6 +69,8 @@ constexpr int SmallPipe = 4096;
     ::signal(stop, SIG_DFL);
   if (setup.ignoreFileSizeSignal)
     ::signal(SIGXFSZ, SIG_IGN);
+  if (setup.ignoreHangUp)
+    ::signal(SIGHUP, SIG_IGN);
   if (setup.user >= 0) {
     if (setup.groups.empty() || ::setgroups(setup.groups.size(), setup.groups.data()) != 0 ||
         ::setgid(setup.groups.front()) != 0 || ::setuid(static_cast<uid_t>(setup.user)) != 0)
@@ -62,6 +83,24 @@ constexpr int SmallPipe = 4096;
 }
 
 }  // namespace
+
+bool ownDevAllowed(std::string& whyNot) {
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    whyNot = "fork failed";
+    return false;
+  }
+  if (pid == 0)
+    ::_exit(mountOwnDev() ? 0 : 1);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    whyNot =
+        "no mount namespace of its own for a child here (it takes root, and a machine "
+        "that allows unshare and mount)";
+    return false;
+  }
+  return true;
+}
 
 Child::Child(const std::vector<std::string>& args, const std::string& cwd,
              const ChildSetup& setup) {

@@ -29,6 +29,8 @@ struct ChildSetup {
   // SIGXFSZ ignored, so that a write past the limit fails (EFBIG) instead of
   // ending the process.
   bool ignoreFileSizeSignal = false;
+  // SIGHUP ignored, as nohup starts a command: a hang-up must not end it.
+  bool ignoreHangUp = false;
   // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
   // The child runs as this user, with these groups (the first its own),
@@ -37,7 +39,16 @@ struct ChildSetup {
   std::vector<gid_t> groups;
   // Stopped at its start under ptrace, for stopWhen().
   bool traced = false;
+  // The child sees a /dev of its own, in a mount namespace of its own: an
+  // empty file system holding only /dev/stdin, /dev/stdout, /dev/stderr and
+  // /dev/fd, the links to its own descriptors. Whatever a faulty build does
+  // there, the machine's /dev stays as it was. Only where ownDevAllowed().
+  bool ownDev = false;
 };
+
+// Whether a child may have a /dev of its own here (root, and mount namespaces
+// allowed); `whyNot` says why not.
+bool ownDevAllowed(std::string& whyNot);
 
 class Child {
  public:

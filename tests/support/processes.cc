@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +31,56 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+std::string makeNode(const TempDir& dir, const std::string& name, dev_t number,
+                     std::string& whyNot) {
+  struct statvfs mounted;
+  if (::statvfs(dir.path().c_str(), &mounted) == 0 && (mounted.f_flag & ST_NODEV) != 0) {
+    whyNot = dir.path() + " is on a file system mounted nodev: no device node opens there";
+    return std::string();
+  }
+  const std::string path = dir / name;
+  if (::mknod(path.c_str(), S_IFCHR | 0666, number) != 0) {
+    whyNot =
+        "mknod " + path + ": " + std::strerror(errno) + " (device nodes are made by root alone)";
+    return std::string();
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string makeDevice(const TempDir& dir, const std::string& name, Device device,
+                       std::string& whyNot) {
+  dev_t number = 0;
+  switch (device) {
+    case Device::Full:
+      number = ::makedev(1, 7);
+      break;
+    case Device::Null:
+      number = ::makedev(1, 3);
+      break;
+    case Device::Zero:
+      number = ::makedev(1, 5);
+      break;
+    case Device::Terminal:
+      number = ::makedev(5, 0);
+      break;
+  }
+  return makeNode(dir, name, number, whyNot);
+}
+
+std::string makeDeviceLike(const TempDir& dir, const std::string& name, const std::string& of,
+                           std::string& whyNot) {
+  struct stat st;
+  if (::stat(of.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+    whyNot = of + " is no character device";
+    return std::string();
+  }
+  return makeNode(dir, name, st.st_rdev, whyNot);
 }
 
 namespace {

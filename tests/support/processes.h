@@ -25,6 +25,22 @@ class TempDir {
   std::string path_;
 };
 
+// The character devices the device cases name, each a node the test makes
+// in a folder of its own (mknod), never the machine's own in /dev: whatever a
+// faulty build does to such a node, the machine keeps its devices.
+enum class Device { Full, Null, Zero, Terminal };
+// Makes the node `name` in `dir` for `device`: full (1, 7), null (1, 3), zero
+// (1, 5) or the controlling terminal (5, 0). Result: its path; or empty, with
+// `whyNot` saying why, where the machine does not allow the node here (the
+// test is not root, or the folder's file system is mounted nodev), and the
+// case should skip.
+std::string makeDevice(const TempDir& dir, const std::string& name, Device device,
+                       std::string& whyNot);
+// The same for the device a node on this machine stands for, as stat gives
+// it (a terminal of the test's own, say).
+std::string makeDeviceLike(const TempDir& dir, const std::string& name, const std::string& of,
+                           std::string& whyNot);
+
 struct RunOutcome {
   // Standard output and standard error as one terminal shows them, in order
   // (runQuarlenBinary); standard output alone for other programs.
