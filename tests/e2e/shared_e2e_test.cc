@@ -399,15 +399,16 @@ TEST_F(SharedEndToEnd, ABulletinUnderDevShmIsReplacedWhole) {
   writeConfig(shm + "/BLT");
   const ino_t before = statOf(shm + "/BLT").st_ino;
 
-  // Killed by the file-size limit while the footer is copied.
+  // Stopped by the file-size limit while the footer is copied: a failed
+  // write, whose temporary file goes.
   writeFooter(2000);
   ChildSetup limited;
   limited.fileSizeLimit = 50000;
-  Child killed({"quarlen.cnf", "/A"}, dir.path(), limited);
-  EXPECT_EQ(killed.finish().status, 128 + SIGXFSZ);
+  Child stopped({"quarlen.cnf", "/A"}, dir.path(), limited);
+  EXPECT_EQ(stopped.finish().status, 101);
   EXPECT_EQ(readFile(shm + "/BLT"), Yesterday);
   EXPECT_EQ(statOf(shm + "/BLT").st_ino, before);
-  EXPECT_EQ(temporaries(shm).size(), 1u);
+  EXPECT_EQ(temporaries(shm).size(), 0u);
 
   RunOutcome outcome = run();
   EXPECT_EQ(outcome.status, 0) << outcome.console;
@@ -515,7 +516,7 @@ TEST_F(SharedEndToEnd, NamesAsLongAsTheFolderAllowsAreReplaced) {
 // by the signal, as its parent expects (status 128 + N); yesterday's
 // bulletin stays.
 TEST_F(SharedEndToEnd, ARunStoppedByASignalRemovesItsTemporaryFile) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(::strsignal(signal));
     ChildSetup traced;
     traced.traced = true;
@@ -531,6 +532,25 @@ TEST_F(SharedEndToEnd, ARunStoppedByASignalRemovesItsTemporaryFile) {
     EXPECT_EQ(readFile(dir / "BLTg"), Yesterday);
     expectInputsUnchanged();
   }
+}
+
+// A run started with the stop signals ignored (nohup) keeps ignoring them:
+// it writes its bulletins to the end and leaves no temporary file.
+TEST_F(SharedEndToEnd, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
+  ChildSetup traced;
+  traced.traced = true;
+  traced.ignoredSignals = {SIGHUP, SIGQUIT};
+  Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), traced);
+  ASSERT_TRUE(child.stopWhen([&] { return temporaries(dir.path()).size() == 1; }))
+      << "the run made no temporary file";
+  child.kill(SIGHUP);
+  child.kill(SIGQUIT);
+  child.kill(SIGCONT);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(temporaries(dir.path()), std::set<std::string>{});
+  EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
+  expectInputsUnchanged();
 }
 
 }  // namespace

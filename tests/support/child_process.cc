@@ -46,10 +46,12 @@ constexpr int SmallPipe = 4096;
   // The signals that ask a run to stop reach it as they would from a shell's
   // own command, whatever the test binary was started with (a background job
   // of a script ignores SIGINT).
-  for (int stop : {SIGTERM, SIGINT, SIGHUP})
+  for (int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     ::signal(stop, SIG_DFL);
   if (setup.ignoreFileSizeSignal)
     ::signal(SIGXFSZ, SIG_IGN);
+  for (int ignored : setup.ignoredSignals)
+    ::signal(ignored, SIG_IGN);
   if (setup.user >= 0) {
     if (setup.groups.empty() || ::setgroups(setup.groups.size(), setup.groups.data()) != 0 ||
         ::setgid(setup.groups.front()) != 0 || ::setuid(static_cast<uid_t>(setup.user)) != 0)

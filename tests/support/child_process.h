@@ -29,6 +29,8 @@ struct ChildSetup {
   // SIGXFSZ ignored, so that a write past the limit fails (EFBIG) instead of
   // ending the process.
   bool ignoreFileSizeSignal = false;
+  // Signals the child starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
   // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
   // The child runs as this user, with these groups (the first its own),
