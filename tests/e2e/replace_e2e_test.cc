@@ -197,6 +197,25 @@ TEST_F(ReplaceEndToEnd, WhatKilledRunsLeftIsRemovedByTheNextRun) {
   expectInputsUnchanged();
 }
 
+// Standard output into a pipe whose reader has gone (`quarlen ... | head`
+// once head has its lines): the run goes on without it, writes both
+// bulletins and ends as it would with a console; the warning still reaches
+// standard error.
+TEST_F(ReplaceEndToEnd, AConsoleWhoseReaderHasGoneChangesNothingElse) {
+  config = configLines({"USERS", "BLT", "NOFOOTER", "0", "0", "Test Board", "MA"});
+  writeFile(dir / "quarlen.cnf", config);
+  ChildSetup setup;
+  setup.outputReaderGone = true;
+  Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), setup);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(outcome.console, "\n\nWARNING:  Footer file not found.\n");
+  EXPECT_NE(readFile(dir / "BLT").find(AsciiClosingLine + "\r\n"), std::string::npos);
+  EXPECT_TRUE(fileExists(dir / "BLTg"));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  expectInputsUnchanged();
+}
+
 // SIGKILL as soon as the temporary file appears, with a footer far too large
 // to be copied by then. Should the run win the race all the same, today's
 // bulletin must be whole; a caller never finds half of either.

@@ -33,6 +33,14 @@ constexpr int SmallPipe = 4096;
   // Standard error goes where standard output goes, as on a terminal.
   if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0)
     ::_exit(126);
+  if (setup.outputReaderGone) {
+    // As a shell starts a pipeline's commands: SIGPIPE at its default.
+    ::signal(SIGPIPE, SIG_DFL);
+    int gone[2];
+    if (::pipe(gone) != 0 || ::close(gone[0]) != 0 || ::dup2(gone[1], STDOUT_FILENO) < 0)
+      ::_exit(126);
+    ::close(gone[1]);
+  }
   for (int fd : setup.closedStreams)
     ::close(fd);
   struct rlimit noCore = {0, 0};
