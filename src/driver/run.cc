@@ -244,6 +244,7 @@ Switches readSwitches(const std::vector<std::string>& args) {
 int runQuarlen(const std::vector<std::string>& args) {
   // Before anything is opened: a closed standard stream would otherwise hand
   // its number to the next file opened, perhaps the USERS file.
+  consoleStart();
   int guarded = platform::guardStandardStreams();
   if (guarded < 0)
     return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage});

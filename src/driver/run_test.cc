@@ -463,8 +463,62 @@ TEST_F(Run, NoMemoryIsRuntimeError203BeforeTheBanner) {
 }
 
 TEST_F(Run, BrokenConsoleEndsTheRun) {
-  fake::failConsoleAfter(1, EPIPE);
+  fake::failConsoleAfter(1, EIO);
   EXPECT_EQ(runQuarlen({}), 101);
+}
+
+// A pipe into `head` that has read its lines: the rest of that stream is
+// dropped, the bulletins are still written, the other stream and the status
+// are what they are with a console.
+TEST_F(Run, AConsoleWhoseReaderHasGoneIsNoLongerWrittenTo) {
+  struct Outcome {
+    int status;
+    std::string output, error, plain, ansi;
+    std::vector<std::string> names;
+  };
+  auto runWith = [](void (*fault)()) {
+    fake::reset();
+    fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOTER\r\n0\r\n10\r\nTest Board\r\nNH\r\n");
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    fake::addFile("BLT", "yesterday");
+    fault();
+    Outcome o;
+    o.status = runQuarlen({"q.cnf", "/G"});
+    o.output = fake::standardOutput();
+    o.error = fake::standardError();
+    o.plain = fake::fileBytes("BLT");
+    o.ansi = fake::fileBytes("BLTg");
+    o.names = fake::fileNames();
+    return o;
+  };
+  const Outcome console = runWith([] {});
+  ASSERT_EQ(console.status, 0);
+  ASSERT_EQ(console.error, "\n\nWARNING:  Footer file not found.\n");
+  const std::string banner = "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n";
+  ASSERT_TRUE(console.output.starts_with(banner));
+  ASSERT_GT(console.output.size(), banner.size());
+  struct Case {
+    const char* what;
+    void (*fault)();
+    bool outputGone, errorGone;
+  };
+  const Case cases[] = {
+      {"standard output", [] { fake::failStreamAfter(platform::Stream::Output, 2, EPIPE); }, true,
+       false},
+      {"standard error", [] { fake::failStreamAfter(platform::Stream::Error, 0, EPIPE); }, false,
+       true},
+      {"both", [] { fake::failConsoleAfter(0, EPIPE); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = runWith(c.fault);
+    EXPECT_EQ(o.status, console.status);
+    EXPECT_EQ(o.output, c.outputGone ? (c.errorGone ? "" : banner) : console.output);
+    EXPECT_EQ(o.error, c.errorGone ? "" : console.error);
+    EXPECT_EQ(o.plain, console.plain);
+    EXPECT_EQ(o.ansi, console.ansi);
+    EXPECT_EQ(o.names, console.names) << "no temporary file is left";
+  }
 }
 
 TEST_F(Run, WholeRun) {

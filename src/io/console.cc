@@ -1,5 +1,6 @@
 #include "io/console.h"
 
+#include <cerrno>
 #include <string>
 
 #include "io/errors.h"
@@ -9,8 +10,23 @@ namespace quarlen {
 
 namespace {
 
+// The streams whose reader has gone (EPIPE): standard output, standard error.
+bool gone[2] = {false, false};
+
+bool& goneFlag(platform::Stream stream) {
+  return gone[stream == platform::Stream::Error ? 1 : 0];
+}
+
 void write(platform::Stream stream, std::string_view text) {
+  if (goneFlag(stream))
+    return;
   int result = platform::consoleWrite(stream, text);
+  // Whoever read the stream stopped reading (`| head`): nobody is left to
+  // tell, and the run goes on as it would with a console.
+  if (result == -EPIPE) {
+    goneFlag(stream) = true;
+    return;
+  }
   if (result < 0)
     failIo(result, IoKind::Console, ConsoleStage);
 }
@@ -23,6 +39,10 @@ void writeLine(platform::Stream stream, std::string_view text) {
 }
 
 }  // namespace
+
+void consoleStart() {
+  gone[0] = gone[1] = false;
+}
 
 void consoleText(std::string_view text) {
   write(platform::Stream::Output, text);

@@ -2,7 +2,10 @@
 // line end ("\n" on POSIX); the bulletins use CR LF everywhere. The lines that
 // report a failure or a warning go to standard error, everything else to
 // standard output; where both reach one terminal the lines keep their order.
-// A failed console write ends the run with a run-time error.
+// A failed console write ends the run with a run-time error, except where the
+// stream's reader has gone (EPIPE: a pipe into `head` that has read its
+// lines): the rest of that stream's output is dropped, and the run goes on
+// and ends as it would have with a console.
 
 #ifndef QUARLEN_IO_CONSOLE_H_
 #define QUARLEN_IO_CONSOLE_H_
@@ -14,6 +17,9 @@ namespace quarlen {
 
 // The stage a console failure is reported at.
 inline constexpr std::string_view ConsoleStage = "console";
+
+// A run's console as it starts: both streams written to.
+void consoleStart();
 
 // Writes `text` to standard output as it stands, shown at once (the progress
 // counter needs this).

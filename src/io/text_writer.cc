@@ -35,6 +35,17 @@ std::string temporaryName(const unsigned char (&random)[RandomBytes]) {
 
 }  // namespace
 
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != TemporaryPrefix.size() + TemporaryRandomLength ||
+      name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
+    return false;
+  for (char c : name.substr(TemporaryPrefix.size())) {
+    if (NameLetters.find(c) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
 TextWriter::~TextWriter() {
   // Only reached without close() when the run is ending on an error: a file
   // written in place is left as far as it got, a replacing one removed.
@@ -54,6 +65,7 @@ void TextWriter::open(const std::string& path) {
 void TextWriter::open(FilePlace place) {
   place_ = std::move(place);
   used_ = 0;
+  started_ = platform::steadyMilliseconds();
   if (place_.descriptor.held()) {
     handle_ = place_.descriptor.release();
     return;
@@ -62,6 +74,7 @@ void TextWriter::open(FilePlace place) {
     case platform::FileKind::Regular:
     case platform::FileKind::Missing:
       createTemporary();
+      removeStaleTemporaries();
       return;
     case platform::FileKind::Device:
     case platform::FileKind::Other:
@@ -100,6 +113,48 @@ void TextWriter::createTemporary() {
   failIo(-EEXIST, IoKind::Open, stages_.create);
 }
 
+// The five looks that tell a killed run's file from anything else: the name
+// looked at without following a link, the file opened without following
+// one (or waiting, or taking a terminal), its lock taken without waiting
+// (a run that is still writing holds it), the open file compared with what
+// was looked at, and only then the name removed. Any doubt leaves the file.
+// The age is measured against the run's own new file, not the clock, so a
+// clock set wrong cannot make a file look old.
+void TextWriter::removeStaleTemporaries() {
+  if (!platform::locksTemporaries())
+    return;
+  platform::Handle folder = place_.folder.get();
+  std::int64_t mine = 0;
+  std::vector<std::string> names;
+  if (platform::modificationTime(handle_, mine) < 0 || platform::listFolder(folder, names) < 0)
+    return;
+  const std::uint32_t user = platform::runUser();
+  // The owner the run gives the bulletin: yesterday's, when it may.
+  const bool yesterday = place_.status.kind == platform::FileKind::Regular;
+  const std::uint32_t heir = yesterday && user == 0 ? place_.status.owner : user;
+  auto removable = [&](const platform::NameStatus& status) {
+    return status.kind == platform::FileKind::Regular &&
+           (status.owner == user || status.owner == heir);
+  };
+  for (const std::string& name : names) {
+    if (name == temporary_ || !isTemporaryName(name))
+      continue;
+    platform::NameStatus looked;
+    if (platform::statusAt(folder, name, looked) < 0 || !removable(looked))
+      continue;
+    platform::Handle h = platform::openUnlockedAt(folder, name);
+    if (h < 0)
+      continue;
+    platform::NameStatus held;
+    std::int64_t written = 0;
+    if (platform::statusOf(h, held) == 0 && held.id == looked.id && removable(held) &&
+        platform::modificationTime(h, written) == 0 && written <= mine - StaleTemporarySeconds) {
+      platform::removeAt(folder, name);
+    }
+    platform::closeFile(h);
+  }
+}
+
 void TextWriter::discard() {
   if (temporary_.empty())
     return;
@@ -135,10 +190,30 @@ void TextWriter::endLine() {
 void TextWriter::flush() {
   if (used_ == 0)
     return;
-  int result = platform::writeFile(handle_, buffer_.data(), used_);
+  int result = temporary_.empty() ? writeInPlace(buffer_.data(), used_)
+                                  : platform::writeFile(handle_, buffer_.data(), used_);
   used_ = 0;
   if (result < 0)
     failIo(result, IoKind::Write, stages_.write);
+}
+
+int TextWriter::writeInPlace(const unsigned char* data, std::size_t n) {
+  while (n > 0) {
+    std::int64_t left =
+        started_ + std::int64_t{WriteWholeSeconds} * 1000 - platform::steadyMilliseconds();
+    if (left <= 0)
+      return -ETIMEDOUT;
+    int wait =
+        static_cast<int>(std::min<std::int64_t>(left, std::int64_t{WriteIdleSeconds} * 1000));
+    long taken = platform::writeSome(handle_, data, n, wait);
+    if (taken < 0)
+      return static_cast<int>(taken);
+    if (taken == 0)
+      return -ETIMEDOUT;
+    data += taken;
+    n -= static_cast<std::size_t>(taken);
+  }
+  return 0;
 }
 
 platform::NameStatus TextWriter::targetNow() const {
@@ -155,11 +230,11 @@ platform::NameStatus TextWriter::targetNow() const {
   return now;
 }
 
-void TextWriter::keepPermissions(const platform::NameStatus& yesterday) {
+int TextWriter::keepPermissions(const platform::NameStatus& yesterday) {
   if (yesterday.kind != platform::FileKind::Regular) {
     // A new file, for others to read.
     platform::setPermissions(handle_, platform::newFilePermissions());
-    return;
+    return 0;
   }
   // Owner and group first, then the bits (a change of owner clears some). A
   // run that may not give the file to yesterday's owner (it is not root)
@@ -177,10 +252,19 @@ void TextWriter::keepPermissions(const platform::NameStatus& yesterday) {
   // is what its members had then unless they were in yesterday's group too:
   // nobody gains access, and yesterday's group keeps only what others get.
   platform::NameStatus now;
-  if (platform::statusOf(handle_, now) != 0 || now.group != yesterday.group)
+  const bool groupKept = platform::statusOf(handle_, now) == 0 && now.group == yesterday.group;
+  if (!groupKept)
     mode = (mode & ~070u) | (mode & 07u) << 3;
   // Some file systems keep no permission bits; the copy is then a wish.
   platform::setPermissions(handle_, mode);
+  // Then yesterday's ACL, whose mask the group bits above stand for: who
+  // could read yesterday's file can read today's, and nobody else. Where
+  // the group changed, an ACL (the folder's default, say) would give others
+  // what the rule above took away: none is kept. -ENOENT: yesterday's file
+  // is no longer at the name (another run replaced it meanwhile).
+  return groupKept
+             ? platform::copyAccessAcl(place_.folder.get(), place_.name, yesterday.id, handle_)
+             : platform::dropAccessAcl(handle_);
 }
 
 void TextWriter::replaceTarget() {
@@ -198,7 +282,15 @@ void TextWriter::replaceTarget() {
 void TextWriter::close() {
   flush();
   if (!temporary_.empty()) {
-    keepPermissions(targetNow());
+    // Another run's bulletin may take the name while yesterday's is looked
+    // at: the access of the one there now is kept. Should it keep changing,
+    // or the ACL not carry over, a file with other access than yesterday's
+    // never takes its place.
+    int kept = -ENOENT;
+    for (int attempt = 0; attempt < NameAttempts && kept == -ENOENT; ++attempt)
+      kept = keepPermissions(targetNow());
+    if (kept < 0)
+      failIo(kept, IoKind::Close, stages_.close);
     int result = platform::syncFile(handle_);
     if (result < 0)
       failIo(result, IoKind::Close, stages_.close);

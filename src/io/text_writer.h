@@ -9,13 +9,22 @@
 // renamed over the old file in one step. Readers see yesterday's file or
 // today's, never half of one; a failed run leaves yesterday's as it was, and
 // several runs at once each write their own temporary file. Only a device, a
-// FIFO or one of the run's own descriptors is written in place.
+// FIFO or one of the run's own descriptors is written in place, and such a
+// write never waits without end: it fails when the file has taken no byte
+// for WriteIdleSeconds, or the whole file has taken WriteWholeSeconds.
+//
+// Where runs lock their temporary files (POSIX), a run also removes what
+// runs killed outright left in the folder it writes in: a file of the
+// temporary files' names that is regular, unlocked, belongs to the run's
+// user or to the bulletin's owner-to-be, and was last written at least
+// StaleTemporarySeconds before the run's own temporary file.
 
 #ifndef QUARLEN_IO_TEXT_WRITER_H_
 #define QUARLEN_IO_TEXT_WRITER_H_
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +37,21 @@ namespace quarlen {
 
 // The temporary files' names: this prefix and TemporaryRandomLength letters
 // and digits (a to z, 2 to 7), the same length for every bulletin, so that
-// any name a folder allows can be replaced. A sysop may remove what a run
-// killed outright (SIGKILL, a power cut) left behind.
+// any name a folder allows can be replaced.
 inline constexpr std::string_view TemporaryPrefix = ".quarlen-";
 inline constexpr std::size_t TemporaryRandomLength = 8;
+// Whether `name` is one of those names.
+bool isTemporaryName(std::string_view name);
+
+// How long a FIFO, socket or terminal may hold a bulletin's write up: no
+// byte taken for this long, or the whole write taking this long, fails it
+// (run-time error 101 at the write stage: "bulletin write" for a bulletin).
+inline constexpr int WriteIdleSeconds = 30;
+inline constexpr int WriteWholeSeconds = 300;
+
+// How much older than the run's own temporary file another one must be for
+// the run to take it for what a killed run left.
+inline constexpr std::int64_t StaleTemporarySeconds = 3600;
 
 // Replacing a file that another program holds open (Windows) is tried this
 // many times, this many seconds apart, before the run ends with its error.
@@ -88,11 +108,17 @@ class TextWriter {
 
  private:
   void flush();
+  // Writes n bytes in place, within the bounds above.
+  int writeInPlace(const unsigned char* data, std::size_t n);
   void createTemporary();
+  // Removes the files killed runs left beside the run's own temporary.
+  void removeStaleTemporaries();
   // What stands at the place's name now; a run-time error when it is a
   // folder or a protected file.
   platform::NameStatus targetNow() const;
-  void keepPermissions(const platform::NameStatus& yesterday);
+  // Gives the new file the access of `yesterday`, the file at the name now.
+  // Result: 0, or minus an error number (-ENOENT: that file is gone).
+  int keepPermissions(const platform::NameStatus& yesterday);
   void replaceTarget();
   // Removes the temporary file, if it is still there and still this run's.
   void discard();
@@ -105,6 +131,7 @@ class TextWriter {
   std::vector<platform::FileId> protected_;
   std::array<unsigned char, 16384> buffer_{};
   std::size_t used_ = 0;
+  std::int64_t started_ = 0;  // steady milliseconds when writing in place began
 };
 
 }  // namespace quarlen

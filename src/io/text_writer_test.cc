@@ -368,7 +368,14 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     unsigned mode;
     std::uint32_t newOwner, newGroup;
     unsigned newMode;
+    // Yesterday's access ACL, the folder's default one and today's; empty
+    // for none.
+    std::string acl = "";
+    std::string defaultAcl = "";
+    std::string newAcl = "";
   };
+  const std::string Acl = "user::rw-,user:bbs:r--,group::---,mask::r--,other::---";
+  const std::string Default = "user::rw-,group:board:rw-,mask::rw-,other::r--";
   const Case cases[] = {
       {"root keeps the board's owner", 0, {0}, 1000, 100, 0640, 1000, 100, 0640},
       {"root, a set-group-id file", 0, {0}, 1000, 100, 02775, 1000, 100, 0775},
@@ -395,6 +402,55 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
        1001,
        0644},
       {"outside the group, a set-group-id file", 1001, {1001}, 1000, 100, 02670, 1001, 1001, 0600},
+      {"root keeps yesterday's ACL", 0, {0}, 1000, 100, 0640, 1000, 100, 0640, Acl, Default, Acl},
+      {"the board's own user keeps yesterday's ACL",
+       1000,
+       {1000, 100},
+       1000,
+       100,
+       0640,
+       1000,
+       100,
+       0640,
+       Acl,
+       "",
+       Acl},
+      {"another user of the board's group keeps yesterday's ACL",
+       1001,
+       {1001, 100},
+       1000,
+       100,
+       0640,
+       1001,
+       100,
+       0640,
+       Acl,
+       "",
+       Acl},
+      {"no ACL yesterday: the folder's default one goes",
+       0,
+       {0},
+       1000,
+       100,
+       0640,
+       1000,
+       100,
+       0640,
+       "",
+       Default,
+       ""},
+      {"outside yesterday's group, no ACL at all",
+       1001,
+       {1001},
+       1000,
+       100,
+       0640,
+       1001,
+       1001,
+       0600,
+       Acl,
+       Default,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,6 +459,8 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     fake::addFile("b", "yesterday");
     fake::setOwner("b", c.owner, c.group);
     fake::setMode("b", c.mode);
+    fake::setAcl("b", c.acl);
+    fake::setDefaultAcl("", c.defaultAcl);
     TextWriter out(Stages);
     out.open("b");
     out.line("today");
@@ -411,6 +469,7 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
     EXPECT_EQ(fake::modeOf("b"), c.newMode);
     EXPECT_EQ(fake::ownerOf("b"), c.newOwner);
     EXPECT_EQ(fake::groupOf("b"), c.newGroup);
+    EXPECT_EQ(fake::aclOf("b"), c.newAcl);
   }
 
   // A new file is the run's, readable by others.
@@ -422,6 +481,155 @@ TEST(TextWriter, KeepsYesterdaysModeOwnerAndGroup) {
   EXPECT_EQ(fake::modeOf("new"), 0644u);
   EXPECT_EQ(fake::ownerOf("new"), 1001u);
   EXPECT_EQ(fake::groupOf("new"), 1001u);
+  EXPECT_EQ(fake::aclOf("new"), "");
+
+  // A new file in a folder with a default ACL keeps what it got from it.
+  fake::reset();
+  fake::setDefaultAcl("gen", Default);
+  fake::addFolder("gen");
+  TextWriter inFolder(Stages);
+  inFolder.open("gen/new");
+  inFolder.close();
+  EXPECT_EQ(fake::aclOf("gen/new"), Default);
+}
+
+// A FIFO, a device or a descriptor whose reader takes nothing for 30
+// seconds, or takes so little that the whole write goes past 5 minutes,
+// fails the write; a slow reader that keeps taking within both bounds gets
+// every byte. The waits pass on the fake's clock: nothing here waits.
+TEST(TextWriter, AWriteInPlaceNeverWaitsWithoutEnd) {
+  struct Case {
+    const char* what;
+    const char* path;
+    std::uint64_t atOnce;
+    std::size_t chunk;
+    int seconds;
+    std::int64_t failsAfter;  // milliseconds; 0: the write succeeds
+  };
+  const Case cases[] = {
+      {"a FIFO whose reader never reads", "fifo", 65536, 0, 0, 30000},
+      {"a reader that stops after the first bytes", "fifo", 1, 0, 0, 30000},
+      {"a device that takes nothing", "dev", 0, 0, 0, 30000},
+      {"a descriptor's pipe that takes nothing", "/dev/stdout", 65536, 0, 0, 30000},
+      {"a reader too slow for a byte within 30 s", "fifo", 65536, 100000, 31, 30000},
+      {"a reader whose pieces add up to over 5 min", "fifo", 0, 1024, 29, 300000},
+      {"a reader slow but in time", "fifo", 65536, 65536, 29, 0},
+  };
+  const std::string line(78, 'x');
+  constexpr int Lines = 2000;  // 160,000 bytes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::addFifo("fifo");
+    fake::addDevice("dev");
+    fake::addFifo("pipe");
+    fake::setDescriptor(1, "pipe");
+    const std::string target = c.path == std::string("/dev/stdout") ? "pipe" : c.path;
+    fake::slowReader(target, c.atOnce, c.chunk, c.seconds);
+    std::optional<RuntimeError> error = runtimeErrorOf([&] {
+      TextWriter out(Stages);
+      out.open(c.path);
+      for (int i = 0; i < Lines; ++i)
+        out.line(line);
+      out.close();
+    });
+    if (c.failsAfter == 0) {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(fake::fileBytes(target).size(), Lines * (line.size() + 2));
+    } else {
+      ASSERT_TRUE(error) << "no run-time error";
+      EXPECT_EQ(error->code, 101);
+      EXPECT_EQ(error->stage, "bulletin write");
+      EXPECT_EQ(platform::steadyMilliseconds(), c.failsAfter);
+      EXPECT_LT(fake::fileBytes(target).size(), Lines * (line.size() + 2));
+    }
+    EXPECT_EQ(fake::sleeps(), std::vector<int>{});
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// What runs killed outright left beside the bulletin: the run removes a
+// regular file of the temporary files' names that nobody holds locked,
+// belongs to the run's user or to the bulletin's owner-to-be, and was last
+// written at least an hour before the run's own temporary file. Anything
+// else stays, and so does the run's own bulletin work.
+TEST(TextWriter, RemovesOnlyWhatKilledRunsLeftLongAgo) {
+  struct Case {
+    const char* what;
+    std::string name;
+    char kind;  // 'f' file, 'l' link, 'p' FIFO, 'd' folder
+    std::int64_t age;
+    std::uint32_t owner;
+    bool locked;
+    std::uint32_t runUser;
+    std::uint32_t yesterdaysOwner;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"an hour old", ".quarlen-aaaaaaaa", 'f', 3600, 0, false, 0, 0, true},
+      {"a day old", ".quarlen-abcdefgh", 'f', 86400, 0, false, 0, 0, true},
+      {"a second under an hour", ".quarlen-aaaaaaaa", 'f', 3599, 0, false, 0, 0, false},
+      {"newer than the run's own", ".quarlen-aaaaaaaa", 'f', -60, 0, false, 0, 0, false},
+      {"locked by a run still writing", ".quarlen-aaaaaaaa", 'f', 86400, 0, true, 0, 0, false},
+      {"a symbolic link", ".quarlen-aaaaaaaa", 'l', 86400, 0, false, 0, 0, false},
+      {"a FIFO", ".quarlen-aaaaaaaa", 'p', 86400, 0, false, 0, 0, false},
+      {"a folder", ".quarlen-aaaaaaaa", 'd', 86400, 0, false, 0, 0, false},
+      {"capital letters", ".quarlen-AAAAAAAA", 'f', 86400, 0, false, 0, 0, false},
+      {"a letter no run gives", ".quarlen-aaaaaaa8", 'f', 86400, 0, false, 0, 0, false},
+      {"seven letters", ".quarlen-aaaaaaa", 'f', 86400, 0, false, 0, 0, false},
+      {"nine letters", ".quarlen-aaaaaaaaa", 'f', 86400, 0, false, 0, 0, false},
+      {"another prefix", "x.quarlen-aaaaaaaa", 'f', 86400, 0, false, 0, 0, false},
+      {"root's run, the bulletin's owner's", ".quarlen-aaaaaaaa", 'f', 86400, 1000, false, 0, 1000,
+       true},
+      {"root's run, a stranger's", ".quarlen-aaaaaaaa", 'f', 86400, 1001, false, 0, 1000, false},
+      {"the board's run, its own", ".quarlen-aaaaaaaa", 'f', 86400, 1000, false, 1000, 0, true},
+      {"the board's run, yesterday's owner's, whom it cannot give the file", ".quarlen-aaaaaaaa",
+       'f', 86400, 0, false, 1000, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::setRunUser(c.runUser, {c.runUser});
+    fake::addFolder("gen");
+    fake::addFile("gen/b", "yesterday");
+    fake::setOwner("gen/b", c.yesterdaysOwner, 0);
+    fake::setMode("gen/b", 0666);
+    fake::addSymlink("b", "gen/b");
+    fake::addFile("victim", "not a temporary file");
+    const std::string left = "gen/" + c.name;
+    switch (c.kind) {
+      case 'f':
+        fake::addFile(left, "left by a killed run");
+        break;
+      case 'l':
+        fake::addSymlink(left, "victim");
+        break;
+      case 'p':
+        fake::addFifo(left);
+        break;
+      case 'd':
+        fake::addFolder(left);
+        break;
+    }
+    if (c.kind != 'l') {
+      fake::setOwner(left, c.owner, 0);
+      fake::setModified(left, fake::FileTime - c.age);
+    }
+    if (c.locked)
+      fake::lockFile(left);
+    // One beside the link, where the bulletin is not written.
+    fake::addFile(".quarlen-bbbbbbbb", "left beside the link");
+    fake::setModified(".quarlen-bbbbbbbb", 0);
+    TextWriter out(Stages);
+    out.open("b");
+    out.line("today");
+    out.close();
+    EXPECT_EQ(fake::fileBytes("gen/b"), "today\r\n");
+    EXPECT_EQ(fake::isSymlink(left) || fake::fileExists(left), !c.removed);
+    EXPECT_TRUE(fake::fileExists(".quarlen-bbbbbbbb"));
+    EXPECT_EQ(fake::fileBytes("victim"), "not a temporary file");
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
 }
 
 // What stands at the name is looked at again just before the rename: a file

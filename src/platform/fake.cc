@@ -28,11 +28,17 @@ Machine& machine() {
   return m;
 }
 
+// The file clock: fake::FileTime, and as much later as the waits so far.
+std::int64_t fileClock() {
+  return fake::FileTime + machine().steadyMilliseconds / 1000;
+}
+
 std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind) {
   auto f = std::make_shared<FakeFile>();
   f->kind = kind;
   f->bytes = std::move(bytes);
   f->inode = machine().nextInode++;
+  f->modified = fileClock();
   return f;
 }
 
@@ -500,6 +506,28 @@ bool streamsGuardedFirst() {
   return machine().guarded && !machine().openedBeforeGuard;
 }
 
+void setModified(const std::string& path, std::int64_t seconds) {
+  lookup(path)->modified = seconds;
+}
+
+bool isLocked(const std::string& path) {
+  auto file = lookup(path);
+  return file && file->locked;
+}
+
+void setAcl(const std::string& path, const std::string& acl) {
+  lookup(path)->acl = acl;
+}
+
+std::string aclOf(const std::string& path) {
+  auto file = lookup(path);
+  return file ? file->acl : std::string();
+}
+
+void setDefaultAcl(const std::string& folder, const std::string& acl) {
+  machine().defaultAcls[canonical(folder)] = acl;
+}
+
 void setClock(const platform::DateTime& when) {
   machine().clock = when;
 }
@@ -598,6 +626,34 @@ long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n
   return readFrom(handleOf(h), offset, buffer, n);
 }
 
+long writeSome(Handle h, const unsigned char* data, std::size_t n, int waitMilliseconds) {
+  OpenFile* open = handleOf(h);
+  if (!open || !open->writable)
+    return -EBADF;
+  FakeFile& f = *open->file;
+  if (!f.slowReader) {
+    int result = writeFile(h, data, n);
+    return result < 0 ? result : static_cast<long>(n);
+  }
+  if (n == 0)
+    return 0;
+  Machine& m = machine();
+  if (f.takesAtOnce == 0) {
+    // The wait, with no real waiting: the reader takes its next piece
+    // within it, or nothing at all.
+    if (f.chunk == 0 || static_cast<std::int64_t>(f.seconds) * 1000 > waitMilliseconds) {
+      m.steadyMilliseconds += waitMilliseconds > 0 ? waitMilliseconds : 0;
+      return 0;
+    }
+    m.steadyMilliseconds += static_cast<std::int64_t>(f.seconds) * 1000;
+    f.takesAtOnce = f.chunk;
+  }
+  std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(n, f.takesAtOnce));
+  f.takesAtOnce -= taken;
+  f.bytes.append(reinterpret_cast<const char*>(data), taken);
+  return static_cast<long>(taken);
+}
+
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   OpenFile* open = handleOf(h);
   if (!open || !open->writable)
@@ -611,6 +667,7 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   }
   f.bytes.append(reinterpret_cast<const char*>(data), fits);
   open->position = f.bytes.size();
+  f.modified = fileClock();
   return fits < n ? -ENOSPC : 0;
 }
 
@@ -630,6 +687,8 @@ int closeFile(Handle h) {
     return 0;
   }
   int error = open->file->closeError;
+  if (open->locks)
+    open->file->locked = false;
   machine().handles.erase(h);
   return error ? -error : 0;
 }
@@ -660,6 +719,10 @@ FileId idOfHandle(Handle h) {
 
 DateTime now() {
   return machine().clock;
+}
+
+std::int64_t steadyMilliseconds() {
+  return machine().steadyMilliseconds;
 }
 
 DateTime dateTimeAt(std::int64_t secondsSince1970) {
@@ -793,13 +856,77 @@ Handle createTemporaryAt(Handle folder, const std::string& name) {
   file->mode = 0600;
   file->owner = m.runUser;
   file->group = m.runGroups.front();
+  file->locked = true;
+  if (auto acl = m.defaultAcls.find(handleOf(folder)->folderName); acl != m.defaultAcls.end())
+    file->acl = acl->second;
   m.files[*path] = file;
   m.temporary = *path;
+  m.temporaryFile = file;
   return openForWriting(*path, file);
 }
 
 void forgetTemporary() {
-  machine().temporary.clear();
+  Machine& m = machine();
+  m.temporary.clear();
+  if (m.temporaryFile)
+    m.temporaryFile->locked = false;
+  m.temporaryFile.reset();
+}
+
+bool locksTemporaries() {
+  return true;
+}
+
+int listFolder(Handle folder, std::vector<std::string>& names) {
+  OpenFile* open = handleOf(folder);
+  if (!open || !open->folder)
+    return -EBADF;
+  const std::string& held = open->folderName;
+  const std::string prefix = held.empty() ? "" : held == "/" ? "/" : held + "/";
+  std::map<std::string, bool> found;
+  auto look = [&](const std::string& path) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
+      return;
+    if (prefix.empty() && path.front() == '/')
+      return;
+    std::string rest = path.substr(prefix.size());
+    found[rest.substr(0, rest.find('/'))] = true;
+  };
+  for (const auto& entry : machine().files)
+    look(entry.first);
+  for (const auto& entry : machine().symlinks)
+    look(entry.first);
+  names.clear();
+  for (const auto& entry : found)
+    names.push_back(entry.first);
+  return 0;
+}
+
+Handle openUnlockedAt(Handle folder, const std::string& name) {
+  Machine& m = machine();
+  noteOpen();
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!path)
+    return -EBADF;
+  if (m.symlinks.count(*path) != 0)
+    return -ELOOP;
+  auto it = m.files.find(*path);
+  if (it == m.files.end())
+    return -ENOENT;
+  if (it->second->locked)
+    return -EAGAIN;
+  it->second->locked = true;
+  platform::Handle h = m.nextHandle++;
+  m.handles[h] = OpenFile{it->second, 0, false, false, {}, true};
+  return h;
+}
+
+int modificationTime(Handle h, std::int64_t& seconds) {
+  OpenFile* open = handleOf(h);
+  if (!open || open->folder)
+    return -EBADF;
+  seconds = open->file->modified;
+  return 0;
 }
 
 Handle openForWritingAt(Handle folder, const std::string& name) {
@@ -934,6 +1061,29 @@ int setOwner(Handle h, std::int64_t owner, std::int64_t group) {
   return 0;
 }
 
+int copyAccessAcl(Handle folder, const std::string& name, const FileId& from, Handle to) {
+  OpenFile* open = handleOf(to);
+  std::optional<std::string> path = nameInHeld(folder, name);
+  if (!open || open->folder || !path)
+    return -EBADF;
+  if (machine().symlinks.count(*path) != 0)
+    return -ELOOP;
+  auto it = machine().files.find(*path);
+  if (it == machine().files.end() || it->second->kind != FileKind::Regular ||
+      FileId{1, it->second->inode, true} != from)
+    return -ENOENT;
+  open->file->acl = it->second->acl;
+  return 0;
+}
+
+int dropAccessAcl(Handle h) {
+  OpenFile* open = handleOf(h);
+  if (!open || open->folder)
+    return -EBADF;
+  open->file->acl.clear();
+  return 0;
+}
+
 unsigned newFilePermissions() {
   return 0644;
 }
@@ -1002,6 +1152,7 @@ int randomBytes(unsigned char* buffer, std::size_t n) {
 
 void sleepSeconds(int seconds) {
   machine().sleeps.push_back(seconds);
+  machine().steadyMilliseconds += static_cast<std::int64_t>(seconds) * 1000;
 }
 
 }  // namespace platform

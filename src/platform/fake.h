@@ -119,6 +119,21 @@ long waitingOpens();
 // Whether guardStandardStreams was called before any file was opened.
 bool streamsGuardedFirst();
 
+// When files were last written, in seconds since 1970: a file added or
+// created gets FileTime, and as many seconds more as the fake's waits have
+// passed (see slowReader); a write sets it again.
+inline constexpr std::int64_t FileTime = 1073631903;  // 2004-01-09 07:05:03 UTC
+void setModified(const std::string& path, std::int64_t seconds);
+// Whether the file's lock is held (lockFile): the run's own temporary file
+// is locked from its creation until forgetTemporary.
+bool isLocked(const std::string& path);
+// A file's access ACL, as text the test chooses; empty for none. A file the
+// run creates in `folder` (as held, "" for the current one) gets that
+// folder's default ACL.
+void setAcl(const std::string& path, const std::string& acl);
+std::string aclOf(const std::string& path);
+void setDefaultAcl(const std::string& folder, const std::string& acl);
+
 void setClock(const platform::DateTime& when);
 
 // Everything the console received on both streams, in order, as one terminal

@@ -51,6 +51,10 @@ void Scratch::makeSocket(const std::string& name) const {
   fake::addSocket(*this / name);
 }
 
+void Scratch::readFifoNever(const std::string& name) const {
+  fake::slowReader(*this / name, 65536);
+}
+
 void Scratch::makeSymlink(const std::string& link, const std::string& target) const {
   fake::addSymlink(*this / link, target.starts_with("/") ? target : *this / target);
 }

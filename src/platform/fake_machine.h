@@ -8,6 +8,7 @@
 #ifndef QUARLEN_PLATFORM_FAKE_MACHINE_H_
 #define QUARLEN_PLATFORM_FAKE_MACHINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,18 @@ struct FakeFile {
   bool socket = false;
   bool terminal = false;
   platform::ListWriters listWriters;
+  // When it was last written, in seconds since 1970.
+  std::int64_t modified = 0;
+  // Another process holds its lock (flock), or the run's own temporary does.
+  bool locked = false;
+  // Its access ACL, as a test wrote it; empty for none.
+  std::string acl;
+  // A reader of a FIFO or device that takes only so much (slowReader):
+  // bytes it still takes at once, and then `chunk` more every `seconds`.
+  bool slowReader = false;
+  std::uint64_t takesAtOnce = 0;
+  std::size_t chunk = 0;
+  int seconds = 0;
 };
 
 struct OpenFile {
@@ -50,6 +63,8 @@ struct OpenFile {
   // the root), and no file.
   bool folder = false;
   std::string folderName;
+  // It holds the file's lock (openUnlockedAt) until it is closed.
+  bool locks = false;
 };
 
 // A fault that holds a number of times (or fake::EveryTime).
@@ -105,8 +120,11 @@ struct Machine {
   std::string randomBytes;
   std::uint64_t randomCounter = 0;
   std::vector<int> sleeps;
+  std::int64_t steadyMilliseconds = 0;
   long folderSyncs = 0;
-  std::string temporary;  // the run's temporary file, for signals
+  std::string temporary;                           // the run's temporary file, for signals
+  std::shared_ptr<FakeFile> temporaryFile;         // and the file, locked until forgotten
+  std::map<std::string, std::string> defaultAcls;  // by folder
   std::optional<Replacement> replacement;
   std::optional<BoardWrite> boardWrite;
   std::optional<LookReplacement> lookReplacement;
@@ -146,6 +164,8 @@ std::string follow(const std::string& path);
 // The file `path` leads to, or nullptr.
 std::shared_ptr<FakeFile> lookup(const std::string& path);
 std::shared_ptr<FakeFile> newFile(std::string bytes, FileKind kind = FileKind::Regular);
+// The seconds a file written now is stamped with (fake::FileTime on).
+std::int64_t fileClock();
 // Notes an open, for streamsGuardedFirst.
 void noteOpen();
 // A handle open for writing on `file`, which is at `path`.

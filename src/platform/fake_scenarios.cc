@@ -97,6 +97,18 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
   machine().boardWrite = BoardWrite{lookup(path), offset, at, bytes};
 }
 
+void slowReader(const std::string& path, std::uint64_t atOnce, std::size_t chunk, int seconds) {
+  auto file = lookup(path);
+  file->slowReader = true;
+  file->takesAtOnce = atOnce;
+  file->chunk = chunk;
+  file->seconds = seconds;
+}
+
+void lockFile(const std::string& path) {
+  lookup(path)->locked = true;
+}
+
 void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore) {
   machine().lookReplacement = LookReplacement{path, replacement, looksBefore};
 }

@@ -6,6 +6,7 @@
 #ifndef QUARLEN_PLATFORM_FAKE_SCENARIOS_H_
 #define QUARLEN_PLATFORM_FAKE_SCENARIOS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,17 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
 // `looksBefore` other such looks answers for what stands there, then renames
 // `replacement` (a file or a symbolic link) over `path`.
 void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore = 0);
+
+// A reader at the FIFO or device `path` that takes `atOnce` bytes of what
+// is written at once, and after that `chunk` bytes every `seconds` seconds
+// (a chunk of 0: nothing more, ever). writeSome's waits pass on the fake's
+// steady clock (platform::steadyMilliseconds), with no real waiting; so do
+// sleepSeconds's. Without one, a FIFO or device takes every byte at once.
+void slowReader(const std::string& path, std::uint64_t atOnce, std::size_t chunk = 0,
+                int seconds = 0);
+// Another process holds the lock of the file at `path` (flock), as a run
+// that is still writing holds its temporary file's.
+void lockFile(const std::string& path);
 
 // Faults, each given as an errno-style number (ENOENT, EIO, ENOSPC, ...).
 // A fault's path that ends in '*' stands for every path that begins with what

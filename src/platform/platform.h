@@ -33,6 +33,9 @@ namespace quarlen::platform {
 // that is closed is opened on the null device, so that no file the run opens
 // later takes its number and receives what is meant for the console (or for a
 // library's fatal message). Called first, before anything else is opened.
+// On POSIX it also ignores the two signals a run brings on itself: SIGPIPE
+// (a write to a pipe whose reader has gone, which then fails with EPIPE) and
+// SIGXFSZ (a write past the file-size limit, which then fails with EFBIG).
 // Result: 0, or minus an error number.
 int guardStandardStreams();
 
@@ -88,6 +91,16 @@ long readFile(Handle h, unsigned char* buffer, std::size_t n);
 long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n);
 // Writes all n bytes, or fails. Result: 0, or minus an error number.
 int writeFile(Handle h, const unsigned char* data, std::size_t n);
+// Writes to a file that may hold a write up for good (a FIFO, a socket, a
+// terminal) without waiting longer than `waitMilliseconds` for it to take a
+// byte: as many of the n bytes as it takes at once, or, when it takes none,
+// those it takes within the wait. A regular file or a disk takes all n.
+// Result: the number of bytes taken (at least 1), 0 when the file took none
+// within the wait, or minus an error number.
+long writeSome(Handle h, const unsigned char* data, std::size_t n, int waitMilliseconds);
+// Milliseconds on a clock that only goes forward, from a point of its own
+// (the fake's moves only as its waits pass).
+std::int64_t steadyMilliseconds();
 // Waits until everything written to the file is on the disk. Result: 0, or
 // minus an error number.
 int syncFile(Handle h);
@@ -192,18 +205,40 @@ int readLinkAt(Handle folder, const std::string& name, std::string& target, Name
 // that name (-EEXIST otherwise, a dangling link included), readable and
 // writable by the run's user alone. It is the run's temporary file until
 // forgetTemporary(): should a signal that asks the run to stop come
-// meanwhile (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl-C, Ctrl-Break or the
-// console closed), the file is removed from the folder, if that name is
-// still this file, and the run then ends as the signal ends it. One at a
-// time.
+// meanwhile (SIGTERM, SIGINT, SIGHUP, SIGQUIT; on Windows Ctrl-C, Ctrl-Break
+// or the console closed), the file is removed from the folder, if that name
+// is still this file, and the run then ends as the signal ends it. A signal
+// the run was started with ignored (nohup) stays ignored. Where temporaries
+// are locked (locksTemporaries), the file is locked (flock, exclusive) from
+// its creation until forgetTemporary, whether or not the handle is closed
+// first. One at a time.
 Handle createTemporaryAt(Handle folder, const std::string& name);
 // The temporary file has its final name, or is gone: a signal no longer
-// removes anything.
+// removes anything, and its lock is let go.
 void forgetTemporary();
+// Whether runs lock their temporary files, so that one run can tell another
+// run's file from one a run killed outright left behind: true on POSIX.
+// Windows opens a run's temporary file with delete sharing, so another run
+// could remove it while it is written: false there.
+bool locksTemporaries();
+// The names in the held folder, "." and ".." left out, in no order. Result:
+// 0, or minus an error number.
+int listFolder(Handle folder, std::vector<std::string>& names);
+// Opens `name` in `folder` to look at a file another run may have left,
+// and takes its lock as createTemporaryAt does, neither waiting for the lock
+// nor for anything else: a link is never followed (-ELOOP), a FIFO opens at
+// once, a terminal never becomes the run's. Result: a handle, which holds the
+// lock until it is closed, or minus an error number (-EAGAIN when another
+// process holds the lock; -ENOSYS where temporaries are not locked).
+Handle openUnlockedAt(Handle folder, const std::string& name);
+// When the open file was last written, in seconds since 1970-01-01 00:00:00
+// UTC. Result: 0, or minus an error number.
+int modificationTime(Handle h, std::int64_t& seconds);
 // Opens the existing `name` in `folder` for writing in place, neither
 // creating nor truncating it, and never waits: a FIFO that nobody reads
-// fails at once (-ENXIO), a device that would hold the open up opens; the
-// writes then wait as usual. A link there is not followed (-ELOOP).
+// fails at once (-ENXIO), a device that would hold the open up opens. The
+// handle is written with writeSome, which bounds each wait. A link there is
+// not followed (-ELOOP).
 Handle openForWritingAt(Handle folder, const std::string& name);
 // Whether openForWritingAt would open `name` in `folder` now, as far as can
 // be told without opening it or anything else that others use. Result: 0;
@@ -275,6 +310,19 @@ int mayCreateAt(Handle folder);
 inline constexpr std::int64_t KeepId = -1;
 int setPermissions(Handle h, unsigned mode);
 int setOwner(Handle h, std::int64_t owner, std::int64_t group);
+// Gives the open file `to` the access ACL of the file `name` in `folder`, if
+// that is still the file `from` (-ENOENT otherwise), after `to`'s owner and
+// permission bits are set: the named users and groups and the mask. Where
+// that file has no ACL, `to` is left with none either, as dropAccessAcl.
+// A file system without ACLs has none to copy: 0. Windows keeps a file's
+// security when it is replaced (renameAt): a no-op there. Result: 0, or
+// minus an error number.
+int copyAccessAcl(Handle folder, const std::string& name, const FileId& from, Handle to);
+// Removes the access ACL of the open file, an ACL it got from its folder's
+// default above all, leaving what its permission bits say: the group bits
+// are then the owning group's. Result: 0, or minus an error number; a no-op
+// on Windows and where the file system keeps no ACLs.
+int dropAccessAcl(Handle h);
 // The permission bits a file created for others to read gets: 0644 less the
 // run's umask.
 unsigned newFilePermissions();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -56,12 +57,17 @@ struct Twin {
   bool permissions;
   // Names for the run's own descriptors (/dev/stdout, /dev/fd/N).
   bool descriptorNames;
+  // Temporary files locked until forgetTemporary (locksTemporaries), and
+  // the handles that lock holds of its own meanwhile: POSIX keeps a second
+  // descriptor on the file, so that closing the first keeps the lock.
+  bool locks;
+  int lockHandles;
 };
 
 const Twin& twin() {
-  static const Twin posix{true, true, true, EISDIR, ENOENT, true, true};
-  static const Twin windows{true, false, false, EACCES, ENOTDIR, false, false};
-  static const Twin fake{false, true, true, EISDIR, ENOENT, true, true};
+  static const Twin posix{true, true, true, EISDIR, ENOENT, true, true, true, 1};
+  static const Twin windows{true, false, false, EACCES, ENOTDIR, false, false, false, 0};
+  static const Twin fake{false, true, true, EISDIR, ENOENT, true, true, true, 0};
   switch (contract::ThisTwin) {
     case TwinName::Posix:
       return posix;
@@ -756,9 +762,11 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   open.push_back(platform::createTemporaryAt(open.back(), "BLT.tmp"));
   for (platform::Handle h : open)
     ASSERT_GE(h, 0);
-  EXPECT_EQ(contract::openHandles(), before + static_cast<int>(open.size()));
+  EXPECT_EQ(contract::openHandles(), before + static_cast<int>(open.size()) + twin().lockHandles);
   for (platform::Handle h : open)
     EXPECT_EQ(platform::closeFile(h), 0);
+  EXPECT_EQ(contract::openHandles(), before + twin().lockHandles);
+  platform::forgetTemporary();
   EXPECT_EQ(contract::openHandles(), before);
 
   EXPECT_LT(platform::openReadWrite(dir / "none"), 0);
@@ -806,6 +814,96 @@ TEST(Platform, TheClockGivesMomentsPast2038TheirDates) {
     EXPECT_LT(offset < 0 ? -offset : offset, 86400);
     EXPECT_EQ(offset % 900, 0);
   }
+}
+
+// A FIFO whose reader holds it open and never reads: writeSome takes what
+// the pipe holds, then nothing, and says so when the wait is over instead
+// of waiting on. A regular file takes everything at once.
+TEST(Platform, AWriteNeverWaitsLongerThanItIsTold) {
+  Scratch dir;
+  dir.writeFile("BLT", "");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "BLT", name);
+  ASSERT_GE(folder, 0);
+  const std::string block(200000, 'x');
+  platform::Handle file = platform::createTemporaryAt(folder, "BLT.tmp");
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(platform::writeSome(file, bytesOf(block), block.size(), 0),
+            static_cast<long>(block.size()));
+  EXPECT_EQ(platform::closeFile(file), 0);
+  platform::forgetTemporary();
+  EXPECT_EQ(dir.readFile("BLT.tmp"), block);
+  if (twin().fifos) {
+    dir.makeFifo("fifo");
+    dir.readFifoNever("fifo");
+    platform::Handle fifo = platform::openForWritingAt(folder, "fifo");
+    ASSERT_GE(fifo, 0);
+    long taken = 0;
+    long last = 0;
+    for (int tries = 0; tries < 1000 && taken < static_cast<long>(block.size()); ++tries) {
+      last = platform::writeSome(fifo, bytesOf(block) + taken, block.size() - taken, 0);
+      ASSERT_GE(last, 0);
+      if (last == 0)
+        break;
+      taken += last;
+    }
+    EXPECT_EQ(last, 0);
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, static_cast<long>(block.size()));
+    const std::int64_t before = platform::steadyMilliseconds();
+    EXPECT_EQ(platform::writeSome(fifo, bytesOf(block), block.size(), 20), 0);
+    EXPECT_GE(platform::steadyMilliseconds() - before, 20);
+    EXPECT_EQ(platform::closeFile(fifo), 0);
+  }
+  EXPECT_EQ(platform::closeFile(folder), 0);
+}
+
+// A run's temporary file stays locked from its creation until
+// forgetTemporary, its handle closed or not; another look takes the lock of
+// a file nobody holds, and never follows a link.
+TEST(Platform, ATemporaryFileIsLockedUntilItIsForgotten) {
+  Scratch dir;
+  dir.writeFile("left", "left by a killed run");
+  std::string name;
+  platform::Handle folder = folderOf(dir / "left", name);
+  ASSERT_GE(folder, 0);
+  if (!twin().locks) {
+    EXPECT_FALSE(platform::locksTemporaries());
+    EXPECT_EQ(platform::openUnlockedAt(folder, "left"), -ENOSYS);
+    EXPECT_EQ(platform::closeFile(folder), 0);
+    return;
+  }
+  EXPECT_TRUE(platform::locksTemporaries());
+  platform::Handle mine = platform::createTemporaryAt(folder, "mine");
+  ASSERT_GE(mine, 0);
+  EXPECT_EQ(platform::openUnlockedAt(folder, "mine"), -EAGAIN);
+  EXPECT_EQ(platform::closeFile(mine), 0);
+  EXPECT_EQ(platform::openUnlockedAt(folder, "mine"), -EAGAIN);
+  platform::forgetTemporary();
+  platform::Handle again = platform::openUnlockedAt(folder, "mine");
+  EXPECT_GE(again, 0);
+  EXPECT_EQ(platform::closeFile(again), 0);
+
+  platform::Handle left = platform::openUnlockedAt(folder, "left");
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(platform::openUnlockedAt(folder, "left"), -EAGAIN);
+  std::int64_t written = 0;
+  EXPECT_EQ(platform::modificationTime(left, written), 0);
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(platform::closeFile(left), 0);
+  EXPECT_EQ(platform::openUnlockedAt(folder, "none"), -ENOENT);
+  if (twin().symlinks) {
+    dir.makeSymlink("link", "left");
+    EXPECT_EQ(platform::openUnlockedAt(folder, "link"), -ELOOP);
+  }
+  std::vector<std::string> names;
+  EXPECT_EQ(platform::listFolder(folder, names), 0);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{"left", "mine"};
+  if (twin().symlinks)
+    expected = {"left", "link", "mine"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(platform::closeFile(folder), 0);
 }
 
 }  // namespace

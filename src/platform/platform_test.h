@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -47,6 +48,10 @@ class Scratch {
   void makeFifo(const std::string& name) const;
   // A socket bound to the name, where the twin has FIFOs.
   void makeSocket(const std::string& name) const;
+  // A reader of the FIFO `name` that holds it open and never reads, until
+  // the folder goes; what the pipe holds meanwhile is what a system's pipe
+  // holds (the fake's: 64 KiB).
+  void readFifoNever(const std::string& name) const;
   void makeSymlink(const std::string& link, const std::string& target) const;
   void makeHardLink(const std::string& alias, const std::string& target) const;
   // Where the twin has owners and permission bits (see the table): gives
@@ -67,6 +72,7 @@ class Scratch {
 
  private:
   std::string path_;
+  mutable std::vector<int> readers_;  // POSIX: the FIFO readers' descriptors
 };
 
 // While one stands, the run acts as `user`, with `user` as its group too:

@@ -1,22 +1,27 @@
 // The platform calls on a POSIX system.
 
+#include <acl/libacl.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <acl/libacl.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -108,6 +113,11 @@ FileId idOf(const struct stat& st) {
 }  // namespace
 
 int guardStandardStreams() {
+  // A write into a pipe whose reader has gone, or past the file-size limit,
+  // fails like any other write (EPIPE, EFBIG) and is handled where it
+  // happens, instead of ending the run with a temporary file left behind.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
       continue;
@@ -204,6 +214,71 @@ long readAt(Handle h, std::uint64_t offset, unsigned char* buffer, std::size_t n
 
 int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   return writeAll(h, data, n);
+}
+
+namespace {
+
+// What a descriptor of unknown flags may write after poll() said it can
+// write, without waiting: a pipe that polls writable takes PIPE_BUF bytes
+// (512 at least) whole, a terminal whose output buffer holds fewer than 256
+// characters (when it polls writable) takes 256 more.
+constexpr std::size_t WriteWithoutWaiting = 256;
+
+std::int64_t steadyNow() {
+  struct timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+long writeSome(Handle h, const unsigned char* data, std::size_t n, int waitMilliseconds) {
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return failure();
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+    int result = writeAll(h, data, n);
+    return result < 0 ? result : static_cast<long>(n);
+  }
+  if (n == 0)
+    return 0;
+  const bool socket = S_ISSOCK(st.st_mode);
+  // A handle the run opened itself does not wait (openForWritingAt); one it
+  // shares with others (a descriptor it was given) may, and is written in
+  // pieces that poll() promises to take, or with a socket's own no-wait.
+  int flags = ::fcntl(h, F_GETFL);
+  const bool waits = flags < 0 || (flags & O_NONBLOCK) == 0;
+  const std::size_t piece = waits && !socket ? std::min(n, WriteWithoutWaiting) : n;
+  const std::int64_t deadline = steadyNow() + waitMilliseconds;
+  for (;;) {
+    std::int64_t left = deadline - steadyNow();
+    struct pollfd ready = {h, POLLOUT, 0};
+    int polled = ::poll(&ready, 1, static_cast<int>(left > 0 ? left : 0));
+    if (polled < 0) {
+      if (errno == EINTR)
+        continue;
+      return failure();
+    }
+    if (polled == 0)
+      return 0;
+    // POLLERR or POLLHUP: the write says what went wrong (EPIPE, EIO).
+    ssize_t done =
+        socket ? ::send(h, data, piece, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(h, data, piece);
+    if (done > 0)
+      return static_cast<long>(done);
+    if (done == 0)
+      return -ENOSPC;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (steadyNow() >= deadline)
+        return 0;
+      continue;
+    }
+    return failure();
+  }
+}
+
+std::int64_t steadyMilliseconds() {
+  return steadyNow();
 }
 
 int syncFile(Handle h) {
@@ -316,8 +391,12 @@ struct Temporary {
 };
 Temporary temporary;
 volatile sig_atomic_t temporarySet = 0;
+// A second descriptor on the temporary file's open file, which holds its
+// lock: the caller's handle is closed before the rename, and the lock must
+// last until after it.
+int temporaryLock = -1;
 
-constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // Only async-signal-safe calls: the name is removed if it is still the run's
 // own file, then the signal is raised again with its default action, so that
@@ -486,6 +565,10 @@ Handle createTemporaryAt(Handle folder, const std::string& name) {
     fd = error;
   }
   if (fd >= 0) {
+    // Locked before anything is written to it. A file system that keeps no
+    // locks leaves it unlocked, which only its age then protects.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      temporaryLock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     temporary.folder = folder;
     std::memcpy(temporary.name, name.c_str(), name.size() + 1);
     temporary.device = st.st_dev;
@@ -502,12 +585,67 @@ void forgetTemporary() {
   ::sigprocmask(SIG_BLOCK, &blocked, &before);
   temporarySet = 0;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (temporaryLock >= 0) {
+    ::close(temporaryLock);
+    temporaryLock = -1;
+  }
+}
+
+bool locksTemporaries() {
+  return true;
+}
+
+int listFolder(Handle folder, std::vector<std::string>& names) {
+  int fd;
+  do {
+    fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return static_cast<int>(failure());
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int error = static_cast<int>(failure());
+    ::close(fd);
+    return error;
+  }
+  names.clear();
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..")
+      names.emplace_back(name);
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(dir);
+  return error != 0 ? -error : 0;
+}
+
+Handle openUnlockedAt(Handle folder, const std::string& name) {
+  Handle fd = openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0)
+    return fd;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno == EWOULDBLOCK ? EAGAIN : errno;
+    ::close(fd);
+    return -error;
+  }
+  return fd;
+}
+
+int modificationTime(Handle h, std::int64_t& seconds) {
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return static_cast<int>(failure());
+  seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  return 0;
 }
 
 // O_NONBLOCK makes the open of a FIFO without a reader fail (ENXIO) instead
-// of waiting for one that may never come; the writes wait again.
+// of waiting for one that may never come; it stays, and writeSome waits for
+// the file to take bytes with poll(), for as long as it is told.
 Handle openForWritingAt(Handle folder, const std::string& name) {
-  return waitingAgain(openAt(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+  return openAt(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 
 namespace {
@@ -668,6 +806,81 @@ int setOwner(Handle h, std::int64_t owner, std::int64_t group) {
   if (::fchown(h, uid, gid) != 0)
     return static_cast<int>(failure());
   return 0;
+}
+
+namespace {
+
+// A file system that keeps no ACLs says so with one of these.
+bool noAcls(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+// The ACL of an open file, or of the file an O_PATH handle stands for
+// (through its name in /proc, which needs no read permission on the file).
+struct AclSource {
+  int fd;
+  bool path;
+  std::string name() const { return "/proc/self/fd/" + std::to_string(fd); }
+  int extended() const {
+    return path ? ::acl_extended_file(name().c_str()) : ::acl_extended_fd(fd);
+  }
+  acl_t get() const {
+    return path ? ::acl_get_file(name().c_str(), ACL_TYPE_ACCESS) : ::acl_get_fd(fd);
+  }
+};
+
+int copyAccessAcl(Handle folder, const std::string& name, const FileId& from, Handle to) {
+  // Read permission is enough, and needed by no run that may replace the
+  // file: without it, the file is looked at through its handle's name.
+  AclSource source{openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK), false};
+#ifdef O_PATH
+  if (source.fd == -EACCES)
+    source = AclSource{openAt(folder, name, O_PATH | O_NOFOLLOW), true};
+#endif
+  if (source.fd < 0)
+    return source.fd;
+  struct stat st;
+  int result = 0;
+  if (::fstat(source.fd, &st) != 0) {
+    result = static_cast<int>(failure());
+  } else if (!S_ISREG(st.st_mode) || idOf(st) != from) {
+    result = -ENOENT;
+  } else {
+    int extended = source.extended();
+    if (extended < 0 && !noAcls(errno)) {
+      result = static_cast<int>(failure());
+    } else if (extended <= 0) {
+      result = dropAccessAcl(to);
+    } else if (acl_t acl = source.get(); acl == nullptr) {
+      result = static_cast<int>(failure());
+    } else {
+      if (::acl_set_fd(to, acl) != 0)
+        result = static_cast<int>(failure());
+      ::acl_free(acl);
+    }
+  }
+  ::close(source.fd);
+  return result;
+}
+
+int dropAccessAcl(Handle h) {
+  int extended = ::acl_extended_fd(h);
+  if (extended < 0)
+    return noAcls(errno) ? 0 : static_cast<int>(failure());
+  if (extended == 0)
+    return 0;
+  // The ACL that says no more than the bits: owner, group and others.
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return static_cast<int>(failure());
+  acl_t acl = ::acl_from_mode(st.st_mode);
+  if (acl == nullptr)
+    return static_cast<int>(failure());
+  int result = ::acl_set_fd(h, acl) == 0 ? 0 : static_cast<int>(failure());
+  ::acl_free(acl);
+  return result;
 }
 
 unsigned newFilePermissions() {

@@ -35,6 +35,8 @@ Scratch::Scratch() {
 }
 
 Scratch::~Scratch() {
+  for (int reader : readers_)
+    ::close(reader);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
@@ -91,6 +93,12 @@ void Scratch::makeSocket(const std::string& name) const {
   EXPECT_EQ(::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address), 0)
       << path;
   ::close(fd);
+}
+
+void Scratch::readFifoNever(const std::string& name) const {
+  int reader = ::open((*this / name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << name;
+  readers_.push_back(reader);
 }
 
 void Scratch::makeSymlink(const std::string& link, const std::string& target) const {

@@ -471,6 +471,18 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
   return writeAll(file, data, n);
 }
 
+// A write to a pipe or to CON waits as Windows makes it wait: the bounds
+// that POSIX keeps on a FIFO, a socket or a terminal are not kept here (see
+// the manual).
+long writeSome(Handle h, const unsigned char* data, std::size_t n, int /*waitMilliseconds*/) {
+  int result = writeFile(h, data, n);
+  return result < 0 ? result : static_cast<long>(n);
+}
+
+std::int64_t steadyMilliseconds() {
+  return static_cast<std::int64_t>(GetTickCount64());
+}
+
 int syncFile(Handle h) {
   HANDLE file = systemHandle(h);
   if (file == INVALID_HANDLE_VALUE)
@@ -843,6 +855,36 @@ void forgetTemporary() {
   temporaryPath.clear();
 }
 
+// A run's temporary file is open with delete sharing (so that renameAt can
+// replace by it), which leaves another run free to remove it: no run here
+// removes what another left.
+bool locksTemporaries() {
+  return false;
+}
+
+int listFolder(Handle /*folder*/, std::vector<std::string>& names) {
+  names.clear();
+  return -ENOSYS;
+}
+
+Handle openUnlockedAt(Handle /*folder*/, const std::string& /*name*/) {
+  return -ENOSYS;
+}
+
+int modificationTime(Handle h, std::int64_t& seconds) {
+  HANDLE file = systemHandle(h);
+  if (file == INVALID_HANDLE_VALUE)
+    return -EBADF;
+  FILETIME written;
+  if (!GetFileTime(file, nullptr, nullptr, &written))
+    return failure();
+  // 100-nanosecond steps since 1601-01-01, which is 11644473600 s before 1970.
+  std::uint64_t steps =
+      static_cast<std::uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+  seconds = static_cast<std::int64_t>(steps / 10000000) - 11644473600LL;
+  return 0;
+}
+
 Handle openForWritingAt(Handle folder, const std::string& name) {
   std::wstring path = nameInFolder(folder, name);
   if (path.empty())
@@ -966,6 +1008,17 @@ int mayCreateAt(Handle folder) {
     return failure();
   CloseHandle(asked);
   return 0;
+}
+
+// ReplaceFileW gives the new file the old one's security (renameAt): there
+// is nothing to copy or to drop.
+int copyAccessAcl(Handle /*folder*/, const std::string& /*name*/, const FileId& /*from*/,
+                  Handle to) {
+  return systemHandle(to) == INVALID_HANDLE_VALUE ? -EBADF : 0;
+}
+
+int dropAccessAcl(Handle h) {
+  return systemHandle(h) == INVALID_HANDLE_VALUE ? -EBADF : 0;
 }
 
 int setPermissions(Handle h, unsigned /*mode*/) {

@@ -188,6 +188,10 @@ void Scratch::makeSocket(const std::string& name) const {
   FAIL() << "no socket is made here: " << name;
 }
 
+void Scratch::readFifoNever(const std::string& name) const {
+  FAIL() << "Windows has no FIFOs: " << name;
+}
+
 void Scratch::makeSymlink(const std::string& link, const std::string&) const {
   FAIL() << "symbolic links are not made here: " << link;
 }

@@ -1,12 +1,16 @@
 // The real binary replacing yesterday's bulletin: a run that fails or is
 // killed part way leaves it whole, a finished run puts today's in its place
 // in one step, keeping a symbolic link at the bulletin path and the file's
-// permission bits; devices are written in place.
+// permission bits, and removes what runs killed long ago left; devices are
+// written in place.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -96,30 +100,119 @@ TEST_F(ReplaceEndToEnd, AWriteThatFailsPartwayLeavesYesterdaysBulletin) {
   expectInputsUnchanged();
 }
 
-// The limit's signal ends the run at an exact byte of the footer copy, as a
-// kill would, with nothing done after it. The next run neither reads nor
-// removes the file the killed run left: it writes a file of its own.
-TEST_F(ReplaceEndToEnd, ARunKilledWhileTheFooterIsCopiedLeavesYesterdaysBulletin) {
+// A file-size limit (ulimit -f, LimitFSIZE=) that the parent left with its
+// signal's default action still fails the write like a full disk: the run
+// ends with its error, not by the signal, and its temporary file goes.
+TEST_F(ReplaceEndToEnd, AFileSizeLimitIsAFailedWrite) {
   ChildSetup setup;
   setup.fileSizeLimit = 50000;
   Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
-  EXPECT_EQ(outcome.status, 128 + SIGXFSZ) << outcome.console;
+  EXPECT_EQ(outcome.status, 101) << outcome.console;
+  EXPECT_TRUE(outcome.console.ends_with("\nRuntime error 101 at bulletin write.\n"))
+      << outcome.console;
   EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
-  std::vector<std::string> left = temporaries();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].size(), TemporaryPrefix.size() + 8) << left[0];
-  EXPECT_EQ(readFile(dir / left[0]).size(), 50000u);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   expectInputsUnchanged();
+}
 
-  writeFile(dir / left[0], "LEFT BY A KILLED RUN\r\n");
-  outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+// What runs killed outright left in the folder the bulletin is written in
+// (behind its link): the next run removes each regular file of the temporary
+// files' names, unlocked, that was written an hour or more before its own;
+// everything else stays, and so does what a link there leads to.
+TEST_F(ReplaceEndToEnd, WhatKilledRunsLeftIsRemovedByTheNextRun) {
+  ASSERT_EQ(::mkdir((dir / "gen").c_str(), 0755), 0);
+  writeFile(dir / "gen/BLT7", Yesterday);
+  std::filesystem::remove(dir / "BLT");
+  ASSERT_EQ(::symlink("gen/BLT7", (dir / "BLT").c_str()), 0);
+  writeFile(dir / "victim", "not a temporary file\n");
+  const std::string gen = dir / "gen";
+  struct Left {
+    std::string name;
+    char kind;  // 'f' file, 'l' link to the victim, 'p' FIFO, 'd' folder
+    long age;   // seconds before now
+    bool locked;
+    bool removed;
+  };
+  const std::vector<Left> left = {
+      {".quarlen-aaaaaaaa", 'f', 7200, false, true},
+      {".quarlen-b2345677", 'f', 3700, false, true},
+      {".quarlen-cccccccc", 'f', 3000, false, false},  // under an hour
+      {".quarlen-dddddddd", 'f', 7200, true, false},   // another run holds it
+      {".quarlen-eeeeeeee", 'l', 7200, false, false},
+      {".quarlen-ffffffff", 'p', 7200, false, false},
+      {".quarlen-gggggggg", 'd', 7200, false, false},
+      {".quarlen-HHHHHHHH", 'f', 7200, false, false},  // not a name a run gives
+      {".quarlen-iiiiiii", 'f', 7200, false, false},
+      {".quarlen-jjjjjjjj1", 'f', 7200, false, false},
+      {"x.quarlen-kkkkkkkk", 'f', 7200, false, false},
+  };
+  std::vector<int> locks;
+  for (const Left& l : left) {
+    const std::string path = gen + "/" + l.name;
+    switch (l.kind) {
+      case 'f':
+        writeFile(path, "LEFT BY A KILLED RUN\r\n");
+        break;
+      case 'l':
+        ASSERT_EQ(::symlink((dir / "victim").c_str(), path.c_str()), 0);
+        break;
+      case 'p':
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+      case 'd':
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        break;
+    }
+    struct timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= l.age;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << l.name;
+    if (l.locked) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      locks.push_back(fd);
+    }
+  }
+  // One left beside the link, not where the bulletin is written.
+  writeFile(dir / ".quarlen-llllllll", "LEFT BESIDE THE LINK\r\n");
+  struct timespec old[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".quarlen-llllllll").c_str(), old, 0), 0);
+
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+  for (int fd : locks)
+    ::close(fd);
   EXPECT_EQ(outcome.status, 0) << outcome.console;
-  std::string today = readFile(dir / "BLT");
-  EXPECT_TRUE(isWhole(today));
-  EXPECT_EQ(today.find("KILLED"), std::string::npos);
-  EXPECT_EQ(temporaries(), left);
-  EXPECT_EQ(readFile(dir / left[0]), "LEFT BY A KILLED RUN\r\n");
+  EXPECT_TRUE(isWhole(readFile(dir / "gen/BLT7")));
+  std::set<std::string> expected = {"BLT7"};
+  for (const Left& l : left) {
+    if (!l.removed)
+      expected.insert(l.name);
+  }
+  EXPECT_EQ(names(gen), expected);
+  EXPECT_TRUE(fileExists(dir / ".quarlen-llllllll"));
+  EXPECT_EQ(readFile(dir / "victim"), "not a temporary file\n");
+  expectInputsUnchanged();
+}
+
+// Standard output into a pipe whose reader has gone (`quarlen ... | head`
+// once head has its lines): the run goes on without it, writes both
+// bulletins and ends as it would with a console; the warning still reaches
+// standard error.
+TEST_F(ReplaceEndToEnd, AConsoleWhoseReaderHasGoneChangesNothingElse) {
+  config = configLines({"USERS", "BLT", "NOFOOTER", "0", "0", "Test Board", "MA"});
+  writeFile(dir / "quarlen.cnf", config);
+  ChildSetup setup;
+  setup.outputReaderGone = true;
+  Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), setup);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(outcome.console, "\n\nWARNING:  Footer file not found.\n");
+  EXPECT_NE(readFile(dir / "BLT").find(AsciiClosingLine + "\r\n"), std::string::npos);
+  EXPECT_TRUE(fileExists(dir / "BLTg"));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   expectInputsUnchanged();
 }
 
@@ -159,8 +252,8 @@ TEST_F(ReplaceEndToEnd, SigkillWhileALargeFooterIsCopied) {
     EXPECT_TRUE(isWhole(bulletin)) << "status " << outcome.status;
   expectInputsUnchanged();
 
-  // What the killed run left stays, for the sysop to remove; the next run
-  // leaves nothing of its own.
+  // What the killed run left is under an hour old and stays (a run that is
+  // still writing could own it); the next run leaves nothing of its own.
   std::vector<std::string> left = temporaries();
   outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
   EXPECT_EQ(outcome.status, 0) << outcome.console;

@@ -5,10 +5,13 @@
 // owner and group, names as long as a folder allows, and a run stopped by a
 // signal. POSIX only.
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -399,15 +402,16 @@ TEST_F(SharedEndToEnd, ABulletinUnderDevShmIsReplacedWhole) {
   writeConfig(shm + "/BLT");
   const ino_t before = statOf(shm + "/BLT").st_ino;
 
-  // Killed by the file-size limit while the footer is copied.
+  // Stopped by the file-size limit while the footer is copied: a failed
+  // write, whose temporary file goes.
   writeFooter(2000);
   ChildSetup limited;
   limited.fileSizeLimit = 50000;
-  Child killed({"quarlen.cnf", "/A"}, dir.path(), limited);
-  EXPECT_EQ(killed.finish().status, 128 + SIGXFSZ);
+  Child stopped({"quarlen.cnf", "/A"}, dir.path(), limited);
+  EXPECT_EQ(stopped.finish().status, 101);
   EXPECT_EQ(readFile(shm + "/BLT"), Yesterday);
   EXPECT_EQ(statOf(shm + "/BLT").st_ino, before);
-  EXPECT_EQ(temporaries(shm).size(), 1u);
+  EXPECT_EQ(temporaries(shm).size(), 0u);
 
   RunOutcome outcome = run();
   EXPECT_EQ(outcome.status, 0) << outcome.console;
@@ -486,6 +490,115 @@ TEST_F(SharedEndToEnd, YesterdaysOwnerGroupAndModeAreKept) {
   expectInputsUnchanged();
 }
 
+// An ACL given to `path` from its text (acl(5)); the error number when the
+// file system takes none.
+int setAclText(const std::string& path, const std::string& text, acl_type_t type) {
+  acl_t acl = ::acl_from_text(text.c_str());
+  if (acl == nullptr)
+    return errno;
+  int error = ::acl_set_file(path.c_str(), type, acl) == 0 ? 0 : errno;
+  ::acl_free(acl);
+  return error;
+}
+
+// The access ACL of `path` with numeric ids, entries separated by commas;
+// empty when it has none beyond its permission bits.
+std::string aclText(const std::string& path) {
+  if (::acl_extended_file_nofollow(path.c_str()) != 1)
+    return "";
+  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr)
+    return "unreadable";
+  char* text = ::acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  std::string result = text != nullptr ? text : "unreadable";
+  ::acl_free(text);
+  ::acl_free(acl);
+  return result;
+}
+
+// Yesterday's ACL, beside its owner, group and mode: root's run gives the
+// new bulletin the same ACL, so that a group the ACL shut out stays shut
+// out; a bulletin without one yesterday has none today, whatever the
+// folder's default; a run that cannot keep the group keeps no ACL either.
+TEST_F(SharedEndToEnd, YesterdaysAclIsKept) {
+  if (!runAsRoot())
+    GTEST_SKIP() << "files of other users take root to make";
+  const std::string board = std::to_string(nobody());
+  const gid_t boardGroup = nobodysGroup();
+  constexpr gid_t Staff = 4343;
+  // Runs as nobody read the board and write in gen.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "gen").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir / "gen").c_str(), 0777), 0);
+  writeConfig("gen/BLT");
+  ASSERT_EQ(::chmod((dir / "USERS").c_str(), 0666), 0);
+  const std::string bulletin = dir / "gen/BLT";
+  writeFile(bulletin, Yesterday);
+  const std::string acl = "user::rw-,user:" + board + ":r--,group::---,mask::r--,other::---";
+  if (int error = setAclText(bulletin, acl, ACL_TYPE_ACCESS); error != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs: " << ::strerror(error);
+  struct Case {
+    const char* name;
+    std::string acl;         // yesterday's; empty for none
+    std::string defaultAcl;  // the folder's; empty for none
+    long long user;          // the run's; -1 root
+    std::vector<gid_t> groups;
+    mode_t mode;  // today's
+    std::string newAcl;
+  };
+  const Case cases[] = {
+      {"root, an ACL yesterday", acl, "", -1, {}, 0640, acl},
+      {"root, an ACL yesterday and a default one",
+       acl,
+       "user::rw-,group::rw-,other::r--,user:" + board + ":rw-,mask::rw-",
+       -1,
+       {},
+       0640,
+       acl},
+      {"root, no ACL yesterday, a default one",
+       "",
+       "user::rw-,group::rw-,other::r--,user:" + board + ":rw-,mask::rw-",
+       -1,
+       {},
+       0640,
+       ""},
+      {"nobody in yesterday's group",
+       acl,
+       "",
+       nobody(),
+       {Staff, boardGroup},
+       0640,
+       "user::rw-,user:" + board + ":r--,group::---,mask::r--,other::---"},
+      {"nobody outside yesterday's group", acl, "", nobody(), {boardGroup}, 0600, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Yesterday's file first, so that the folder's default is only today's.
+    ASSERT_EQ(::acl_delete_def_file((dir / "gen").c_str()), 0);
+    std::filesystem::remove(bulletin);
+    writeFile(bulletin, Yesterday);
+    ASSERT_EQ(::chown(bulletin.c_str(), 0, Staff), 0);
+    ASSERT_EQ(::chmod(bulletin.c_str(), 0640), 0);
+    if (!c.acl.empty()) {
+      ASSERT_EQ(setAclText(bulletin, c.acl, ACL_TYPE_ACCESS), 0);
+    }
+    ASSERT_EQ(aclText(bulletin), c.acl);
+    if (!c.defaultAcl.empty()) {
+      ASSERT_EQ(setAclText(dir / "gen", c.defaultAcl, ACL_TYPE_DEFAULT), 0);
+    }
+    ChildSetup setup;
+    setup.user = c.user;
+    setup.groups = c.groups;
+    Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
+    RunOutcome outcome = child.finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_TRUE(isWhole(readFile(bulletin)));
+    EXPECT_EQ(statOf(bulletin).st_mode & 07777, c.mode);
+    EXPECT_EQ(aclText(bulletin), c.newAcl);
+  }
+  expectInputsUnchanged();
+}
+
 // A name as long as a folder allows (255 bytes here), and a long name reached
 // through a link: the temporary name is short whatever the bulletin's.
 TEST_F(SharedEndToEnd, NamesAsLongAsTheFolderAllowsAreReplaced) {
@@ -515,7 +628,7 @@ TEST_F(SharedEndToEnd, NamesAsLongAsTheFolderAllowsAreReplaced) {
 // by the signal, as its parent expects (status 128 + N); yesterday's
 // bulletin stays.
 TEST_F(SharedEndToEnd, ARunStoppedByASignalRemovesItsTemporaryFile) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(::strsignal(signal));
     ChildSetup traced;
     traced.traced = true;
@@ -559,7 +672,7 @@ TEST_F(SharedEndToEnd, ASignalLeavesAnotherFileAtTheTemporaryName) {
 TEST_F(SharedEndToEnd, ARunThatIgnoresHangUpsSurvivesOne) {
   ChildSetup setup;
   setup.traced = true;
-  setup.ignoreHangUp = true;
+  setup.ignoredSignals = {SIGHUP};
   Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), setup);
   ASSERT_TRUE(child.stopWhen([&] { return temporaries(dir.path()).size() == 1; }))
       << "the run made no temporary file";
@@ -570,6 +683,25 @@ TEST_F(SharedEndToEnd, ARunThatIgnoresHangUpsSurvivesOne) {
   EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
   EXPECT_TRUE(isWhole(readFile(dir / "BLTg")));
   EXPECT_EQ(temporaries(dir.path()), std::set<std::string>{});
+  expectInputsUnchanged();
+}
+
+// A run started with the stop signals ignored (nohup) keeps ignoring them:
+// it writes its bulletins to the end and leaves no temporary file.
+TEST_F(SharedEndToEnd, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
+  ChildSetup traced;
+  traced.traced = true;
+  traced.ignoredSignals = {SIGHUP, SIGQUIT};
+  Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), traced);
+  ASSERT_TRUE(child.stopWhen([&] { return temporaries(dir.path()).size() == 1; }))
+      << "the run made no temporary file";
+  child.kill(SIGHUP);
+  child.kill(SIGQUIT);
+  child.kill(SIGCONT);
+  RunOutcome outcome = child.finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(temporaries(dir.path()), std::set<std::string>{});
+  EXPECT_TRUE(isWhole(readFile(dir / "BLT")));
   expectInputsUnchanged();
 }
 

@@ -50,6 +50,14 @@ bool mountOwnDev() {
   // Standard error goes where standard output goes, as on a terminal.
   if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0)
     ::_exit(126);
+  if (setup.outputReaderGone) {
+    // As a shell starts a pipeline's commands: SIGPIPE at its default.
+    ::signal(SIGPIPE, SIG_DFL);
+    int gone[2];
+    if (::pipe(gone) != 0 || ::close(gone[0]) != 0 || ::dup2(gone[1], STDOUT_FILENO) < 0)
+      ::_exit(126);
+    ::close(gone[1]);
+  }
   for (int fd : setup.closedStreams)
     ::close(fd);
   if (setup.ownDev && !mountOwnDev())
@@ -65,12 +73,12 @@ bool mountOwnDev() {
   // The signals that ask a run to stop reach it as they would from a shell's
   // own command, whatever the test binary was started with (a background job
   // of a script ignores SIGINT).
-  for (int stop : {SIGTERM, SIGINT, SIGHUP})
+  for (int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     ::signal(stop, SIG_DFL);
   if (setup.ignoreFileSizeSignal)
     ::signal(SIGXFSZ, SIG_IGN);
-  if (setup.ignoreHangUp)
-    ::signal(SIGHUP, SIG_IGN);
+  for (int ignored : setup.ignoredSignals)
+    ::signal(ignored, SIG_IGN);
   if (setup.user >= 0) {
     if (setup.groups.empty() || ::setgroups(setup.groups.size(), setup.groups.data()) != 0 ||
         ::setgid(setup.groups.front()) != 0 || ::setuid(static_cast<uid_t>(setup.user)) != 0)

@@ -29,10 +29,13 @@ struct ChildSetup {
   // SIGXFSZ ignored, so that a write past the limit fails (EFBIG) instead of
   // ending the process.
   bool ignoreFileSizeSignal = false;
-  // SIGHUP ignored, as nohup starts a command: a hang-up must not end it.
-  bool ignoreHangUp = false;
+  // Signals the child starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
   // Standard output and standard error to this file instead of the pipe.
   std::string outputFile;
+  // Standard output to a pipe whose reader has gone (`| head` once head has
+  // read its lines); standard error still to the test.
+  bool outputReaderGone = false;
   // The child runs as this user, with these groups (the first its own),
   // when the test runs as root; -1: as the test's own user.
   long long user = -1;
