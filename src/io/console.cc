@@ -9,7 +9,21 @@ namespace quarlen {
 
 namespace {
 
+// Text for standard output that nobody watches as it comes, held back to be
+// written in pieces of about this size.
+constexpr std::size_t GatherSize = 4096;
+std::string gathered;
+
+void writeNow(platform::Stream stream, std::string_view text) {
+  int result = platform::consoleWrite(stream, text);
+  if (result < 0)
+    failIo(result, IoKind::Console, ConsoleStage);
+}
+
+// Gathered text goes first, so both streams show everything in the order it
+// was written.
 void write(platform::Stream stream, std::string_view text) {
+  consoleFlush();
   int result = platform::consoleWrite(stream, text);
   if (result < 0)
     failIo(result, IoKind::Console, ConsoleStage);
@@ -25,7 +39,23 @@ void writeLine(platform::Stream stream, std::string_view text) {
 }  // namespace
 
 void consoleText(std::string_view text) {
-  write(platform::Stream::Output, text);
+  if (platform::consoleIsTerminal(platform::Stream::Output)) {
+    write(platform::Stream::Output, text);
+    return;
+  }
+  gathered += text;
+  if (gathered.size() >= GatherSize)
+    consoleFlush();
+}
+
+void consoleFlush() {
+  if (gathered.empty())
+    return;
+  // Emptied before the write: a failed write is reported once, not again by
+  // the report itself.
+  std::string text;
+  text.swap(gathered);
+  writeNow(platform::Stream::Output, text);
 }
 
 void consoleLine(std::string_view text) {
