@@ -4,21 +4,15 @@
 
 namespace quarlen {
 
-RecordReader::RecordReader(platform::Handle handle, std::size_t recordSize,
-                           unsigned char* buffer, std::size_t bufferSize)
+RecordReader::RecordReader(platform::Handle handle, std::size_t recordSize, unsigned char* buffer,
+                           std::size_t bufferSize)
     : handle_(handle),
       recordSize_(recordSize),
       buffer_(buffer),
       blockRecords_(bufferSize / recordSize) {}
 
-const unsigned char* RecordReader::next() {
-  if (left_ > 0) {
-    const unsigned char* record = at_;
-    at_ += recordSize_;
-    --left_;
-    ++record_;
-    return record;
-  }
+// The block read, or a record alone, once the records read are handed out.
+const unsigned char* RecordReader::nextRead() {
   if (ended_)
     return nullptr;
   if (record_ < aloneUntil_)

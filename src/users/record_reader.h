@@ -38,9 +38,18 @@ class RecordReader {
 
   // The next record's recordSize bytes, valid until the next call; nullptr at
   // the end, and at every call after it.
-  const unsigned char* next();
+  const unsigned char* next() {
+    if (left_ == 0)
+      return nextRead();
+    const unsigned char* record = at_;
+    at_ += recordSize_;
+    --left_;
+    ++record_;
+    return record;
+  }
 
  private:
+  const unsigned char* nextRead();
   const unsigned char* readAlone();
 
   platform::Handle handle_;
