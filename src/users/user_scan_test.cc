@@ -239,6 +239,21 @@ TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
   EXPECT_EQ(fake::consoleWrites(), 4);
 }
 
+// Gathered text goes out in pieces of about 4 KiB: 801 counter values of 4
+// to 8 bytes, 6 KiB in all, are one piece when 4 KiB have gathered and one
+// before the last line.
+TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfAboutFourKilobytes) {
+  fake::setOutputTerminal(false);
+  fake::addFile("USERS", records(20000));
+  EXPECT_EQ(scanUsers(config, tally).value().records, 20000u);
+  std::string expected = "Checking user\n";
+  for (int i = 0; i <= 20000; i += 25)
+    expected += "\r# " + std::to_string(i);
+  expected += "\r# 20000\n";
+  EXPECT_EQ(fake::console(), expected);
+  EXPECT_EQ(fake::consoleWrites(), 4);
+}
+
 // Reads that fail, whatever their length, wherever they cover a failing
 // record: the scan stops where a plain loop of one read per record stops,
 // having printed the same, counted the same users and, in a whole run,
