@@ -1,5 +1,7 @@
 #include "io/console.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "io/errors.h"
@@ -10,9 +12,10 @@ namespace quarlen {
 namespace {
 
 // Text for standard output that nobody watches as it comes, held back to be
-// written in pieces of about this size.
+// written in pieces of up to this size.
 constexpr std::size_t GatherSize = 4096;
-std::string gathered;
+std::array<char, GatherSize> gathered;
+std::size_t gatheredSize = 0;
 
 void writeNow(platform::Stream stream, std::string_view text) {
   int result = platform::consoleWrite(stream, text);
@@ -24,9 +27,7 @@ void writeNow(platform::Stream stream, std::string_view text) {
 // was written.
 void write(platform::Stream stream, std::string_view text) {
   consoleFlush();
-  int result = platform::consoleWrite(stream, text);
-  if (result < 0)
-    failIo(result, IoKind::Console, ConsoleStage);
+  writeNow(stream, text);
 }
 
 // One write per line, so a line never reaches the console in pieces.
@@ -43,18 +44,24 @@ void consoleText(std::string_view text) {
     write(platform::Stream::Output, text);
     return;
   }
-  gathered += text;
-  if (gathered.size() >= GatherSize)
+  if (text.size() > GatherSize - gatheredSize) {
     consoleFlush();
+    if (text.size() > GatherSize) {
+      writeNow(platform::Stream::Output, text);
+      return;
+    }
+  }
+  std::memcpy(gathered.data() + gatheredSize, text.data(), text.size());
+  gatheredSize += text.size();
 }
 
 void consoleFlush() {
-  if (gathered.empty())
+  if (gatheredSize == 0)
     return;
   // Emptied before the write: a failed write is reported once, not again by
   // the report itself.
-  std::string text;
-  text.swap(gathered);
+  const std::string_view text(gathered.data(), gatheredSize);
+  gatheredSize = 0;
   writeNow(platform::Stream::Output, text);
 }
 

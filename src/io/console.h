@@ -16,9 +16,9 @@ inline constexpr std::string_view ConsoleStage = "console";
 
 // Writes `text` to standard output as it stands (the progress counter). On a
 // terminal it is shown at once; elsewhere (a file, a pipe) it may be gathered
-// and written with later text in one larger write. Gathered text is written
-// before any other console write, on either stream, so the order of
-// everything shown stays as written.
+// and written with later text in one larger write, of up to 4 KiB. Gathered
+// text is written before any other console write, on either stream, so the
+// order of everything shown stays as written.
 void consoleText(std::string_view text);
 // Writes any gathered text now.
 void consoleFlush();

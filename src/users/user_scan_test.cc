@@ -239,10 +239,10 @@ TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
   EXPECT_EQ(fake::consoleWrites(), 4);
 }
 
-// Gathered text goes out in pieces of about 4 KiB: 801 counter values of 4
-// to 8 bytes, 6 KiB in all, are one piece when 4 KiB have gathered and one
+// Gathered text goes out in pieces of up to 4 KiB: 801 counter values of 4
+// to 8 bytes, 6 KiB in all, are one piece when the next would not fit and one
 // before the last line.
-TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfAboutFourKilobytes) {
+TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfUpToFourKilobytes) {
   fake::setOutputTerminal(false);
   fake::addFile("USERS", records(20000));
   EXPECT_EQ(scanUsers(config, tally).value().records, 20000u);
