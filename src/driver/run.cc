@@ -110,6 +110,10 @@ int reportMistypedOption(std::string_view arg) {
 // Prints the run's last line, to standard error; the console may be what
 // failed, so its own failure is ignored and the exit status still tells.
 int reportRuntimeError(const RuntimeError& error) {
+  try {
+    consoleFlush();
+  } catch (const RuntimeError&) {
+  }
   platform::consoleWrite(platform::Stream::Error, "Runtime error " + std::to_string(error.code) +
                                                       " at " + std::string(error.stage) + "." +
                                                       std::string(platform::consoleLineEnd()));

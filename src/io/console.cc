@@ -1,6 +1,8 @@
 #include "io/console.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "io/errors.h"
@@ -17,7 +19,13 @@ bool& goneFlag(platform::Stream stream) {
   return gone[stream == platform::Stream::Error ? 1 : 0];
 }
 
-void write(platform::Stream stream, std::string_view text) {
+// Text for standard output that nobody watches as it comes, held back to be
+// written in pieces of up to this size.
+constexpr std::size_t GatherSize = 4096;
+std::array<char, GatherSize> gathered;
+std::size_t gatheredSize = 0;
+
+void writeNow(platform::Stream stream, std::string_view text) {
   if (goneFlag(stream))
     return;
   int result = platform::consoleWrite(stream, text);
@@ -31,6 +39,13 @@ void write(platform::Stream stream, std::string_view text) {
     failIo(result, IoKind::Console, ConsoleStage);
 }
 
+// Gathered text goes first, so both streams show everything in the order it
+// was written.
+void write(platform::Stream stream, std::string_view text) {
+  consoleFlush();
+  writeNow(stream, text);
+}
+
 // One write per line, so a line never reaches the console in pieces.
 void writeLine(platform::Stream stream, std::string_view text) {
   std::string line(text);
@@ -42,10 +57,33 @@ void writeLine(platform::Stream stream, std::string_view text) {
 
 void consoleStart() {
   gone[0] = gone[1] = false;
+  gatheredSize = 0;
 }
 
 void consoleText(std::string_view text) {
-  write(platform::Stream::Output, text);
+  if (platform::consoleIsTerminal(platform::Stream::Output)) {
+    write(platform::Stream::Output, text);
+    return;
+  }
+  if (text.size() > GatherSize - gatheredSize) {
+    consoleFlush();
+    if (text.size() > GatherSize) {
+      writeNow(platform::Stream::Output, text);
+      return;
+    }
+  }
+  std::memcpy(gathered.data() + gatheredSize, text.data(), text.size());
+  gatheredSize += text.size();
+}
+
+void consoleFlush() {
+  if (gatheredSize == 0)
+    return;
+  // Emptied before the write: a failed write is reported once, not again by
+  // the report itself.
+  const std::string_view text(gathered.data(), gatheredSize);
+  gatheredSize = 0;
+  writeNow(platform::Stream::Output, text);
 }
 
 void consoleLine(std::string_view text) {

@@ -18,12 +18,17 @@ namespace quarlen {
 // The stage a console failure is reported at.
 inline constexpr std::string_view ConsoleStage = "console";
 
-// A run's console as it starts: both streams written to.
+// A run's console as it starts: both streams written to, nothing gathered.
 void consoleStart();
 
-// Writes `text` to standard output as it stands, shown at once (the progress
-// counter needs this).
+// Writes `text` to standard output as it stands (the progress counter). On a
+// terminal it is shown at once; elsewhere (a file, a pipe) it may be gathered
+// and written with later text in one larger write, of up to 4 KiB. Gathered
+// text is written before any other console write, on either stream, so the
+// order of everything shown stays as written.
 void consoleText(std::string_view text);
+// Writes any gathered text now.
+void consoleFlush();
 // Writes `text` and a line end to standard output.
 void consoleLine(std::string_view text = {});
 // Writes `text` and a line end to standard error: for the lines that report a

@@ -209,6 +209,25 @@ constexpr LabelCase StripEdgeCases[] = {
     {"CITY", "0 21 2", "NH", "CITY"},
 };
 
+// The city field's end, for every code at every place: a field of one code
+// at one place, every other byte a code the strip rule takes (none of them a
+// blank or a comma, so the city is one word and takes the default state). A
+// code above 64 ends the city there; any other leaves nothing.
+TEST(CityLabel, TheCityEndsAtItsLastCodeAbove64WhereverItStands) {
+  for (char filler : {'\0', '9', '@', '\x1F'}) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      for (int code = 0; code < 256; ++code) {
+        std::string city(24, filler);
+        city[at] = static_cast<char>(code);
+        const std::string expected =
+            code > 64 ? (city.substr(0, at + 1) + ", NH").substr(0, 25) : ", ";
+        ASSERT_EQ(labelOf(city, "", "NH"), expected)
+            << "code " << code << " at " << at << " among " << int{filler};
+      }
+    }
+  }
+}
+
 TEST(CityLabel, StripRulesOnEmptyTextsAndAtTheOtherEnd) {
   for (const LabelCase& c : StripEdgeCases) {
     SCOPED_TRACE(testing::Message() << "city \"" << c.city << "\" phone \"" << c.phone << "\"");

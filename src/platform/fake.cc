@@ -196,6 +196,13 @@ long readFrom(OpenFile* open, std::uint64_t start, unsigned char* buffer, std::s
   std::uint64_t end = start >= size ? start : std::min<std::uint64_t>(size, start + n);
   if (f.failReadAt && reaches(start, end, *f.failReadAt))
     return -f.readError;
+  for (FakeFile::FailingRange& r : f.failingRanges) {
+    if (r.timesLeft != 0 && n > 0 && start < r.offset + r.length && r.offset < start + n) {
+      if (r.timesLeft > 0)
+        --r.timesLeft;
+      return -r.error;
+    }
+  }
   boardBeforeRead(f, start, end);
   std::size_t got = static_cast<std::size_t>(end - start);
   if (got > 0)
@@ -492,6 +499,9 @@ long readCalls() {
 long positionedReads() {
   return machine().positionedReads;
 }
+long consoleWrites() {
+  return machine().consoleWrites;
+}
 long opensForWriting(const std::string& path) {
   auto file = lookup(path);
   return file ? file->writeOpens : 0;
@@ -532,6 +542,10 @@ void setClock(const platform::DateTime& when) {
   machine().clock = when;
 }
 
+void setOutputTerminal(bool terminal) {
+  machine().outputIsTerminal = terminal;
+}
+
 const std::string& console() {
   return machine().console;
 }
@@ -561,6 +575,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 int consoleWrite(Stream stream, std::string_view text) {
   Machine& m = machine();
+  ++m.consoleWrites;
   if (m.consoleWritesLeft == 0)
     return -m.consoleError;
   if (m.consoleWritesLeft > 0)
@@ -573,6 +588,10 @@ int consoleWrite(Stream stream, std::string_view text) {
   m.console.append(text);
   (stream == Stream::Error ? m.standardError : m.standardOutput).append(text);
   return 0;
+}
+
+bool consoleIsTerminal(Stream stream) {
+  return stream == Stream::Error || machine().outputIsTerminal;
 }
 
 std::string boardPath(std::string_view text) {

@@ -109,6 +109,8 @@ int openHandles();
 long openCalls();
 long readCalls();
 long positionedReads();
+// Console writes so far, on either stream, failed ones too.
+long consoleWrites();
 // Opens for writing (openReadWrite, the tests' createFile, createTemporaryAt,
 // openForWritingAt, openDescriptor) that reached the file now at `path`,
 // whatever its kind, so far.
@@ -135,6 +137,9 @@ std::string aclOf(const std::string& path);
 void setDefaultAcl(const std::string& folder, const std::string& acl);
 
 void setClock(const platform::DateTime& when);
+// Whether standard output is a terminal (it is until this says otherwise;
+// standard error always is).
+void setOutputTerminal(bool terminal);
 
 // Everything the console received on both streams, in order, as one terminal
 // shows it.

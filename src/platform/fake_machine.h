@@ -32,6 +32,14 @@ struct FakeFile {
   std::uint32_t group = 0;
   std::optional<std::uint64_t> failReadAt;
   int readError = 0;
+  // Ranges every read asking for one of their bytes fails on (a locked range).
+  struct FailingRange {
+    std::uint64_t offset;
+    std::uint64_t length;
+    int error;
+    int timesLeft;
+  };
+  std::vector<FailingRange> failingRanges;
   std::optional<std::uint64_t> capacity;
   int closeError = 0;
   int syncError = 0;
@@ -134,6 +142,8 @@ struct Machine {
   std::string standardOutput;
   std::string standardError;
   int consoleWritesLeft = -1;
+  long consoleWrites = 0;
+  bool outputIsTerminal = true;
   int consoleError = 0;
   std::optional<platform::Stream> brokenStream;
   int streamWritesLeft = -1;

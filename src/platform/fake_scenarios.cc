@@ -126,6 +126,11 @@ void failReadAt(const std::string& path, std::uint64_t offset, int error) {
   file->readError = error;
 }
 
+void failReadsOf(const std::string& path, std::uint64_t offset, std::uint64_t length, int error,
+                 int times) {
+  lookup(path)->failingRanges.push_back({offset, length, error, times});
+}
+
 void diskFullAfter(const std::string& path, std::uint64_t bytes) {
   machine().capacities[path] = bytes;
 }

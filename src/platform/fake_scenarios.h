@@ -59,6 +59,12 @@ void failCreate(const std::string& path, int error);
 // Every read that would deliver the byte at `offset` (or that starts at or
 // past it) fails instead.
 void failReadAt(const std::string& path, std::uint64_t offset, int error);
+// Every read that asks for any of the `length` bytes from `offset` on fails
+// with `error`, wherever it starts and however long it is (a range another
+// node holds locked); reads of the bytes around them go on working. Every
+// such read from now on, or only the next `times`.
+void failReadsOf(const std::string& path, std::uint64_t offset, std::uint64_t length, int error,
+                 int times = EveryTime);
 // Writes to files created under `path` fail with ENOSPC once `bytes` bytes
 // have been written to them; the bytes up to the limit are kept.
 void diskFullAfter(const std::string& path, std::uint64_t bytes);

@@ -56,6 +56,10 @@ enum class Stream { Output, Error };
 // written to the two streams keep their order where both reach one terminal.
 // Result: 0, or minus an error number.
 int consoleWrite(Stream stream, std::string_view text);
+// Whether the stream reaches a terminal (a console window on Windows), where
+// someone may be watching it; false for a file, a pipe or a closed stream.
+// Asked once: later calls give the first answer.
+bool consoleIsTerminal(Stream stream);
 // The console's line end: "\n" on POSIX, CR LF on Windows.
 std::string_view consoleLineEnd();
 // How a user of this system opens the program's manual: "man quarlen" on

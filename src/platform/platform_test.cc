@@ -130,6 +130,32 @@ TEST(Platform, ReadsInOrderAndAtOffsets) {
   EXPECT_EQ(dir.readFile("USERS"), bytes);
 }
 
+// A positioned read of a block of records that runs past the end of the file
+// delivers what there is, up to the end, in one call; from the end on, nothing.
+TEST(Platform, ABlockReadPastTheEndDeliversWhatThereIs) {
+  Scratch dir;
+  std::string bytes;
+  for (int i = 0; i < 170; ++i)
+    bytes += std::string(400, static_cast<char>('A' + i % 26));
+  bytes += std::string(100, 'z');  // 170 records and a piece: 68,100 bytes
+  dir.writeFile("USERS", bytes);
+  platform::Handle h = platform::openReadWrite(dir / "USERS");
+  ASSERT_GE(h, 0);
+  std::vector<unsigned char> block(65200);
+  auto got = [&](std::size_t n) {
+    return std::string(reinterpret_cast<const char*>(block.data()), n);
+  };
+  EXPECT_EQ(platform::readAt(h, 0, block.data(), block.size()), 65200);
+  EXPECT_EQ(got(65200), bytes.substr(0, 65200));
+  EXPECT_EQ(platform::readAt(h, 163 * 400, block.data(), block.size()), 7 * 400 + 100);
+  EXPECT_EQ(got(2900), bytes.substr(65200));
+  EXPECT_EQ(platform::readAt(h, 170 * 400, block.data(), block.size()), 100);
+  EXPECT_EQ(got(100), std::string(100, 'z'));
+  EXPECT_EQ(platform::readAt(h, bytes.size(), block.data(), block.size()), 0);
+  EXPECT_EQ(platform::readAt(h, 1u << 30, block.data(), block.size()), 0);
+  EXPECT_EQ(platform::closeFile(h), 0);
+}
+
 // No text mode anywhere: CR LF stays CR LF, a lone LF stays alone and Ctrl-Z
 // (26) is a byte like any other, both ways.
 TEST(Platform, BytesPassUntranslated) {

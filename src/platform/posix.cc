@@ -145,6 +145,12 @@ int consoleWrite(Stream stream, std::string_view text) {
   return writeAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+bool consoleIsTerminal(Stream stream) {
+  static const bool output = ::isatty(STDOUT_FILENO) == 1;
+  static const bool error = ::isatty(STDERR_FILENO) == 1;
+  return stream == Stream::Error ? error : output;
+}
+
 std::string boardPath(std::string_view text) {
   return std::string(text);
 }

@@ -385,6 +385,20 @@ int consoleWrite(Stream stream, std::string_view text) {
   return writeAll(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+namespace {
+bool isConsole(DWORD which) {
+  HANDLE out = GetStdHandle(which);
+  DWORD mode = 0;
+  return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
+}
+}  // namespace
+
+bool consoleIsTerminal(Stream stream) {
+  static const bool output = isConsole(STD_OUTPUT_HANDLE);
+  static const bool error = isConsole(STD_ERROR_HANDLE);
+  return stream == Stream::Error ? error : output;
+}
+
 std::string boardPath(std::string_view text) {
   // Every byte is one character of the code page.
   if (text.empty())

@@ -31,6 +31,26 @@ constexpr std::array<std::uint16_t, 256> Crc16Table = makeCrc16Table();
 
 namespace {
 
+// Eight bytes a step: entry [k][v] is the register after a byte v, which
+// stood k bytes before the end of the eight, and the bytes after it have
+// been shifted out. Row 0 is Crc16Table. The eight lookups of a step do not
+// wait for one another, where a byte a step waits for the byte before.
+using SliceTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr SliceTables makeSliceTables() {
+  SliceTables tables{};
+  tables[0] = Crc16Table;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::size_t v = 0; v < 256; ++v) {
+      const std::uint16_t before = tables[k - 1][v];
+      tables[k][v] = static_cast<std::uint16_t>(Crc16Table[before & 0xFF] ^ (before >> 8));
+    }
+  }
+  return tables;
+}
+
+constexpr SliceTables Slices = makeSliceTables();
+
 template <typename Chars>
 constexpr std::uint16_t crc16Of(Chars chars) {
   std::uint16_t crc = 0;
@@ -47,10 +67,36 @@ static_assert(Crc16Table[0] == 0x0000 && Crc16Table[1] == 0xC0C1 && Crc16Table[2
 // The published CRC-16/ARC check value.
 static_assert(crc16Of(std::string_view("123456789")) == 0xBB3D);
 
+// The same register, eight bytes a step while eight are left.
+template <typename Chars>
+constexpr std::uint16_t slicedCrc16Of(Chars chars) {
+  std::uint16_t crc = 0;
+  std::size_t i = 0;
+  const std::size_t n = chars.size();
+  for (; i + 8 <= n; i += 8) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(chars[i + k]); };
+    const unsigned x = crc ^ (at(0) | (unsigned{at(1)} << 8));
+    crc = static_cast<std::uint16_t>(Slices[7][x & 0xFF] ^ Slices[6][x >> 8] ^ Slices[5][at(2)] ^
+                                     Slices[4][at(3)] ^ Slices[3][at(4)] ^ Slices[2][at(5)] ^
+                                     Slices[1][at(6)] ^ Slices[0][at(7)]);
+  }
+  for (; i < n; ++i) {
+    crc = static_cast<std::uint16_t>(
+        Crc16Table[(crc ^ static_cast<unsigned char>(chars[i])) & 0xFF] ^ (crc >> 8));
+  }
+  return crc;
+}
+
+static_assert(slicedCrc16Of(std::string_view("123456789")) == 0xBB3D);
+static_assert(slicedCrc16Of(std::string_view("WORCESTER, MA")) ==
+              crc16Of(std::string_view("WORCESTER, MA")));
+static_assert(slicedCrc16Of(std::string_view("SOUTH BURLINGTON, VERMONT")) ==
+              crc16Of(std::string_view("SOUTH BURLINGTON, VERMONT")));
+
 }  // namespace
 
 std::uint16_t crc16(Bytes bytes) {
-  return crc16Of(bytes);
+  return slicedCrc16Of(bytes);
 }
 
 }  // namespace quarlen

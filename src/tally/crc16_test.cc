@@ -1,6 +1,7 @@
 #include "tally/crc16.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,19 @@ TEST(Crc16, AgreesWithTheBitwiseDefinition) {
   };
   for (std::string_view text : texts) {
     EXPECT_EQ(crc16(asBytes(text)), crc16Bitwise(text)) << text;
+  }
+}
+
+// Eight bytes a step, then one: every length on either side of the steps,
+// with every byte value somewhere in some text.
+TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (int start = 0; start < 256; start += 37) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i)
+        text += static_cast<char>((start + 101 * static_cast<int>(i)) & 0xFF);
+      EXPECT_EQ(crc16(asBytes(text)), crc16Bitwise(text)) << length << " from " << start;
+    }
   }
 }
 

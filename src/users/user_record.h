@@ -30,12 +30,24 @@ static_assert(CityOffset + CityWidth <= PhoneOffset);
 static_assert(PhoneOffset + PhoneWidth <= SecurityOffset);
 static_assert(SecurityOffset < RecordSize);
 
+// The fields of a record held elsewhere (in a block of records read at once),
+// read where they stand.
+inline Bytes cityOf(const unsigned char* record) {
+  return Bytes(record + CityOffset, CityWidth);
+}
+inline Bytes phoneOf(const unsigned char* record) {
+  return Bytes(record + PhoneOffset, PhoneWidth);
+}
+inline int securityLevelOf(const unsigned char* record) {
+  return record[SecurityOffset];
+}
+
 struct UserRecord {
   std::array<unsigned char, RecordSize> bytes{};
 
-  Bytes city() const { return Bytes(bytes.data() + CityOffset, CityWidth); }
-  Bytes phone() const { return Bytes(bytes.data() + PhoneOffset, PhoneWidth); }
-  int securityLevel() const { return bytes[SecurityOffset]; }
+  Bytes city() const { return cityOf(bytes.data()); }
+  Bytes phone() const { return phoneOf(bytes.data()); }
+  int securityLevel() const { return securityLevelOf(bytes.data()); }
 };
 
 }  // namespace quarlen

@@ -1,10 +1,12 @@
 #include "users/user_scan.h"
 
+#include <array>
 #include <string>
 
 #include "io/console.h"
 #include "io/file_place.h"
 #include "labels/city_label.h"
+#include "users/record_reader.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
@@ -28,24 +30,30 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   result.usersFile = platform::idOfHandle(handle);
   consoleLine("Checking user");
 
-  // The end is the first read that is not a whole record, not a size taken at
-  // the start: records the board appends while we read are counted too. One
-  // record a read, nothing read ahead: a record another node holds locked
-  // fails alone, and what the board writes between two reads is what we see.
-  UserRecord record;
+  // The end is the first read that holds no whole record, not a size taken
+  // at the start: records the board appends while we read are counted too.
+  // The counter shows the number of the record about to be handled, as the
+  // records are handled, whatever the reads behind them.
+  std::array<unsigned char, BlockBytes> block;
+  RecordReader reader(handle, RecordSize, block.data(), block.size());
+  const int minSecurity = config.minSecurity;
   std::uint64_t recordNumber = 0;
+  std::uint64_t toProgress = 0;
   for (;;) {
-    if (recordNumber % ProgressEvery == 0)
+    if (toProgress == 0) {
       consoleText(progress(recordNumber));
-    long bytesRead = readRecord(handle, recordNumber, record.bytes.data(), RecordSize);
-    if (bytesRead != static_cast<long>(RecordSize))
+      toProgress = ProgressEvery;
+    }
+    const unsigned char* record = reader.next();
+    if (record == nullptr)
       break;
-    if (record.securityLevel() >= config.minSecurity) {
-      CityLabel label = buildCityLabel(record.city(), record.phone(), config.defaultState);
+    if (securityLevelOf(record) >= minSecurity) {
+      const CityLabel label = buildCityLabel(cityOf(record), phoneOf(record), config.defaultState);
       if (label.size() >= MinLabelLength)
         countLabel(tally, label);
     }
     ++recordNumber;
+    --toProgress;
   }
   consoleLine(progress(recordNumber));
   closeHandle(handle);

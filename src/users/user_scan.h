@@ -1,7 +1,8 @@
 // The pass over the USERS file that feeds the city tally.
 //
-// Every whole 400-byte record is read in order, one positioned read each into
-// the one record buffer, until the first read that is not a whole record. A
+// Every whole 400-byte record is handled in order, read in blocks of 163
+// records (see users/record_reader.h), until the first read that holds no
+// whole record. A
 // user whose security level reaches minSecurity gets a city label, and a
 // label of MinLabelLength or more characters is counted. A progress counter
 // ("\r# N") is shown every 25 records.

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include "driver/run.h"
 #include "platform/fake.h"
 #include "support/records.h"
 
@@ -143,18 +146,29 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
-// The board writes while the scan runs. Each record is read when its turn
-// comes, so a record rewritten ahead of the scan is read as rewritten, and
-// records appended before the scan ends are counted.
-TEST_F(UserScan, ARecordTheBoardRewritesAheadOfTheScanIsReadAsWritten) {
-  fake::addFile("USERS", records(30));
-  fake::writeDuringRead("USERS", 10 * UsersRecordSize, 20 * UsersRecordSize,
+// The board writes while the scan runs. The file is read a block of 163
+// records at a time, so a record rewritten beyond the block being handled is
+// read as rewritten, one rewritten in the block already read is counted as it
+// was read, and records appended before the scan ends are counted.
+TEST_F(UserScan, ARecordTheBoardRewritesAheadOfTheBlockIsReadAsWritten) {
+  fake::addFile("USERS", records(400));
+  fake::writeDuringRead("USERS", 10 * UsersRecordSize, 200 * UsersRecordSize,
                         userRecord("DOVER, NH", "", 10));
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(countOf("DOVER, NH"), 1);
-  EXPECT_EQ(countOf(townName(20) + ", MA"), 0);
-  EXPECT_EQ(countOf(townName(19) + ", MA"), 1);
-  EXPECT_EQ(result.records, 30u);
+  EXPECT_EQ(countOf(townName(200) + ", MA"), 0);
+  EXPECT_EQ(countOf(townName(199) + ", MA"), 1);
+  EXPECT_EQ(result.records, 400u);
+}
+
+TEST_F(UserScan, ARecordTheBoardRewritesInTheBlockAlreadyReadCountsAsRead) {
+  fake::addFile("USERS", records(400));
+  fake::writeDuringRead("USERS", 10 * UsersRecordSize, 20 * UsersRecordSize,
+                        userRecord("DOVER, NH", "", 10));
+  ScanResult result = scanUsers(config, tally).value();
+  EXPECT_EQ(countOf("DOVER, NH"), 0);
+  EXPECT_EQ(countOf(townName(20) + ", MA"), 1);
+  EXPECT_EQ(result.records, 400u);
 }
 
 TEST_F(UserScan, RecordsTheBoardAppendsDuringTheScanAreCounted) {
@@ -167,14 +181,197 @@ TEST_F(UserScan, RecordsTheBoardAppendsDuringTheScanAreCounted) {
   EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25\r# 32\n");
 }
 
-// One read call per record and one at the end, each at its own offset: no
-// seek, and nothing read ahead.
-TEST_F(UserScan, OnePositionedReadPerRecord) {
-  fake::addFile("USERS", records(30));
-  scanUsers(config, tally);
-  EXPECT_EQ(fake::readCalls(), 31);
-  EXPECT_EQ(fake::positionedReads(), 31);
+// One positioned read per block of 163 records, again after a short one, and
+// the one at the end that holds no whole record: no seek.
+TEST_F(UserScan, OnePositionedReadPerBlock) {
+  struct Case {
+    int records;
+    long reads;
+  };
+  for (Case c : {Case{0, 1}, Case{30, 2}, Case{163, 2}, Case{164, 3}, Case{400, 4}}) {
+    SCOPED_TRACE(c.records);
+    fake::reset();
+    clearTally(tally);
+    fake::addFile("USERS", records(c.records));
+    EXPECT_EQ(scanUsers(config, tally).value().records, static_cast<std::uint64_t>(c.records));
+    EXPECT_EQ(fake::readCalls(), c.reads);
+    EXPECT_EQ(fake::positionedReads(), c.reads);
+  }
 }
+
+// A block read that fails for a moment (its records read one at a time) is
+// read again record by record from its first, and block reads go on after it:
+// nothing is printed and every record counts.
+TEST_F(UserScan, AFailedBlockReadIsReadAgainRecordByRecordThenBlocksResume) {
+  fake::addFile("USERS", records(300));
+  fake::failReadsOf("USERS", 100 * UsersRecordSize, UsersRecordSize, EAGAIN, 1);
+  ScanResult result = scanUsers(config, tally).value();
+  EXPECT_EQ(result.records, 300u);
+  EXPECT_EQ(tally.cityCount, 300u);
+  EXPECT_EQ(fake::console(),
+            "Checking user\n\r# 0\r# 25\r# 50\r# 75\r# 100\r# 125\r# 150\r# 175\r# 200\r# 225"
+            "\r# 250\r# 275\r# 300\r# 300\n");
+  // The failed block, its 163 records alone, the next block (137 records)
+  // and the read at the end.
+  EXPECT_EQ(fake::positionedReads(), 1 + 163 + 1 + 1);
+}
+
+// Where nobody watches standard output the counter's text is gathered into
+// fewer writes; the bytes are the same and a DOS error line still comes after
+// the counter values before it.
+TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
+  fake::addFile("USERS", records(1000));
+  scanUsers(config, tally);
+  const std::string onTerminal = fake::console();
+  EXPECT_EQ(fake::consoleWrites(), 1 + 41 + 1);
+
+  fake::reset();
+  clearTally(tally);
+  fake::setOutputTerminal(false);
+  fake::addFile("USERS", records(1000));
+  fake::failReadsOf("USERS", 900 * UsersRecordSize, UsersRecordSize, EAGAIN);
+  EXPECT_EQ(scanUsers(config, tally).value().records, 900u);
+  std::string expected = onTerminal.substr(0, onTerminal.find("\r# 925"));
+  expected += "DOS error [33]\n\r# 900\n";
+  EXPECT_EQ(fake::console(), expected);
+  EXPECT_EQ(fake::standardError(), "DOS error [33]\n");
+  // "Checking user", the gathered counter, the error, the last line.
+  EXPECT_EQ(fake::consoleWrites(), 4);
+}
+
+// Gathered text goes out in pieces of up to 4 KiB: 801 counter values of 4
+// to 8 bytes, 6 KiB in all, are one piece when the next would not fit and one
+// before the last line.
+TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfUpToFourKilobytes) {
+  fake::setOutputTerminal(false);
+  fake::addFile("USERS", records(20000));
+  EXPECT_EQ(scanUsers(config, tally).value().records, 20000u);
+  std::string expected = "Checking user\n";
+  for (int i = 0; i <= 20000; i += 25)
+    expected += "\r# " + std::to_string(i);
+  expected += "\r# 20000\n";
+  EXPECT_EQ(fake::console(), expected);
+  EXPECT_EQ(fake::consoleWrites(), 4);
+}
+
+// Reads that fail, whatever their length, wherever they cover a failing
+// record: the scan stops where a plain loop of one read per record stops,
+// having printed the same, counted the same users and, in a whole run,
+// written the same bulletins.
+struct FailingRead {
+  const char* name;
+  int records;
+  std::size_t extraBytes;      // a partial record at the end
+  std::optional<int> failing;  // the record whose reads fail
+};
+void PrintTo(const FailingRead& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// How the failure covers its record: only the record's bytes, as a range
+// another node holds locked (EAGAIN, DOS error 33); or every byte from the
+// record's first on (EIO, DOS error 30).
+enum class FailureKind { LockedRecord, FromTheRecordOn };
+
+class UserScanFailingRead
+    : public UserScan,
+      public ::testing::WithParamInterface<std::tuple<FailingRead, FailureKind>> {
+ protected:
+  void addUsers() {
+    const auto& [c, kind] = GetParam();
+    fake::addFile("USERS", records(c.records) + std::string(c.extraBytes, 'x'));
+    if (!c.failing)
+      return;
+    const std::uint64_t at = static_cast<std::uint64_t>(*c.failing) * UsersRecordSize;
+    if (kind == FailureKind::LockedRecord)
+      fake::failReadsOf("USERS", at, UsersRecordSize, EAGAIN);
+    else
+      fake::failReadAt("USERS", at, EIO);
+  }
+  std::string dosLine() const {
+    return std::get<1>(GetParam()) == FailureKind::LockedRecord ? "DOS error [33]\n"
+                                                                : "DOS error [30]\n";
+  }
+  // The records a loop of one 400-byte read per record handles: up to the
+  // failing record when it reaches it, else all the whole ones.
+  int modelRecords() const {
+    const FailingRead& c = std::get<0>(GetParam());
+    return c.failing && *c.failing <= c.records ? *c.failing : c.records;
+  }
+  bool modelFails() const {
+    const FailingRead& c = std::get<0>(GetParam());
+    return c.failing && *c.failing <= c.records;
+  }
+  std::string modelConsole() const {
+    std::string out = "Checking user\n";
+    const int n = modelRecords();
+    for (int i = 0; i <= n; i += 25)
+      out += "\r# " + std::to_string(i);
+    if (modelFails())
+      out += dosLine();
+    return out + "\r# " + std::to_string(n) + "\n";
+  }
+};
+
+TEST_P(UserScanFailingRead, StopsWhereOneReadPerRecordStops) {
+  addUsers();
+  const int n = modelRecords();
+  ScanResult result = scanUsers(config, tally).value();
+  EXPECT_EQ(fake::console(), modelConsole());
+  EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));
+  EXPECT_EQ(tally.cityCount, static_cast<std::uint32_t>(n));
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(countOf(townName(i) + ", MA"), 1) << i;
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// The whole run against a run over the records the plain loop reads, with
+// nothing failing: the same exit status and bulletins, and the same console
+// but for the DOS error line.
+TEST_P(UserScanFailingRead, AWholeRunWritesTheBulletinsOfTheRecordsBeforeTheFailure) {
+  const std::string cnf = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n";
+  fake::addFile("q.cnf", cnf);
+  addUsers();
+  const int status = runQuarlen({"q.cnf", "/g"});
+  const std::string console = fake::console();
+  const std::string plain = fake::fileBytes("BLT");
+  const std::string ansi = fake::fileBytes("BLTg");
+
+  fake::reset();
+  fake::addFile("q.cnf", cnf);
+  fake::addFile("USERS", records(modelRecords()));
+  EXPECT_EQ(runQuarlen({"q.cnf", "/g"}), status);
+  std::string expected = fake::console();
+  if (modelFails()) {
+    const std::string last = "\r# " + std::to_string(modelRecords()) + "\n";
+    expected.insert(expected.find(last), dosLine());
+  }
+  EXPECT_EQ(console, expected);
+  EXPECT_EQ(plain, fake::fileBytes("BLT"));
+  EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserScanFailingRead,
+    ::testing::Combine(::testing::Values(FailingRead{"FirstRecord", 300, 0, 0},
+                                         FailingRead{"InsideABlock", 300, 0, 100},
+                                         FailingRead{"LastOfABlock", 300, 0, 162},
+                                         FailingRead{"FirstOfTheNextBlock", 300, 0, 163},
+                                         FailingRead{"InAShortBlock", 400, 0, 350},
+                                         FailingRead{"LastWholeRecord", 300, 0, 299},
+                                         FailingRead{"ExactlyOneBlock", 163, 0, std::nullopt},
+                                         FailingRead{"ExactlyOneBlockItsLastRecord", 163, 0, 162},
+                                         FailingRead{"ExactlyOneBlockPastItsEnd", 163, 0, 163},
+                                         FailingRead{"OneBlockAndAPiece", 163, 100, std::nullopt},
+                                         FailingRead{"OneBlockAndAPieceThePiece", 163, 100, 163},
+                                         FailingRead{"OneBlockAndAPieceInTheBlock", 163, 100, 100},
+                                         FailingRead{"Empty", 0, 0, std::nullopt},
+                                         FailingRead{"EmptyItsFirstRecord", 0, 0, 0}),
+                       ::testing::Values(FailureKind::LockedRecord, FailureKind::FromTheRecordOn)),
+    [](const ::testing::TestParamInfo<std::tuple<FailingRead, FailureKind>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == FailureKind::LockedRecord ? "Locked" : "FromThereOn");
+    });
 
 TEST_F(UserScan, RecordsPast65535AreRead) {
   const int n = 70000;

@@ -2,10 +2,9 @@
 //
 // The open asks for read and write access and takes no lock, so other
 // processes (the board itself) go on using the file while it is scanned; the
-// file is never written. A failed open is tried twice more at once. Each
-// record is read with one positioned read, so there is no seek to fail. A
-// failed read prints "DOS error [...]" with the failure's DOS code (see
-// base/dos_error.h) and never ends the run.
+// file is never written. A failed open is tried twice more at once. Reads are
+// positioned reads, so there is no seek to fail. A failed record read prints "DOS error [...]" with
+// the failure's DOS code (see base/dos_error.h) and never ends the run.
 
 #ifndef QUARLEN_USERS_USERS_FILE_H_
 #define QUARLEN_USERS_USERS_FILE_H_

@@ -288,10 +288,11 @@ TEST_F(GuardsEndToEnd, UsersReplacedByARenameDuringTheScan) {
       ASSERT_EQ(::link((dir / "USERS.NEW").c_str(), (dir / "BLT").c_str()), 0);
     }
 
-    // Each progress text takes at least 6 bytes for 25 records: after record
-    // 100 the run has more to print than the pipe holds.
+    // Each progress text takes at least 6 bytes for 25 records, and into a
+    // pipe it goes in writes of up to 4 KiB: after record 100 the run has
+    // more to print than the pipe and the writes around it hold.
     constexpr int PipeSize = 4096;
-    const long records = 100 + (PipeSize / 6 + 2) * 25 + 1000;
+    const long records = 100 + (4 * PipeSize / 6 + 2) * 25 + 1000;
     std::string oldUsers;
     oldUsers.reserve(static_cast<std::size_t>(records) * 400);
     for (long i = 0; i < records; ++i)

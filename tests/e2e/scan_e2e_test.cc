@@ -124,11 +124,14 @@ TEST_F(ScanEndToEnd, AFileTheBoardHoldsOpenIsScannedNormally) {
 // The board writes to USERS while the scan reads it: it rewrites the last
 // record and appends five more. The test stops reading the run's progress at
 // record 100, so the run's writes to the full pipe soon wait, far from the end
-// of the file: each progress text takes at least 6 bytes for 25 records. Each
-// record is read when its turn comes, so the scan counts what the board wrote.
+// of the file: into a pipe the progress text goes in writes of up to 4 KiB,
+// so the run waits at the latest when the text of four such writes is out,
+// and each progress text takes at least 6 bytes for 25 records. The file is
+// read a block at a time as the scan comes to it, so the scan counts what the
+// board wrote beyond the block it waits in.
 TEST_F(ScanEndToEnd, WhatTheBoardWritesDuringTheScanIsCounted) {
   constexpr int PipeSize = 4096;
-  const long records = 100 + (PipeSize / 6 + 2) * 25 + 1000;
+  const long records = 100 + (4 * PipeSize / 6 + 2) * 25 + 1000;
   std::string users;
   users.reserve(static_cast<std::size_t>(records) * 400);
   for (long i = 0; i < records; ++i)

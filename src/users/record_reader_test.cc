@@ -1,0 +1,80 @@
+#include "users/record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/fake.h"
+
+namespace quarlen {
+namespace {
+
+// Records of any size: here 7 bytes, four to a 30-byte buffer, each record
+// its number's letter seven times.
+constexpr std::size_t Size = 7;
+
+std::string recordsOf(int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i)
+    all += std::string(Size, static_cast<char>('a' + i));
+  return all;
+}
+
+// Every record the reader hands out, in order, as one text.
+std::string readAll(std::size_t bufferSize) {
+  platform::Handle h = platform::openReadWrite("DATA");
+  EXPECT_GE(h, 0);
+  std::vector<unsigned char> buffer(bufferSize);
+  RecordReader reader(h, Size, buffer.data(), buffer.size());
+  std::string got;
+  while (const unsigned char* record = reader.next())
+    got.append(reinterpret_cast<const char*>(record), Size);
+  EXPECT_EQ(reader.next(), nullptr);  // and the end stays the end
+  platform::closeFile(h);
+  return got;
+}
+
+class Reader : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+};
+
+TEST_F(Reader, RecordsOfAnySizeInBlocksOfWhatTheBufferHolds) {
+  struct Case {
+    int records;
+    std::size_t piece;
+    long reads;
+  };
+  for (Case c : {Case{0, 0, 1}, Case{3, 0, 2}, Case{4, 0, 2}, Case{10, 3, 4}, Case{12, 6, 4}}) {
+    SCOPED_TRACE(c.records);
+    fake::reset();
+    fake::addFile("DATA", recordsOf(c.records) + std::string(c.piece, '#'));
+    EXPECT_EQ(readAll(30), recordsOf(c.records));
+    EXPECT_EQ(fake::positionedReads(), c.reads);
+  }
+}
+
+// A block whose read fails is read one record at a time: up to a record that
+// fails, which ends the reading with its DOS error; or, when each reads,
+// through to the block's end, after which whole blocks are read again.
+TEST_F(Reader, AFailedBlockFallsBackToOneRecordARead) {
+  fake::addFile("DATA", recordsOf(10));
+  fake::failReadsOf("DATA", 5 * Size + 3, 1, EAGAIN);
+  EXPECT_EQ(readAll(30), recordsOf(5));
+  EXPECT_EQ(fake::console(), "DOS error [33]\n");
+  // Block 0-3, block 4-7 failed, record 4, record 5 failed.
+  EXPECT_EQ(fake::positionedReads(), 4);
+
+  fake::reset();
+  fake::addFile("DATA", recordsOf(10));
+  fake::failReadsOf("DATA", 5 * Size, Size, EAGAIN, 1);
+  EXPECT_EQ(readAll(30), recordsOf(10));
+  EXPECT_EQ(fake::console(), "");
+  // Block 0-3, block 4-7 failed, records 4 to 7, block 8-9, the end.
+  EXPECT_EQ(fake::positionedReads(), 1 + 1 + 4 + 1 + 1);
+}
+
+}  // namespace
+}  // namespace quarlen
