@@ -10,6 +10,10 @@
 #   fuzz    clang and its libFuzzer runtime
 #   format  clang-format
 #   render  ansilove, which draws the sample bulletin as a picture
+#   browser Debian's chromium and the DejaVu fonts, for the web page's browser
+#           test and its picture, with the screen group for the terminal it
+#           is checked against; node and npm only where they are missing
+#           (npm ci then installs puppeteer-core, which downloads no browser)
 #   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh
 #   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
 #           and 32-bit exes (the i386 architecture added for wine32), and
@@ -108,6 +112,13 @@ add_group() {
     render)
       need_command ansilove ansilove
       ;;
+    browser)
+      add_group screen
+      need_command chromium chromium
+      need_file /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf fonts-dejavu-core
+      need_command node nodejs
+      need_command npm npm
+      ;;
     bench)
       need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
       need_command bc bc
@@ -159,14 +170,14 @@ add_group() {
       ;;
     *)
       echo "install-deps: no group named '$1'" >&2
-      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|deb-arm|release}..." >&2
+      echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|browser|bench|windows|arm|deb|deb-arm|release}..." >&2
       exit 2
       ;;
   esac
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|bench|windows|arm|deb|deb-arm|release}..." >&2
+  echo "usage: $0 {build|gtest|screen|test|fuzz|format|render|browser|bench|windows|arm|deb|deb-arm|release}..." >&2
   exit 2
 fi
 for group in "$@"; do

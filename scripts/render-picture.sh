@@ -3,7 +3,8 @@
 # ansilove, which draws code page 437 and ANSI colour the way a caller's
 # terminal shows them, and puts the picture and the same run's ASCII bulletin
 # into README.md between their markers. Builds with the default preset first;
-# installs ansilove and the build tools (Debian) when they are missing.
+# installs ansilove and the build tools (Debian) when they are missing. Takes
+# the web page's picture, docs/sample-web.png, too (scripts/web-picture.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,11 +22,15 @@ cmake --build --preset default --target quarlen make_users
 work=build/picture
 bash scripts/run-sample.sh "$work" build/default /A /G
 ansilove -q -t ans -o docs/sample-bulletin.png "$work/CITIESg"
+# The web page's picture, from a run of its own, by the browser test's
+# headless browser.
+bash scripts/web-picture.sh
 
 picture=$work/readme-picture.md
 ascii=$work/readme-ascii.md
 {
   echo "![The sample board's bulletin in ANSI colour, as a caller's terminal shows it](docs/sample-bulletin.png)"
+  echo "![The same board's web page (/W), as Chromium shows it](docs/sample-web.png)"
 } >"$picture"
 {
   echo "The sample board (\`examples/\`, 2000 generated callers) as \`bash scripts/demo.sh\`"

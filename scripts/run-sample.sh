@@ -40,7 +40,7 @@ cp "$root/examples/quarlen.cnf" "$root/examples/footer.txt" "$root/examples/foot
 chmod go-w "$workdir/quarlen.cnf"
 "$make_users" --records 2000 --seed 1987 --output "$workdir/USERS"
 # Bulletins from an earlier run would hide a run that wrote nothing.
-rm -f "$workdir/CITIES" "$workdir/CITIESg"
+rm -f "$workdir/CITIES" "$workdir/CITIESg" "$workdir/CITIES.html" "$workdir/CITIES.json"
 
 status=0
 (cd "$workdir" && "$quarlen" quarlen.cnf "${switches[@]}") || status=$?
@@ -53,5 +53,10 @@ echo
 for bulletin in CITIES CITIESg; do
   if [ -f "$workdir/$bulletin" ]; then
     echo "Bulletin written: $workdir/$bulletin"
+  fi
+done
+for web in CITIES.html CITIES.json; do
+  if [ -f "$workdir/$web" ]; then
+    echo "Web file written: $workdir/$web"
   fi
 done

@@ -4,9 +4,9 @@
 # each build's unit tests and platform tests under qemu's user-mode emulator,
 # runs the end-to-end tests from a build for this machine against both
 # binaries, and runs the sample board and a board of 50,000 callers with each:
-# their USERS files and bulletins must be this machine's build's byte for
-# byte, the date and time aside. Installs the cross compilers and qemu first
-# when they are missing (Debian).
+# their USERS files, bulletins, web pages and data must be this machine's
+# build's byte for byte, the date and time aside. Installs the cross
+# compilers and qemu first when they are missing (Debian).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,10 +27,11 @@ emulator_of() {  # BUILD_DIR
   sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$1/CMakeCache.txt" | tr ';' ' '
 }
 blank_stamp() {  # FILE: the run's date and time made fixed marks
-  perl -0777 -pe 's{\d\d/\d\d/1\d\d}{MM/DD/YYY}; s{\d\d:\d\d:\d\d}{HH:MM:SS}' "$1"
+  perl -0777 -pe 's{\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d}{YYYY-MM-DDTHH:MM:SS}g;
+    s{\d\d/\d\d/1\d\d}{MM/DD/YYY}g; s{\d\d:\d\d:\d\d}{HH:MM:SS}g' "$1"
 }
 # Makes a board in WORK with the sample configuration and footers and RECORDS
-# callers from make_users, and runs quarlen on it with /G; RUN... is what runs
+# callers from make_users, and runs quarlen on it with /G /W; RUN... is what runs
 # the two programs (empty for this machine's).
 run_board() {  # WORK BUILD_DIR RECORDS RUN...
   local work=$1 build=$2 records=$3
@@ -40,14 +41,14 @@ run_board() {  # WORK BUILD_DIR RECORDS RUN...
   cp examples/quarlen.cnf examples/footer.txt examples/footer.txtg "$work/"
   (cd "$work" && "$@" "$build/tools/make_users" --records "$records" --seed 1987 \
     --output USERS </dev/null >/dev/null)
-  (cd "$work" && "$@" "$build/quarlen" quarlen.cnf /G </dev/null >console.txt)
+  (cd "$work" && "$@" "$build/quarlen" quarlen.cnf /G /W </dev/null >console.txt)
 }
 
 host=$root/build/arm-e2e
 boards=$root/build/boards-arm
 rm -rf "$boards"
 # The sample board is scripts/run-sample.sh's: 2000 callers, seed 1987.
-bash scripts/run-sample.sh "$boards/2000/amd64" "$host" /G >/dev/null
+bash scripts/run-sample.sh "$boards/2000/amd64" "$host" /G /W >/dev/null
 run_board "$boards/50000/amd64" "$host" 50000
 for records in 2000 50000; do
   for preset in arm64 armhf; do
@@ -56,7 +57,7 @@ for records in 2000 50000; do
     work=$boards/$records/$preset
     run_board "$work" "$root/build/$preset" "$records" "${emulator[@]}"
     cmp "$work/USERS" "$boards/$records/amd64/USERS"
-    for bulletin in CITIES CITIESg; do
+    for bulletin in CITIES CITIESg CITIES.html CITIES.json; do
       for made in "$work/$bulletin" "$boards/$records/amd64/$bulletin"; do
         [ -s "$made" ] || { echo "test-arm: no bulletin $made" >&2; exit 1; }
       done
@@ -65,7 +66,7 @@ for records in 2000 50000; do
         exit 1
       fi
     done
-    echo "$preset: USERS, CITIES and CITIESg are this machine's build's, byte for byte"
+    echo "$preset: USERS, CITIES, CITIESg, CITIES.html and CITIES.json are this machine's build's, byte for byte"
   done
 done
 echo "== the ARM leg passed in $((SECONDS - start)) s"

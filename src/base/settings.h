@@ -41,6 +41,9 @@ struct Config {
 struct RunStamp {
   std::string date;
   std::string time;
+  // The same moment for the web files: YYYY-MM-DDTHH:MM:SS, local time with
+  // no zone.
+  std::string dateTime{};
 };
 
 }  // namespace quarlen

@@ -10,7 +10,9 @@
 
 #include "base/fixed_text.h"
 #include "base/run_error.h"
+#include "bulletin/cells.h"
 #include "bulletin/header.h"
+#include "bulletin/web.h"
 #include "io/console.h"
 #include "io/errors.h"
 #include "io/file_place.h"
@@ -30,33 +32,14 @@ constexpr std::size_t LabelField = CellWidth - CountWidth - 2;  // label and its
 static_assert(LabelField == 31);
 static_assert(LabelField > CityLabel::Capacity, "every label has blanks after it");
 
-// What a caller typed is shown, never obeyed: a control byte or DEL would move
-// the cursor, clear the screen or redefine keys on the caller's terminal, and
-// the board expands its @ codes (colours, macros, hang-up) in every file it
-// shows. Each such byte of a label is written as this one; the label's own
-// bytes still count, rank and set the width.
-constexpr char ShownInstead = '?';
-
-bool obeyedByTerminalOrBoard(unsigned char c) {
-  return c < 32 || c == 127 || c == '@';
-}
-
 // Ansi colours in a row.
-constexpr std::string_view AnsiFirstCount = "\x1b[1;33m";
-constexpr std::string_view AnsiSecondCount = "\x1b[1;32m";
-constexpr std::string_view AnsiLabel = "\x1b[1;36m";
-constexpr std::string_view AnsiSideBar = "\x1b[1;34m";
+constexpr PenChange AnsiFirstCount{false, true, 3, -1};
+constexpr PenChange AnsiSecondCount{false, true, 2, -1};
+constexpr PenChange AnsiLabel{false, true, 6, -1};
+constexpr PenChange AnsiSideBar{false, true, 4, -1};
 
 std::string sideBar(BulletinStyle style) {
-  switch (style) {
-    case BulletinStyle::Ascii:
-      return "|";
-    case BulletinStyle::Ibm:
-      return std::string(1, box::Vertical);
-    case BulletinStyle::Ansi:
-      break;
-  }
-  return std::string(AnsiSideBar) + box::Vertical;
+  return style == BulletinStyle::Ascii ? "|" : std::string(1, box::Vertical);
 }
 
 std::string closingLine(BulletinStyle style) {
@@ -65,8 +48,15 @@ std::string closingLine(BulletinStyle style) {
   return boxLine(box::BottomLeft, box::Horizontal, box::BottomTee, box::BottomRight);
 }
 
-void appendCell(std::string& row, BulletinStyle style, std::string_view countColour,
-                const CityTally& tally, std::uint32_t position) {
+// The count of the city at `position`, in decimal, into `count`; result: its
+// digits.
+std::size_t countDigits(const CityTally& tally, std::uint32_t position, char (&count)[24]) {
+  const std::to_chars_result counted =
+      std::to_chars(std::begin(count), std::end(count), tally.counts[position]);
+  return static_cast<std::size_t>(counted.ptr - count);
+}
+
+void appendCell(std::string& row, const CityTally& tally, std::uint32_t position) {
   if (position >= tally.cityCount) {
     row.append(CellWidth, ' ');
     return;
@@ -74,26 +64,41 @@ void appendCell(std::string& row, BulletinStyle style, std::string_view countCol
   // Built in place, with no text of its own: a bulletin that lists every city
   // of a large board writes tens of thousands of cells.
   char count[24];
-  const std::to_chars_result counted =
-      std::to_chars(std::begin(count), std::end(count), tally.counts[position]);
-  const auto digits = static_cast<std::size_t>(counted.ptr - count);
-  bool ansi = style == BulletinStyle::Ansi;
-  if (ansi)
-    row += countColour;
+  const std::size_t digits = countDigits(tally, position, count);
   if (digits < CountWidth)
     row.append(CountWidth - digits, ' ');
   row.append(count, digits);
   row += "  ";
-  if (ansi)
-    row += AnsiLabel;
   const CityLabel& label = tally.labels[tally.slots[position]];
   const std::size_t start = row.size();
   row.append(asChars(label.bytes()));
   row.append(LabelField - label.size(), ' ');
-  for (std::size_t i = start; i < start + label.size(); ++i) {
-    if (obeyedByTerminalOrBoard(static_cast<unsigned char>(row[i])))
-      row[i] = ShownInstead;
+  showCallersBytes(row.data() + start, row.data() + start + label.size());
+}
+
+void drawCell(CellLine& line, PenChange countColour, const CityTally& tally,
+              std::uint32_t position) {
+  if (position >= tally.cityCount) {
+    line.blanks(CellWidth);
+    return;
   }
+  char count[24];
+  const std::size_t digits = countDigits(tally, position, count);
+  line.pen(countColour);
+  if (digits < CountWidth)
+    line.blanks(CountWidth - digits);
+  line.text(std::string_view(count, digits)).blanks(2).pen(AnsiLabel);
+  const CityLabel& label = tally.labels[tally.slots[position]];
+  line.callerText(asChars(label.bytes())).blanks(LabelField - label.size());
+}
+
+void drawAnsiRow(CellLine& line, const CityTally& tally, std::uint32_t position) {
+  const std::string_view bar(&box::Vertical, 1);
+  line.pen(AnsiSideBar).text(bar);
+  drawCell(line, AnsiFirstCount, tally, position);
+  line.pen(AnsiSideBar).text(bar);
+  drawCell(line, AnsiSecondCount, tally, position + 1);
+  line.pen(AnsiSideBar).text(bar);
 }
 
 // Whether a row starts at position `next`. The first row is written in any
@@ -239,9 +244,9 @@ ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
 // Finds where the style's bulletin goes, once. Ends the run with run-time
 // error 5 at "bulletin create" when that is a file the run reads or where
 // one would be, a folder, or when a link on the way may not be followed.
-FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
+FilePlace checkedPlace(const std::string& name, BulletinStyle style, const BulletinRun& run) {
   FilePlace place;
-  int result = findPlace(bulletinName(style, run.config), LinkRule::GuardSharedFolders, place);
+  int result = findPlace(name, LinkRule::GuardSharedFolders, place);
   if (result < 0)
     failIo(result, IoKind::Open, BulletinStages.create);
   ReadFiles read = filesTheRunReads(style, run);
@@ -253,6 +258,14 @@ FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
     throw RuntimeError{runtime_code::AccessDenied, BulletinStages.create};
   return place;
 }
+
+FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
+  return checkedPlace(bulletinName(style, run.config), style, run);
+}
+
+// The web files guard what the plain bulletin guards, the Ansi footers too
+// when the run writes the Ansi bulletin.
+constexpr BulletinStyle WebFilesRead = BulletinStyle::Ibm;
 
 }  // namespace
 
@@ -267,17 +280,54 @@ void adjustListSize(Config& config, const CityTally& tally) {
 }
 
 std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position) {
+  if (style == BulletinStyle::Ansi) {
+    CellLine line;
+    drawAnsiRow(line, tally, position);
+    return ansiBytes(line);
+  }
   std::string bar = sideBar(style);
   std::string row;
-  // Room for the widest row there is, the Ansi one with its colours, so that
-  // building it never grows the text.
+  // Room for the widest row there is, so that building it never grows the
+  // text.
   row.reserve(128);
   row += bar;
-  appendCell(row, style, AnsiFirstCount, tally, position);
+  appendCell(row, tally, position);
   row += bar;
-  appendCell(row, style, AnsiSecondCount, tally, position + 1);
+  appendCell(row, tally, position + 1);
   row += bar;
   return row;
+}
+
+std::string shownLabel(const CityLabel& label) {
+  std::string shown(asChars(label.bytes()));
+  showCallersBytes(shown.data(), shown.data() + shown.size());
+  return shown;
+}
+
+std::uint32_t citiesListed(const Config& config, const CityTally& tally) {
+  std::uint32_t position = 0;
+  do {
+    position += 2;
+  } while (anotherRow(config, tally, position));
+  return std::min(position, tally.cityCount);
+}
+
+void drawAnsiBulletin(const BulletinRun& run, const std::function<void(const CellLine&)>& use) {
+  for (const CellLine& line : ansiHeader(run.config.boardTitle, run.stamp))
+    use(line);
+  CellLine line;
+  std::uint32_t position = 0;
+  do {
+    line.clear();
+    drawAnsiRow(line, run.tally, position);
+    use(line);
+    position += 2;
+  } while (anotherRow(run.config, run.tally, position));
+  // No colour comes before the closing line: it keeps the side bars' bold
+  // blue, which stays in effect to the end of the file.
+  line.clear();
+  line.text(closingLine(BulletinStyle::Ansi));
+  use(line);
 }
 
 bool namesNoFooter(const Config& config) {
@@ -327,16 +377,66 @@ void writeBulletin(BulletinStyle style, BulletinRun& run) {
   TextWriter out(BulletinStages);
   out.protect(filesTheRunReads(style, run).files);
   out.open(checkedPlace(style, run));
-  writeHeader(style, run.config.boardTitle, run.stamp, out);
-  std::uint32_t position = 0;
-  do {
-    out.line(cityRow(style, run.tally, position));
-    position += 2;
-  } while (anotherRow(run.config, run.tally, position));
-  // No colour comes before the closing line: in Ansi it keeps the side bars'
-  // bold blue, which stays in effect to the end of the file.
-  out.line(closingLine(style));
+  if (style == BulletinStyle::Ansi) {
+    std::string bytes;
+    drawAnsiBulletin(run, [&](const CellLine& line) {
+      bytes.clear();
+      appendAnsi(line, bytes);
+      out.line(bytes);
+    });
+  } else {
+    writeHeader(style, run.config.boardTitle, run.stamp, out);
+    std::uint32_t position = 0;
+    do {
+      out.line(cityRow(style, run.tally, position));
+      position += 2;
+    } while (anotherRow(run.config, run.tally, position));
+    out.line(closingLine(style));
+  }
   copyFooter(style, run, out);
+  out.close();
+}
+
+}  // namespace quarlen
+
+namespace quarlen {
+
+std::string webFileName(WebFile file, const Config& config) {
+  return systemPathOf(config.bulletinPath) + std::string(webSuffix(file));
+}
+
+bool bulletinWrittenInPlace(BulletinStyle style, const BulletinRun& run) {
+  FilePlace place;
+  if (findPlace(bulletinName(style, run.config), LinkRule::GuardSharedFolders, place) != 0)
+    return false;
+  return place.descriptor.held() || place.status.kind == platform::FileKind::Device ||
+         place.status.kind == platform::FileKind::Other;
+}
+
+void checkWebFileName(WebFile file, const BulletinRun& run) {
+  checkedPlace(webFileName(file, run.config), WebFilesRead, run);
+}
+
+void writeWebFile(WebFile file, BulletinRun& run) {
+  TextWriter out(BulletinStages);
+  out.protect(filesTheRunReads(WebFilesRead, run).files);
+  out.open(checkedPlace(webFileName(file, run.config), WebFilesRead, run));
+  if (file == WebFile::Data) {
+    out.write(webData(run));
+    out.close();
+    return;
+  }
+  std::vector<Text255> footer;
+  if (!namesNoFooter(run.config)) {
+    TextReader reader(FooterStage);
+    if (!openFooter(WebFilesRead, run, &out, reader).empty()) {
+      Text255 line;
+      while (reader.readLine(line))
+        footer.push_back(line);
+      reader.close();
+    }
+  }
+  out.write(webPage(run, footer));
   out.close();
 }
 

@@ -13,13 +13,16 @@
 #define QUARLEN_BULLETIN_BULLETIN_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/settings.h"
+#include "bulletin/cells.h"
 #include "io/file_place.h"
 #include "io/text_writer.h"
+#include "labels/city_label.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 
@@ -44,6 +47,8 @@ struct BulletinRun {
   bool writesAnsi = false;
   // Set once the missing-footer warning has been printed.
   bool footerWarned = false;
+  // The whole records the scan read, for the data file.
+  std::uint64_t records = 0;
 };
 
 // The stages a bulletin's failures are reported at: a refused name and
@@ -128,6 +133,18 @@ void writeBulletin(BulletinStyle style, BulletinRun& run);
 // below 32, 127 or '@' is written as '?': callers' bytes are shown, never
 // obeyed by a terminal or the board.
 std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position);
+
+// The label as every bulletin shows it: each byte obeyedByTerminalOrBoard as
+// ShownInstead.
+std::string shownLabel(const CityLabel& label);
+
+// The cities the bulletins list, from the first: each row shows two, and the
+// rows end as writeBulletin ends them.
+std::uint32_t citiesListed(const Config& config, const CityTally& tally);
+
+// Hands `use` the Ansi bulletin's lines as drawn, from the header to the
+// closing line, in the file's order; the footer is not among them.
+void drawAnsiBulletin(const BulletinRun& run, const std::function<void(const CellLine&)>& use);
 
 }  // namespace quarlen
 

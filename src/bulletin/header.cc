@@ -1,7 +1,9 @@
 #include "bulletin/header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quarlen {
 
@@ -134,29 +136,29 @@ std::string_view boxArtRow(std::size_t r) {
   return std::string_view(BoxArt[r].data(), BoxArtWidth);
 }
 
-// Appends an art row for the Ansi header: a run of blanks between two drawn
-// characters becomes a cursor-forward sequence of its width, which is what a
+// Draws an art row for the Ansi header: a run of blanks between two drawn
+// characters becomes a move of the cursor over its width, which is what a
 // caller's terminal skips instead of painting; blanks before the first and
 // after the last drawn character stay blanks.
-void appendSkippingBlanks(std::string& line, std::string_view row) {
+void drawSkippingBlanks(CellLine& line, std::string_view row) {
   std::size_t first = row.find_first_not_of(' ');
   if (first == std::string_view::npos) {
-    line.append(row);
+    line.text(row);
     return;
   }
   std::size_t last = row.find_last_not_of(' ');
-  line.append(row.substr(0, first));
+  line.text(row.substr(0, first));
   std::size_t i = first;
   while (i <= last) {
     if (row[i] != ' ') {
-      line += row[i++];
+      line.text(row.substr(i++, 1));
       continue;
     }
     std::size_t end = row.find_first_not_of(' ', i);
-    line += "\x1b[" + std::to_string(end - i) + "C";
+    line.skip(end - i);
     i = end;
   }
-  line.append(row.substr(last + 1));
+  line.text(row.substr(last + 1));
 }
 
 constexpr std::string_view TitleOpening = "What Cities ";
@@ -227,55 +229,102 @@ void writeIbmHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter
   out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
 }
 
+// Colour changes of the Ansi header.
+constexpr PenChange Colour(std::int8_t fg) {
+  return PenChange{false, false, fg, -1};
+}
+constexpr PenChange BoldColour(std::int8_t fg) {
+  return PenChange{false, true, fg, -1};
+}
+constexpr PenChange PlainColour(std::int8_t fg) {
+  return PenChange{true, false, fg, -1};
+}
+constexpr PenChange Bold = PenChange{false, true, -1, -1};
+constexpr PenChange BoldOnBlack(std::int8_t fg) {
+  return PenChange{true, true, fg, 0};
+}
+
+CellLine boxLineOf(char left, char fill, char middle, char right) {
+  CellLine line;
+  line.text(boxLine(left, fill, middle, right));
+  return line;
+}
+
+}  // namespace
+
+CellLine ansiTitleLine(const Text255& boardTitle) {
+  Text255 title = titleText(boardTitle);
+  long length = lengthOf(title);
+  CellLine line;
+  const std::string_view bar(&box::Vertical, 1);
+  line.text(bar).pen(Colour(3));
+  long before = std::max(0L, (AnsiTitleWidth - length) / 2);
+  line.blanks(static_cast<std::size_t>(before));
+  line.text(asChars(title.bytes()));
+  line.blanks(static_cast<std::size_t>(std::max(0L, TitleWidth - before - length)));
+  line.pen(Colour(4)).text(bar);
+  // The line is one text of at most 255 bytes: a longer title loses the end,
+  // its colour change and bar too.
+  line.keepFirstBytes(Text255::Capacity);
+  return line;
+}
+
 // Nine file lines that show as the eight lines of the Ibm header: the second
 // line moves the cursor back up to finish the first.
-void writeAnsiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
-  std::string line = "\x1b[0;1;36;40m";
-  appendSkippingBlanks(line, boxArtRow(0));
-  line += "\x1b[0;37mAs of:    \x1b[0;32m";
-  line += CompiledBy;
-  line += "\x1b[1;33m";
-  line += ProgramName.substr(0, 1);
-  line += "\x1b[35m";
-  line += ProgramName.substr(1, 1);
-  line += "\x1b[31m";
-  line += ProgramName.substr(2, 2);
-  out.line(line);
+std::vector<CellLine> ansiHeader(const Text255& boardTitle, const RunStamp& stamp) {
+  std::vector<CellLine> lines(9);
+  CellLine& first = lines[0];
+  first.pen(BoldOnBlack(6));
+  drawSkippingBlanks(first, boxArtRow(0));
+  first.pen(PlainColour(7)).text("As of:    ").pen(PlainColour(2)).text(CompiledBy);
+  first.pen(BoldColour(3)).text(ProgramName.substr(0, 1));
+  first.pen(Colour(5)).text(ProgramName.substr(1, 1));
+  first.pen(Colour(1)).text(ProgramName.substr(2, 2));
 
   // Up one line and on to column 70, right after the fourth letter.
-  line = "\x1b[A\x1b[69C\x1b[36m";
-  line += ProgramName.substr(4, 1);
-  line += "\x1b[32m";
-  line += ProgramName.substr(5, 1);
-  line += "\x1b[34m";
-  line += ProgramName.substr(6, 1);
-  line += "\x1b[0;32m";
-  line += VersionTail;
-  out.line(line);
+  CellLine& second = lines[1];
+  second.up().skip(69).pen(Colour(6)).text(ProgramName.substr(4, 1));
+  second.pen(Colour(2)).text(ProgramName.substr(5, 1));
+  second.pen(Colour(4)).text(ProgramName.substr(6, 1));
+  second.pen(PlainColour(2)).text(VersionTail);
 
-  line = " \x1b[1;36m";
-  appendSkippingBlanks(line, boxArtRow(1).substr(1));
-  line += "\x1b[0;37m" + stamp.date + "  \x1b[0;36m";
-  line += authorCredit;
-  out.line(line);
+  CellLine& third = lines[2];
+  third.text(" ").pen(BoldColour(6));
+  drawSkippingBlanks(third, boxArtRow(1).substr(1));
+  third.pen(PlainColour(7)).text(stamp.date).text("  ").pen(PlainColour(6)).text(authorCredit);
 
-  line = " \x1b[1m";
-  appendSkippingBlanks(line, boxArtRow(2).substr(1));
-  line += "\x1b[0;37m" + stamp.time + "  \x1b[0;35m";
-  line += boardCredit.substr(0, BoardRun1);
-  line += "\x1b[33m";
-  line += boardCredit.substr(BoardRun1, BoardRun2);
-  line += "\x1b[32m";
-  line += boardCredit.substr(BoardRun1 + BoardRun2, BoardRun3);
-  out.line(line);
+  CellLine& fourth = lines[3];
+  fourth.text(" ").pen(Bold);
+  drawSkippingBlanks(fourth, boxArtRow(2).substr(1));
+  fourth.pen(PlainColour(7)).text(stamp.time).text("  ");
+  fourth.pen(PlainColour(5)).text(boardCredit.substr(0, BoardRun1));
+  fourth.pen(Colour(3)).text(boardCredit.substr(BoardRun1, BoardRun2));
+  fourth.pen(Colour(2)).text(boardCredit.substr(BoardRun1 + BoardRun2, BoardRun3));
 
-  out.line("\x1b[0;1;34;40m" +
-           boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
-  out.line(titleLine(BulletinStyle::Ansi, boardTitle));
-  out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
-  out.line(headings(std::string(1, box::Vertical), "\x1b[35m", "\x1b[32m",
-                    "\x1b[" + std::to_string(HeadingGap) + "C", "\x1b[34m"));
-  out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
+  lines[4].pen(BoldOnBlack(4));
+  lines[4].text(boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
+  lines[5] = ansiTitleLine(boardTitle);
+  lines[6] = boxLineOf(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee);
+  CellLine& headings = lines[7];
+  const std::string_view bar(&box::Vertical, 1);
+  for (int column = 0; column < 2; ++column) {
+    headings.text(bar).text("  ").pen(Colour(5)).text("Num. ").pen(Colour(2)).text("Name");
+    headings.skip(HeadingGap).pen(Colour(4));
+  }
+  headings.text(bar);
+  lines[8] = boxLineOf(box::LeftTee, box::Horizontal, box::Cross, box::RightTee);
+  return lines;
+}
+
+namespace {
+
+void writeAnsiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
+  std::string bytes;
+  for (const CellLine& line : ansiHeader(boardTitle, stamp)) {
+    bytes.clear();
+    appendAnsi(line, bytes);
+    out.line(bytes);
+  }
 }
 
 }  // namespace
@@ -289,18 +338,8 @@ std::string titleLine(BulletinStyle style, const Text255& boardTitle) {
   Text255 title = titleText(boardTitle);
   long length = lengthOf(title);
   Text255 line;
-  if (style == BulletinStyle::Ansi) {
-    Text255 text;
-    appendBlanks(text, (AnsiTitleWidth - length) / 2);
-    text.append(title);
-    appendBlanks(text, TitleWidth - lengthOf(text));
-    text.append(std::string_view("\x1b[34m"));
-    text.push_back(static_cast<unsigned char>(box::Vertical));
-    line.push_back(static_cast<unsigned char>(box::Vertical));
-    line.append(std::string_view("\x1b[33m"));
-    line.append(text);
-    return line.str();
-  }
+  if (style == BulletinStyle::Ansi)
+    return ansiBytes(ansiTitleLine(boardTitle));
   unsigned char bar =
       static_cast<unsigned char>(style == BulletinStyle::Ascii ? '|' : box::Vertical);
   line.push_back(bar);

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "bulletin/bulletin.h"
+#include "bulletin/cells.h"
 #include "io/text_writer.h"
 
 namespace quarlen {
@@ -49,6 +51,12 @@ std::string boxLine(char left, char fill, char middle, char right);
 
 // The title line of a style, with its bars (and, for Ansi, its colours).
 std::string titleLine(BulletinStyle style, const Text255& boardTitle);
+
+// The Ansi header as drawn, one CellLine a file line: nine of them, which
+// show as the eight lines of the Ibm header. The Ansi bulletin is written
+// from them, and the web page shows them.
+std::vector<CellLine> ansiHeader(const Text255& boardTitle, const RunStamp& stamp);
+CellLine ansiTitleLine(const Text255& boardTitle);
 
 void writeHeader(BulletinStyle style, const Text255& boardTitle, const RunStamp& stamp,
                  TextWriter& out);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/settings.h"
 #include "bulletin/bulletin.h"
 #include "bulletin/header.h"
+#include "bulletin/web.h"
 #include "driver/config.h"
 #include "driver/run.h"
 #include "io/console.h"
@@ -505,10 +507,11 @@ std::string heading(BulletinStyle style, const Config& config) {
   return "ANSI bulletin " + name + " (/G):";
 }
 
-// Whether the bulletin could be written now, as writeBulletin would write it:
-// its path followed as the run follows it, then the place checked.
-void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) {
-  const std::string name = bulletinName(style, run.config);
+// Whether the file could be written now, as the run would write it: its path
+// (`name`, shown as `configured`) followed as the run follows it, then the
+// place checked with `checkName`.
+void reportWriting(Report& report, const std::string& name, const std::string& configured,
+                   const std::function<void()>& checkName, const BulletinRun& run) {
   FilePlace place;
   int allowed = findPlace(name, LinkRule::GuardSharedFolders, place);
   if (allowed == -EACCES) {
@@ -524,7 +527,7 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
     allowed = -EISDIR;
   if (allowed == 0) {
     try {
-      checkBulletinName(style, run);
+      checkName();
     } catch (const RuntimeError& error) {
       report.problem(
           "It would replace a file the run reads (the USERS file, the configuration "
@@ -551,7 +554,7 @@ void reportWriting(Report& report, BulletinStyle style, const BulletinRun& run) 
     } else if (place.status.kind == platform::FileKind::Device ||
                place.status.kind == platform::FileKind::Other) {
       const bool fifo = place.status.kind == platform::FileKind::Other;
-      const std::string shown = quoted(configuredName(style, run.config));
+      const std::string shown = quoted(configured);
       const std::string refused =
           runtimeErrorLine(runtimeCodeOf(ENXIO, IoKind::Open), BulletinStages.create);
       how = "in place, since it is a device or a FIFO";
@@ -687,6 +690,26 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
   }
 }
 
+// The web page and the data /W writes beside the bulletins.
+void reportWebFiles(Report& report, BulletinStyle plain, const BulletinRun& run) {
+  const std::string configured(asChars(run.config.bulletinPath.bytes()));
+  if (bulletinWrittenInPlace(plain, run)) {
+    report.line("Web page and data (/W):");
+    report.problem(
+        "The bulletin is a device, a FIFO or a descriptor, with no folder beside it: "
+        "the run ends with " +
+        said(NoWebFolderError) + " before it writes anything.");
+    return;
+  }
+  for (WebFile file : {WebFile::Page, WebFile::Data}) {
+    const std::string shown = configured + std::string(webSuffix(file));
+    report.line(std::string(file == WebFile::Page ? "Web page " : "Web data ") + quoted(shown) +
+                " (/W):");
+    reportWriting(
+        report, webFileName(file, run.config), shown, [&] { checkWebFileName(file, run); }, run);
+  }
+}
+
 int finish(Report& report) {
   report.line("");
   if (report.fails()) {
@@ -781,9 +804,13 @@ int checkRun(const std::vector<std::string>& args) {
       continue;
     }
     report.line(heading(style, *config));
-    reportWriting(report, style, run);
+    reportWriting(
+        report, bulletinName(style, run.config), configuredName(style, run.config),
+        [&] { checkBulletinName(style, run); }, run);
     reportFooter(report, style, run, reading);
   }
+  if (switches.webSwitch)
+    reportWebFiles(report, plain, run);
   return finish(report);
 }
 

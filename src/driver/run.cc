@@ -9,6 +9,7 @@
 
 #include "base/run_error.h"
 #include "bulletin/bulletin.h"
+#include "bulletin/web.h"
 #include "driver/check.h"
 #include "driver/config.h"
 #include "driver/run_stamp.h"
@@ -23,8 +24,9 @@ namespace quarlen {
 
 namespace {
 
-// Exit status of a run that found no configuration or no USERS file, so that
-// a batch job can tell nothing was written.
+// Exit status of a run that found no configuration or no USERS file, or whose
+// /W has no folder to write in, so that a batch job can tell nothing was
+// written.
 constexpr int NotFoundStatus = 2;
 
 // Arguments that ask the program about itself, or check tonight's run. As
@@ -204,14 +206,27 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   adjustListSize(*config, tally);
   BulletinRun bulletins{
       *config, stamp, tally, scan->usersFile, args[0], configFile, switches.graphicsSwitch};
+  bulletins.records = scan->records;
   // Every name the run will write is checked before the first byte is.
   BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
+  if (switches.webSwitch && bulletinWrittenInPlace(plain, bulletins)) {
+    consoleErrorLine(std::string(NoWebFolderError));
+    return NotFoundStatus;
+  }
   checkBulletinName(plain, bulletins);
   if (switches.graphicsSwitch)
     checkBulletinName(BulletinStyle::Ansi, bulletins);
+  if (switches.webSwitch) {
+    checkWebFileName(WebFile::Page, bulletins);
+    checkWebFileName(WebFile::Data, bulletins);
+  }
   writeBulletin(plain, bulletins);
   if (switches.graphicsSwitch)
     writeBulletin(BulletinStyle::Ansi, bulletins);
+  if (switches.webSwitch) {
+    writeWebFile(WebFile::Page, bulletins);
+    writeWebFile(WebFile::Data, bulletins);
+  }
 
   consoleLine();
   consoleLine("Complete");
@@ -237,6 +252,10 @@ Switches readSwitches(const std::vector<std::string>& args) {
       case 'G':
       case 'g':
         switches.graphicsSwitch = true;
+        break;
+      case 'W':
+      case 'w':
+        switches.webSwitch = true;
         break;
       default:
         break;

@@ -21,6 +21,8 @@ struct Switches {
   bool asciiSwitch = false;
   bool ibmSwitch = false;
   bool graphicsSwitch = false;
+  // /W: the web page and the data beside the bulletins.
+  bool webSwitch = false;
 };
 
 // Arguments from the second on; only the second character of each counts.

@@ -22,6 +22,8 @@ RunStamp makeRunStamp(const platform::DateTime& when) {
                zeroPad(when.year - 1900, 2, '0');
   stamp.time = zeroPad(when.hour, 2, '0') + ":" + zeroPad(when.minute, 2, '0') + ":" +
                zeroPad(when.second, 2, '0');
+  stamp.dateTime = zeroPad(when.year, 4, '0') + "-" + zeroPad(when.month, 2, '0') + "-" +
+                   zeroPad(when.day, 2, '0') + "T" + stamp.time;
   return stamp;
 }
 

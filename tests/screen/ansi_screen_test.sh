@@ -3,8 +3,12 @@
 # (tmux) after mapping code page 437 to Unicode, shows the same characters as
 # the IBM bulletin line for line, and the colours the bulletin means at a few
 # key cells. Usage: ansi_screen_test.sh QUARLEN_BINARY
+#
+# With --screen ANSI_FILE SCREEN_FILE it only plays ANSI_FILE (code page 437)
+# into the same terminal, as the test does, and writes the screen as tmux
+# shows it, with its colours (capture-pane -e), to SCREEN_FILE: the
+# terminal's side of the web page's browser test.
 set -euo pipefail
-quarlen=$(realpath "$1")
 # scripts/test.sh installs both; a developer without them sees a skip.
 for tool in tmux python3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping"; exit 77; }
@@ -13,6 +17,41 @@ done
 work=$(mktemp -d)
 socket="quarlen-screen-$$"
 trap 'tmux -u -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# play FILE: shows the code page 437 FILE on a fresh 80-column terminal and
+# leaves what it shows in screen.txt, and with its colours in
+# screen-colours.txt, both in the current folder.
+play() {
+  iconv -f CP437 -t UTF-8 "$1" > played.txt
+  tmux -u -L "$socket" kill-server 2>/dev/null || true
+  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 60 \
+    "stty -onlcr 2>/dev/null; cat played.txt; exec sleep 3600"
+  # The terminal draws in its own time: look again until the whole bulletin
+  # (down to its closing line) is on the screen, for at most 20 seconds.
+  local shown=no
+  for _ in $(seq 200); do
+    tmux -u -L "$socket" capture-pane -p -t 0 > screen.txt
+    if grep -q '^╚═' screen.txt; then
+      shown=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [ "$shown" = yes ] || { echo "the bulletin's closing line never reached the screen"; exit 1; }
+  tmux -u -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
+  tmux -u -L "$socket" kill-server
+}
+
+if [ "${1:-}" = --screen ]; then
+  cp "$2" "$work/shown.ans"
+  out=$(realpath "$3")
+  cd "$work"
+  play shown.ans
+  cp screen-colours.txt "$out"
+  exit 0
+fi
+
+quarlen=$(realpath "$1")
 cd "$work"
 
 python3 - <<'PY'
@@ -34,25 +73,7 @@ check() {
   printf '%s\r\n' USERS BLT NUL 0 0 "$title" MA > quarlen.cnf
   "$quarlen" quarlen.cnf /g > /dev/null
   iconv -f CP437 -t UTF-8 BLT > ibm.txt
-  iconv -f CP437 -t UTF-8 BLTg > ansi.txt
-
-  tmux -u -L "$socket" kill-server 2>/dev/null || true
-  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 40 \
-    "stty -onlcr 2>/dev/null; cat ansi.txt; exec sleep 3600"
-  # The terminal draws in its own time: look again until the whole bulletin
-  # (down to its closing line) is on the screen, for at most 20 seconds.
-  local shown=no
-  for _ in $(seq 200); do
-    tmux -u -L "$socket" capture-pane -p -t 0 > screen.txt
-    if grep -q '^╚═' screen.txt; then
-      shown=yes
-      break
-    fi
-    sleep 0.1
-  done
-  [ "$shown" = yes ] || { echo "the bulletin's closing line never reached the screen"; exit 1; }
-  tmux -u -L "$socket" capture-pane -p -e -t 0 > screen-colours.txt
-  tmux -u -L "$socket" kill-server
+  play BLTg
 
   # The IBM file, with its lines as the screen shows them.
   tr -d '\r' < ibm.txt | sed 's/ *$//' > expected.txt

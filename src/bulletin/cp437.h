@@ -1,0 +1,20 @@
+// Code page 437 as Unicode, for the web page and the data file: every byte
+// has a character of its own.
+
+#ifndef QUARLEN_BULLETIN_CP437_H_
+#define QUARLEN_BULLETIN_CP437_H_
+
+#include <array>
+#include <string>
+
+namespace quarlen {
+
+// Every character is in the Basic Multilingual Plane.
+extern const std::array<char16_t, 256> Cp437ToUnicode;
+
+// Appends the byte's character in UTF-8.
+void appendUtf8(std::string& out, unsigned char byte);
+
+}  // namespace quarlen
+
+#endif  // QUARLEN_BULLETIN_CP437_H_
