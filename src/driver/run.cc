@@ -70,6 +70,7 @@ void printHelp() {
   consoleLine("  /A  writes the bulletin with ASCII characters only (+ - |)");
   consoleLine("  /I  writes the bulletin with the IBM double-line box (the default)");
   consoleLine("  /G  adds the ANSI colour bulletin <bulletin>g");
+  consoleLine("  /W  adds the web page <bulletin>.html and its data <bulletin>.json");
   consoleLine();
   consoleLine("Options, as the first argument:");
   consoleLine("  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;");

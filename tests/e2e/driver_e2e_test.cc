@@ -28,6 +28,7 @@ std::string helpText(const std::string& manual) {
          "  /A  writes the bulletin with ASCII characters only (+ - |)\n"
          "  /I  writes the bulletin with the IBM double-line box (the default)\n"
          "  /G  adds the ANSI colour bulletin <bulletin>g\n"
+         "  /W  adds the web page <bulletin>.html and its data <bulletin>.json\n"
          "\n"
          "Options, as the first argument:\n"
          "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
