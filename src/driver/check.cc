@@ -146,7 +146,10 @@ std::string runtimeErrorLine(int code, std::string_view stage) {
 // LF, <82> for a byte of code page 437's upper half), between quotes, so
 // that blanks at either end show too.
 std::string quoted(Bytes bytes) {
-  return "\"" + visibleText(asChars(bytes)) + "\"";
+  std::string text = "\"";
+  text += visibleText(asChars(bytes));
+  text += '"';
+  return text;
 }
 
 std::string quoted(std::string_view text) {
