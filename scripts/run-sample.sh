@@ -34,7 +34,7 @@ done
 
 mkdir -p "$workdir"
 workdir=$(cd "$workdir" && pwd)
-cp "$root/examples/quarlen.cnf" "$root/examples/footer.txt" "$root/examples/footer.txtg" \
+cp "$root/examples/quarlen.cnf" "$root/examples/FOOTER" "$root/examples/FOOTERg" \
   "$workdir/"
 "$make_users" --records 2000 --seed 1987 --output "$workdir/USERS"
 # Bulletins from an earlier run would hide a run that wrote nothing.
