@@ -22,7 +22,9 @@
 #           emulators, GoogleTest's sources for the cross build, and libacl
 #           for both systems (the arm64 and armhf architectures added)
 #   deb     what dpkg-buildpackage needs for the Debian source package
-#           (debian/): build, debhelper and dpkg-dev; and lintian
+#           (debian/): build, gtest (its build runs the unit tests),
+#           debhelper and dpkg-dev; lintian; and autopkgtest, which runs the
+#           package's own test (debian/tests/)
 #   deb-arm what the arm64 and armhf packages need besides: the ARM cross
 #           compilers, the two systems' libc6 and libstdc++6 (the arm64 and
 #           armhf architectures added), whose symbols give the packages'
@@ -103,7 +105,9 @@ add_group() {
       local runtime="libclang_rt.fuzzer-$(uname -m).a"
       if ! command -v clang++ >/dev/null 2>&1 ||
         [ "$(clang++ -print-file-name="$runtime")" = "$runtime" ]; then
-        packages+=(libclang-rt-14-dev)
+        # The runtime of the system's own clang, whichever version it is
+        # (14 on Debian 12, 19 on Debian 13).
+        packages+=(libclang-rt-dev)
       fi
       ;;
     format)
@@ -144,9 +148,11 @@ add_group() {
       ;;
     deb)
       add_group build
+      add_group gtest
       need_command dpkg-buildpackage dpkg-dev
       need_command dh debhelper
       need_command lintian lintian
+      need_command autopkgtest autopkgtest
       ;;
     deb-arm)
       need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu

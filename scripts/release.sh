@@ -20,22 +20,30 @@
 # stamp in the packages is SOURCE_DATE_EPOCH: the last commit's time unless
 # it is set.
 #
-# Then the checks: lintian --pedantic -I reports nothing at all on the
-# .changes (source and binary packages, each architecture's); the program in
-# each .deb has no .comment section; the ARM packages hold this machine's
-# package's files, the program built for their own processor, and depend on
-# the same packages; each runs the sample board under qemu and writes this
-# machine's package's bulletins; each zip holds exactly its files, FILE_ID.DIZ of the
-# right shape, CR LF text without overstrikes and an exe with its manifest,
-# its version resource and Vista's PE version; and the 32-bit package,
-# unzipped, runs the sample board under wine through its nightly.bat,
-# started from another folder as the Task Scheduler starts it.
+# The package build runs the unit tests (the cross builds do not: nocheck)
+# and generates the sample board's USERS file for the examples; the zips
+# ship the same file.
+#
+# Then the checks: lintian --pedantic -I reports nothing on the .changes
+# (source and binary packages, each architecture's), the age of the
+# Standards-Version aside; the program in each .deb has no .comment section; the ARM packages hold this machine's
+# package's files, the same USERS, the program built for their own
+# processor, and depend on the same packages; each runs the sample board
+# under qemu and writes this machine's package's bulletins; each zip holds
+# exactly its files, FILE_ID.DIZ of the right shape, CR LF text without
+# overstrikes and an exe with its manifest, its version resource and Vista's
+# PE version; the 32-bit package, unzipped, runs its sample board under wine
+# through its nightly.bat, started from another folder as the Task Scheduler
+# starts it; and the package's own test (debian/tests/, autopkgtest) passes
+# on this machine's package, installed here.
 #
 # --reproducible also builds everything from a fresh clone of HEAD, in
 # another folder and another time zone, at the same time as the first build
 # (much of a build is one process at a time), and requires the same bytes.
-# --no-checks only builds. Installs what it needs first when it is missing
-# (Debian).
+# --no-checks only builds, the package's unit tests left out too (nocheck),
+# as the second build of --reproducible does: the same bytes from both shows
+# that the tests leave nothing in the package. Installs what it needs first
+# when it is missing (Debian).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -71,14 +79,20 @@ step() {  # TITLE: a heading, with the seconds spent so far
 }
 
 # Whatever runs in the background ends with this script.
+# The package's own test is waited for, never ended: stopped halfway,
+# autopkgtest would leave its package sources in apt's configuration.
 wine_started=false
 again_pid=
+own_test_pid=
 cleanup() {
   if $wine_started; then
     wineserver -k 2>/dev/null || true
   fi
   if [ -n "$again_pid" ]; then
     kill -- "-$again_pid" 2>/dev/null || true
+  fi
+  if [ -n "$own_test_pid" ]; then
+    wait "$own_test_pid" 2>/dev/null || true
   fi
 }
 trap cleanup EXIT
@@ -122,7 +136,13 @@ git archive HEAD | tar -x -C "$work/deb/quarlen-$version"
 # source folder; everything it makes goes to build/packages/ together, so
 # that the .changes finds its files there.
 step "the Debian packages"
-(cd "$work/deb/quarlen-$version" && dpkg-buildpackage -us -uc --build=full -j"$jobs")
+# The unit tests run in this build unless --no-checks.
+if $checks; then
+  (cd "$work/deb/quarlen-$version" && dpkg-buildpackage -us -uc --build=full -j"$jobs")
+else
+  (cd "$work/deb/quarlen-$version" && DEB_BUILD_OPTIONS=nocheck \
+    dpkg-buildpackage -us -uc --build=full -Pnocheck -j"$jobs")
+fi
 find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
 build_arch=$(dpkg --print-architecture)
 
@@ -141,6 +161,14 @@ for arch in $arm_arches; do
       dpkg-buildpackage -us -uc -a"$arch" -d -Pcross,nocheck --build=any -j"$jobs")
   find "$work/deb" -maxdepth 1 -type f -exec mv -t "$packages" {} +
 done
+
+# The sample board's USERS file, which the package build generates, as this
+# machine's .deb ships it: the zips ship the same bytes.
+deb=$packages/quarlen_${version}_$build_arch.deb
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+sample_users=$unpacked/usr/share/doc/quarlen/examples/USERS
+[ -f "$sample_users" ] || fail "$(basename "$deb") lacks examples/USERS (uncompressed)"
 
 crlf() {  # FILE...: to standard output with CR LF line ends
   sed 's/\r*$/\r/' "$@"
@@ -173,8 +201,9 @@ for arch in win64 win32; do
   crlf "$tree/LICENSE" >"$stage/QUARLEN/LICENSE.txt"
   crlf "$tree/packaging/windows/nightly.bat" >"$stage/QUARLEN/nightly.bat"
   # Already CR LF, as QUARLEN reads them.
-  cp "$tree/examples/quarlen.cnf" "$tree/examples/footer.txt" "$tree/examples/footer.txtg" \
+  cp "$tree/examples/quarlen.cnf" "$tree/examples/FOOTER" "$tree/examples/FOOTERg" \
     "$stage/QUARLEN/"
+  cp "$sample_users" "$stage/QUARLEN/USERS"
   # The file's description for a board's file area, at the top of the zip.
   sed -e "s/@VERSION@/$version/" -e "s/@WINDOWS@/$windows/" \
     "$tree/packaging/windows/FILE_ID.DIZ.in" | crlf >"$stage/FILE_ID.DIZ"
@@ -192,8 +221,32 @@ if ! $checks; then
 fi
 
 step "checks"
+# The package's own test (debian/tests/) against this machine's package, as
+# a Debian testbed runs it: autopkgtest's null runner installs the package
+# on this machine with apt-get and runs the test here. The package is
+# removed again unless it was installed before; releases on one machine take
+# turns (flock), since each installs and removes the same package. Mostly
+# waiting for apt and dpkg, it runs beside the checks below.
+(
+  flock 9
+  installed=false
+  dpkg-query -W -f '${Status}' quarlen 2>/dev/null | grep -q ' installed$' && installed=true
+  status=0
+  autopkgtest -o "$work/autopkgtest" "$deb" "$work/deb/quarlen-$version" -- null || status=$?
+  $installed || dpkg --purge quarlen
+  exit $status
+) 9>/run/lock/quarlen-release.lock >"$work/autopkgtest.log" 2>&1 &
+own_test_pid=$!
+
 # lintian must have nothing at all to say: no error, warning, information or
 # pedantic note. (It also says on standard error that it runs as root.)
+#
+# One tag is left out: out-of-date-standards-version, which says that
+# lintian knows a newer Policy than debian/control's Standards-Version.
+# That is news of lintian's age, not a fault of the package: the
+# Standards-Version is 4.6.2, the Policy of Debian 12, the oldest system the
+# package is built on, whose lintian knows no later one and warns of a later
+# one (newer-standards-version); Debian 13's lintian tells of 4.7.2.
 #
 # lintian reads every run of letters in a program as words to spell-check,
 # machine code included: the arm64 build once held the bytes "TEh 8", read as
@@ -202,8 +255,9 @@ step "checks"
 # alone that one tag is left out, where only the machine code differs.
 for arch in "$build_arch" $arm_arches; do
   changes=$packages/quarlen_${version}_$arch.changes
-  suppressed=()
-  [ "$arch" = "$build_arch" ] || suppressed=(--suppress-tags spelling-error-in-binary)
+  suppressed=(--suppress-tags out-of-date-standards-version)
+  [ "$arch" = "$build_arch" ] ||
+    suppressed=(--suppress-tags out-of-date-standards-version,spelling-error-in-binary)
   report=$(lintian --pedantic -I --tag-display-limit 0 "${suppressed[@]}" \
     --fail-on error,warning,info,pedantic "$changes") || {
     echo "$report"
@@ -216,13 +270,10 @@ for arch in "$build_arch" $arm_arches; do
   echo "lintian --pedantic -I: nothing to report on $(basename "$changes")"
 done
 
-deb=$packages/quarlen_${version}_$build_arch.deb
-unpacked=$work/unpacked
-dpkg-deb -x "$deb" "$unpacked"
 if readelf -S "$unpacked/usr/bin/quarlen" | grep -q '\.comment'; then
   fail "/usr/bin/quarlen in $(basename "$deb") keeps its .comment section"
 fi
-for file in quarlen.cnf footer.txt footer.txtg quarlen.service quarlen.timer quarlen.cron; do
+for file in quarlen.cnf FOOTER FOOTERg USERS quarlen.service quarlen.timer quarlen.cron; do
   [ -f "$unpacked/usr/share/doc/quarlen/examples/$file" ] || fail "the .deb lacks examples/$file"
 done
 
@@ -234,6 +285,8 @@ depends_of() {  # DEB
 files_of() {  # DEB
   dpkg-deb -c "$1" | awk '{print $1, $2, $NF}'
 }
+[ "$(stat -c %s "$sample_users")" -eq $((2000 * 400)) ] ||
+  fail "examples/USERS in $(basename "$deb") does not hold 2000 records of 400 bytes"
 for arch in $arm_arches; do
   arm_deb=$packages/quarlen_${version}_$arch.deb
   [ "$(dpkg-deb -f "$arm_deb" Architecture)" = "$arch" ] ||
@@ -243,6 +296,8 @@ for arch in $arm_arches; do
   [ "$(files_of "$arm_deb")" = "$(files_of "$deb")" ] ||
     fail "$(basename "$arm_deb") holds other files than $(basename "$deb")"
   dpkg-deb -x "$arm_deb" "$work/unpacked-$arch"
+  cmp -s "$work/unpacked-$arch/usr/share/doc/quarlen/examples/USERS" "$sample_users" ||
+    fail "examples/USERS in $(basename "$arm_deb") differs from $(basename "$deb")'s"
   program=$work/unpacked-$arch/usr/bin/quarlen
   case $arch in
     arm64) machine=AArch64 ;;
@@ -265,10 +320,11 @@ for arch in win64 win32; do
   zip=$packages/quarlen-$version-$arch.zip
   listing=$(unzip -Z1 "$zip")
   expected="FILE_ID.DIZ
+QUARLEN/FOOTER
+QUARLEN/FOOTERg
 QUARLEN/LICENSE.txt
 QUARLEN/README.txt
-QUARLEN/footer.txt
-QUARLEN/footer.txtg
+QUARLEN/USERS
 QUARLEN/nightly.bat
 QUARLEN/quarlen.cnf
 QUARLEN/quarlen.exe
@@ -276,6 +332,8 @@ QUARLEN/quarlen.txt"
   [ "$listing" = "$expected" ] || fail "$zip holds, in this order: $listing"
   unzipped=$work/unzipped-$arch
   unzip -q "$zip" -d "$unzipped"
+  cmp -s "$unzipped/QUARLEN/USERS" "$sample_users" ||
+    fail "$zip's USERS differs from examples/USERS in $(basename "$deb")"
   for text in FILE_ID.DIZ QUARLEN/README.txt QUARLEN/quarlen.txt QUARLEN/nightly.bat; do
     check_text "$unzipped/$text"
   done
@@ -314,14 +372,12 @@ wineserver -p
 wine_started=true
 wine wineboot.exe --init </dev/null >/dev/null 2>&1
 board=$(cd "$work/unzipped-win32/QUARLEN" && pwd)
-(cd "$board" && wine "$root/$tree/build/release-win32/tools/make_users.exe" --records 2000 \
-  --seed 1987 --output USERS </dev/null >/dev/null)
 (cd "$WINEPREFIX/drive_c/windows/system32" &&
   wine cmd /c "Z:${board//\//\\}\\nightly.bat" </dev/null)
 grep -q "Complete" "$board/nightly.log" || fail "nightly.bat's run did not complete"
 for bulletin in CITIES CITIESg; do
-  footer=footer.txt
-  [ "$bulletin" = CITIESg ] && footer=footer.txtg
+  footer=FOOTER
+  [ "$bulletin" = CITIESg ] && footer=FOOTERg
   if ! tail -c "$(stat -c %s "$board/$footer")" "$board/$bulletin" | cmp -s - "$board/$footer"; then
     fail "the 32-bit package's $bulletin does not end with its footer"
   fi
@@ -335,11 +391,10 @@ step "the ARM packages on the sample board, under qemu"
 blank_stamp() {  # FILE: the run's date and time made fixed marks
   perl -0777 -pe 's{\d\d/\d\d/1\d\d}{MM/DD/YYY}; s{\d\d:\d\d:\d\d}{HH:MM:SS}' "$1"
 }
-run_packaged() {  # FOLDER PROGRAM...: the sample board, with its USERS file, in FOLDER
+run_packaged() {  # FOLDER PROGRAM...: the sample board of the examples, in FOLDER
   rm -rf "$1"
   mkdir -p "$1"
-  cp "$tree/examples/quarlen.cnf" "$tree/examples/footer.txt" "$tree/examples/footer.txtg" \
-    "$board/USERS" "$1/"
+  cp "$unpacked/usr/share/doc/quarlen/examples/"{quarlen.cnf,FOOTER,FOOTERg,USERS} "$1/"
   local folder=$1
   shift
   (cd "$folder" && "$@" quarlen.cnf /G </dev/null >/dev/null)
@@ -363,6 +418,16 @@ for arch in $arm_arches; do
   done
 done
 echo "The arm64 and armhf packages wrote the $build_arch package's CITIES and CITIESg"
+
+step "the package's own test (autopkgtest) on $(basename "$deb")"
+status=0
+wait "$own_test_pid" || status=$?
+own_test_pid=
+if [ $status -ne 0 ]; then
+  tail -n 40 "$work/autopkgtest.log"
+  fail "the package's own test failed (log: $work/autopkgtest.log)"
+fi
+grep -E '^sample-board +PASS' "$work/autopkgtest.log"
 
 if $reproducible; then
   step "the second build, from a fresh clone of HEAD: the same bytes?"

@@ -34,7 +34,7 @@ done
 
 mkdir -p "$workdir"
 workdir=$(cd "$workdir" && pwd)
-cp "$root/examples/quarlen.cnf" "$root/examples/footer.txt" "$root/examples/footer.txtg" \
+cp "$root/examples/quarlen.cnf" "$root/examples/FOOTER" "$root/examples/FOOTERg" \
   "$workdir/"
 # A configuration that others may write is not obeyed, whatever the umask.
 chmod go-w "$workdir/quarlen.cnf"

@@ -38,7 +38,7 @@ run_board() {  # WORK BUILD_DIR RECORDS RUN...
   shift 3
   rm -rf "$work"
   mkdir -p "$work"
-  cp examples/quarlen.cnf examples/footer.txt examples/footer.txtg "$work/"
+  cp examples/quarlen.cnf examples/FOOTER examples/FOOTERg "$work/"
   (cd "$work" && "$@" "$build/tools/make_users" --records "$records" --seed 1987 \
     --output USERS </dev/null >/dev/null)
   (cd "$work" && "$@" "$build/quarlen" quarlen.cnf /G /W </dev/null >console.txt)

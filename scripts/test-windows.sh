@@ -45,7 +45,7 @@ for preset in win64 win32; do
   echo "== $preset: the sample board"
   work=$sample/$preset
   mkdir -p "$work"
-  cp examples/quarlen.cnf examples/footer.txt examples/footer.txtg "$work/"
+  cp examples/quarlen.cnf examples/FOOTER examples/FOOTERg "$work/"
   (cd "$work" && wine "$root/build/$preset/tools/make_users.exe" --records 2000 --seed 1987 \
     --output USERS </dev/null >/dev/null)
   cmp "$work/USERS" "$sample/linux/USERS"

@@ -57,7 +57,7 @@ TEST(SampleBoard, RunSampleWritesBothBulletinsWithTheirHeaders) {
   EXPECT_NE(ibm.find("\r\n" + boxTop), std::string::npos);
   EXPECT_NE(ibm.find(title), std::string::npos);
   EXPECT_NE(ibm.find("WORCESTER, MA"), std::string::npos);
-  EXPECT_TRUE(endsWith(ibm, readFile(sourcePath("examples/footer.txt"))));
+  EXPECT_TRUE(endsWith(ibm, readFile(sourcePath("examples/FOOTER"))));
   EXPECT_TRUE(linesEndCrLf(ibm));
 
   // ANSI style: the colour of the art first, the same title, the "g" footer.
@@ -65,7 +65,7 @@ TEST(SampleBoard, RunSampleWritesBothBulletinsWithTheirHeaders) {
   EXPECT_NE(firstLine(ansi).find("\x1b[0;32mCompiled by "), std::string::npos);
   EXPECT_NE(ansi.find(title), std::string::npos);
   EXPECT_NE(ansi.find("WORCESTER, MA"), std::string::npos);
-  EXPECT_TRUE(endsWith(ansi, readFile(sourcePath("examples/footer.txtg"))));
+  EXPECT_TRUE(endsWith(ansi, readFile(sourcePath("examples/FOOTERg"))));
   EXPECT_TRUE(linesEndCrLf(ansi));
 }
 
