@@ -347,7 +347,7 @@ test('the sample page shows what the terminal shows, and runs nothing', { timeou
     const opened = await openPage(join(folder, 'CITIES.html'));
     await expectNoScript(opened);
     const grid = await pageGrid(opened.page);
-    expectSameScreen(grid, terminal, byteLines(readFileSync(join(folder, 'footer.txt'))));
+    expectSameScreen(grid, terminal, byteLines(readFileSync(join(folder, 'FOOTER'))));
     expectEvenColumns(grid);
     const header = grid.slice(0, 3).map((row) => row.cells.map((c) => c.ch).join('')).join('\n');
     const table = await accessibleTable(opened.page);
