@@ -2,6 +2,8 @@
 
 #include "base/run_error.h"
 #include "io/file_place.h"
+#include "io/console.h"
+#include "io/errors.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
 
@@ -132,7 +134,8 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
     notes.securityLine = SecurityLine + lineEnds;
     std::optional<std::int16_t> level = parseInteger(token.bytes());
     if (!level)
-      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage};
+      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage, 0,
+                         causeWords(Cause::NotANumber)};
     config.minSecurity = *level;
     in.skipLine();
   }

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <array>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <string>
@@ -78,13 +79,55 @@ bool asksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-// Prints the run's last line, to standard error; the console may be what
-// failed, so its own failure is ignored and the exit status still tells.
+// Prints the run's last two lines, to standard error: the run-time error and
+// which file and why. The console may be what failed, so its own failure is
+// ignored and the exit status still tells.
 int reportRuntimeError(const RuntimeError& error) {
+  const std::string end(platform::consoleLineEnd());
+  const std::string cause = !error.cause.empty() ? error.cause
+                            : error.error != 0   ? errorWords(error.error)
+                                                 : std::string(error.stage);
   platform::consoleWrite(platform::Stream::Error, "Runtime error " + std::to_string(error.code) +
                                                       " at " + std::string(error.stage) + "." +
-                                                      std::string(platform::consoleLineEnd()));
+                                                      end);
+  platform::consoleWrite(platform::Stream::Error, causeLine(error.subject, {}, cause) + end);
   return error.code;
+}
+
+// Runs `step`; a run-time error that names no file yet names `subject`.
+template <typename Step>
+auto naming(const std::string& subject, Step step) {
+  try {
+    return step();
+  } catch (RuntimeError& error) {
+    if (error.subject.empty())
+      error.subject = subject;
+    throw;
+  }
+}
+
+// Why the configuration was not read, when no refusal says so: the error of
+// the open, or what stands at the name.
+std::string configCause(const std::string& path, int openError) {
+  if (openError != 0)
+    return errorWords(openError);
+  switch (platform::kindOfPath(path)) {
+    case platform::FileKind::Directory:
+      return causeWords(Cause::Folder);
+    case platform::FileKind::Device:
+      return causeWords(Cause::Device);
+    case platform::FileKind::Missing:
+      break;
+    default:
+      return causeWords(Cause::NotRegular);
+  }
+  return errorWords(ENOENT);
+}
+
+std::string usersCause(const UsersTrouble& trouble) {
+  if (trouble.error == 0)
+    return causeWords(Cause::NotRegular);
+  return errorWords(trouble.error);
 }
 
 // The one block of memory a run obtains, for the tally, given back when the
@@ -110,7 +153,7 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
     return 0;
   }
   if (block.memory() == nullptr)
-    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
+    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage, ENOMEM};
   createTally(tally, block.memory());
   printBanner();
   if (args.empty()) {
@@ -134,15 +177,23 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   RunStamp stamp = makeRunStamp(platform::now());
 
   platform::FileId configFile;
-  std::optional<Config> config = readConfig(args[0], &configFile);
+  ConfigReading reading;
+  std::optional<Config> config = naming("configuration " + visibleText(args[0]), [&] {
+    return readConfig(args[0], &configFile, &reading);
+  });
   if (!config) {
     consoleErrorLine(ConfigurationNotFound);
+    // Why, in the one line after: the sysop reads it in the morning's mail.
+    consoleCauseLine("configuration", args[0], configCause(args[0], reading.openError));
     return NotFoundStatus;
   }
   clearTally(tally);
-  std::optional<ScanResult> scan = scanUsers(*config, tally);
+  const std::string_view usersPath = asChars(config->usersPath.bytes());
+  UsersTrouble usersTrouble;
+  std::optional<ScanResult> scan = scanUsers(*config, tally, &usersTrouble);
   if (!scan) {
     consoleErrorLine(UsersNotFound);
+    consoleCauseLine("USERS file", usersPath, usersCause(usersTrouble));
     return NotFoundStatus;
   }
 
@@ -150,6 +201,9 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   if (tally.uncounted > 0) {
     consoleErrorLine("WARNING:  " + std::to_string(tally.uncounted) +
                      " callers of further cities were not counted.");
+    consoleCauseLine("USERS file", usersPath,
+                     causeWords(Cause::TallyFull) + " (at most " + std::to_string(LabelCapacity) +
+                         ")");
   }
   consoleLine("Sorting...");
   rankCities(tally);
@@ -203,7 +257,8 @@ int runQuarlen(const std::vector<std::string>& args) {
   // its number to the next file opened, perhaps the USERS file.
   int guarded = platform::guardStandardStreams();
   if (guarded < 0)
-    return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage});
+    return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage,
+                                           -guarded, {}, "standard streams"});
   TallyBlock block;
   CityTally tally;
   int status;
@@ -212,7 +267,7 @@ int runQuarlen(const std::vector<std::string>& args) {
   } catch (const RuntimeError& error) {
     status = reportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    status = reportRuntimeError(RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage});
+    status = reportRuntimeError(RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage, ENOMEM});
   }
   releaseTally(tally);
   return status;

@@ -7,6 +7,7 @@
 #ifndef QUARLEN_IO_CONSOLE_H_
 #define QUARLEN_IO_CONSOLE_H_
 
+#include <string>
 #include <string_view>
 
 namespace quarlen {
@@ -22,6 +23,18 @@ void consoleLine(std::string_view text = {});
 // Writes `text` and a line end to standard error: for the lines that report a
 // failure or a warning ("ERROR:  ...", "DOS error [...]", "WARNING:  ...").
 void consoleErrorLine(std::string_view text = {});
+
+// Bytes from outside (a path, an argument) made safe to show in a console
+// line: a control byte as ^ and its letter (^M for CR, ^[ for ESC), DEL and
+// the bytes above ASCII as their code between angle brackets (<7F>, <82>),
+// so that nothing reaches the terminal as a command.
+std::string visibleText(std::string_view bytes);
+
+// Writes the line that follows a failure or a warning line and says which
+// file and why, to standard error: "quarlen: SUBJECT PATH: CAUSE" (see
+// causeLine in io/errors.h), as in "quarlen: USERS file /srv/bbs/USERS:
+// permission denied".
+void consoleCauseLine(std::string_view subject, std::string_view path, std::string_view cause);
 
 }  // namespace quarlen
 

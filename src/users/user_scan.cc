@@ -20,8 +20,11 @@ std::string progress(std::uint64_t recordNumber) {
 
 }  // namespace
 
-std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
-  platform::Handle handle = openShared(systemPathOf(config.usersPath));
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
+                                    UsersTrouble* trouble) {
+  UsersTrouble ignored;
+  UsersTrouble& why = trouble != nullptr ? *trouble : ignored;
+  platform::Handle handle = openShared(systemPathOf(config.usersPath), why.error);
   if (handle < 0)
     return std::nullopt;
   ScanResult result;
@@ -37,7 +40,8 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   for (;;) {
     if (recordNumber % ProgressEvery == 0)
       consoleText(progress(recordNumber));
-    long bytesRead = readRecord(handle, recordNumber, record.bytes.data(), RecordSize);
+    long bytesRead = readRecord(handle, recordNumber, record.bytes.data(), RecordSize,
+                                asChars(config.usersPath.bytes()));
     if (bytesRead != static_cast<long>(RecordSize))
       break;
     if (record.securityLevel() >= config.minSecurity) {
