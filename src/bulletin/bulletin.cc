@@ -169,14 +169,16 @@ std::vector<std::string> configuredFooters(BulletinStyle style, const Config& co
 }
 
 // Why a footer candidate was passed over, in the sysop's words.
-std::string footerCause(FooterVerdict verdict, int error) {
+std::string footerCause(FooterVerdict verdict, int error, const std::string& candidate) {
   switch (verdict) {
     case FooterVerdict::Copied:
       break;
     case FooterVerdict::NotFound:
       return errorWords(ENOENT);
     case FooterVerdict::NoRegularFile:
-      return causeWords(Cause::NotRegular);
+      return causeWords(platform::kindOfPath(candidate) == platform::FileKind::Directory
+                            ? Cause::Folder
+                            : Cause::NotRegular);
     case FooterVerdict::UsersFile:
       return causeWords(Cause::UsersFile);
     case FooterVerdict::Configuration:
@@ -200,7 +202,7 @@ std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWr
     if (verdict == FooterVerdict::Copied)
       return candidate;
     if (passed != nullptr)
-      passed->push_back(footerCause(verdict, error));
+      passed->push_back(footerCause(verdict, error, candidate));
   }
   return std::string();
 }

@@ -439,7 +439,8 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   UserRecord record;
   bool failed = false;
   auto whole = [&](std::uint64_t n) {
-    long got = readRecord(handle, n, record.bytes.data(), RecordSize, asChars(config.usersPath.bytes()));
+    long got =
+        readRecord(handle, n, record.bytes.data(), RecordSize, asChars(config.usersPath.bytes()));
     failed = failed || got < 0;
     return got == static_cast<long>(RecordSize);
   };

@@ -1,9 +1,9 @@
 #include "driver/config.h"
 
 #include "base/run_error.h"
-#include "io/file_place.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
 

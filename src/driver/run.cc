@@ -14,6 +14,7 @@
 #include "driver/run_stamp.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
@@ -124,9 +125,12 @@ std::string configCause(const std::string& path, int openError) {
   return errorWords(ENOENT);
 }
 
-std::string usersCause(const UsersTrouble& trouble) {
-  if (trouble.error == 0)
-    return causeWords(Cause::NotRegular);
+std::string usersCause(const std::string& path, const UsersTrouble& trouble) {
+  if (trouble.error == 0) {
+    return causeWords(platform::kindOfPath(path) == platform::FileKind::Directory
+                          ? Cause::Folder
+                          : Cause::NotRegular);
+  }
   return errorWords(trouble.error);
 }
 
@@ -178,9 +182,8 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
 
   platform::FileId configFile;
   ConfigReading reading;
-  std::optional<Config> config = naming("configuration " + visibleText(args[0]), [&] {
-    return readConfig(args[0], &configFile, &reading);
-  });
+  std::optional<Config> config = naming("configuration " + visibleText(args[0]),
+                                        [&] { return readConfig(args[0], &configFile, &reading); });
   if (!config) {
     consoleErrorLine(ConfigurationNotFound);
     // Why, in the one line after: the sysop reads it in the morning's mail.
@@ -193,7 +196,8 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   std::optional<ScanResult> scan = scanUsers(*config, tally, &usersTrouble);
   if (!scan) {
     consoleErrorLine(UsersNotFound);
-    consoleCauseLine("USERS file", usersPath, usersCause(usersTrouble));
+    consoleCauseLine("USERS file", usersPath,
+                     usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
   }
 
@@ -201,9 +205,9 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   if (tally.uncounted > 0) {
     consoleErrorLine("WARNING:  " + std::to_string(tally.uncounted) +
                      " callers of further cities were not counted.");
-    consoleCauseLine("USERS file", usersPath,
-                     causeWords(Cause::TallyFull) + " (at most " + std::to_string(LabelCapacity) +
-                         ")");
+    consoleCauseLine(
+        "USERS file", usersPath,
+        causeWords(Cause::TallyFull) + " (at most " + std::to_string(LabelCapacity) + ")");
   }
   consoleLine("Sorting...");
   rankCities(tally);
@@ -257,8 +261,8 @@ int runQuarlen(const std::vector<std::string>& args) {
   // its number to the next file opened, perhaps the USERS file.
   int guarded = platform::guardStandardStreams();
   if (guarded < 0)
-    return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage,
-                                           -guarded, {}, "standard streams"});
+    return reportRuntimeError(RuntimeError{
+        runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage, -guarded, {}, "standard streams"});
   TallyBlock block;
   CityTally tally;
   int status;

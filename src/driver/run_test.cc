@@ -13,6 +13,7 @@ namespace {
 
 using test::bannerText;
 using test::lastLine;
+using test::lastLines;
 using test::userRecord;
 
 class Run : public ::testing::Test {
@@ -109,24 +110,32 @@ TEST_F(Run, AConfigurationNamedLikeAnOptionWins) {
   // Followed by a switch, it is a configuration's name.
   fake::reset();
   EXPECT_EQ(runQuarlen({"--help", "/G"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Configuration file not found.\n"
+                                 "quarlen: configuration --help: not found\n");
 }
 
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {
   EXPECT_EQ(runQuarlen({"/a"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Configuration file not found.\n"
+                                 "quarlen: configuration /a: not found\n");
 }
 
 TEST_F(Run, BadSecurityTokenIsRuntimeError106) {
   addConfig("20x");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 106);
-  EXPECT_EQ(fake::console(), bannerText() + "Runtime error 106 at configuration read.\n");
+  EXPECT_EQ(fake::console(),
+            bannerText() +
+                "Runtime error 106 at configuration read.\n"
+                "quarlen: configuration q.cnf: the minimum security level is not a number\n");
 }
 
 TEST_F(Run, MissingUsersFileEndsWithStatus2) {
   addConfig();
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(),
+            bannerText() + "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -146,7 +155,9 @@ TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
   fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
   fake::failOpen("USERS", EACCES, 3);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Users file not found.\n"
+                                 "quarlen: USERS file USERS: permission denied\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -170,22 +181,24 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        2,
        "",
-       "ERROR:  Configuration file not found.\n",
-       "ERROR:  Configuration file not found.\n"},
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n",
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n"},
       {"no USERS file",
        [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n"); },
        {"q.cnf"},
        2,
        "",
-       "ERROR:  Users file not found.\n",
-       "ERROR:  Users file not found.\n"},
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n",
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n"},
       {"a bad minimum security",
        [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10x\r\nT\r\nNH\r\n"); },
        {"q.cnf"},
        106,
        "",
-       "Runtime error 106 at configuration read.\n",
-       "Runtime error 106 at configuration read.\n"},
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n",
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n"},
       {"a missing footer",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -194,8 +207,9 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf", "/G"},
        0,
        scan + "\nComplete\n",
-       "\n\nWARNING:  Footer file not found.\n",
-       scan + "\n\nWARNING:  Footer file not found.\n\nComplete\n"},
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n",
+       scan +
+           "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n\nComplete\n"},
       {"a read that fails in USERS",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -206,8 +220,9 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        0,
        scan + "\nComplete\n",
-       "DOS error [30]\n",
-       "Checking user\n\r# 0DOS error [30]\n\r# 1\n1 cities found.\nSorting...\n\nComplete\n"},
+       "DOS error [30]\nquarlen: USERS file USERS: an input or output error\n",
+       "Checking user\n\r# 0DOS error [30]\nquarlen: USERS file USERS: an input or output error\n"
+       "\r# 1\n1 cities found.\nSorting...\n\nComplete\n"},
       {"a bulletin that may not be written",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -217,8 +232,8 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        5,
        scan,
-       "Runtime error 5 at bulletin create.\n",
-       scan + "Runtime error 5 at bulletin create.\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n",
+       scan + "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
       {"a clean run",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -249,7 +264,8 @@ TEST_F(Run, ABrokenStandardOutputIsReportedOnStandardError) {
   fake::failStreamAfter(platform::Stream::Output, 2, ENOSPC);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 101);
   EXPECT_EQ(fake::standardOutput(), "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n");
-  EXPECT_EQ(fake::standardError(), "Runtime error 101 at console.\n");
+  EXPECT_EQ(fake::standardError(),
+            "Runtime error 101 at console.\nquarlen: standard output: the disk is full\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -310,7 +326,8 @@ TEST_F(RunFaults, DiskFullInThePlainBulletin) {
   fake::addFile("BLT", "yesterday's plain bulletin\r\n");
   fake::diskFullAfter(".quarlen-*", 700);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the disk is full");
   EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's plain bulletin\r\n");
   // The ANSI bulletin is not begun.
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "USERS", "q.cnf"}));
@@ -327,7 +344,8 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
   fake::setRandomBytes(std::string(5, '\0') + std::string(5, '\xff'));
   fake::diskFullAfter(".quarlen-77777777", 900);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 101 at bulletin write.\nquarlen: bulletin BLTg: the disk is full");
   EXPECT_NE(fake::fileBytes("BLT").find("01/10/104"), std::string::npos);
   EXPECT_EQ(fake::fileBytes("BLTg"), yesterdaysAnsi);
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "BLTg", "USERS", "q.cnf"}));
@@ -336,8 +354,10 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
 TEST_F(RunFaults, ReadFailureInTheUsersFileStillWritesTheBulletins) {
   fake::failReadAt("USERS", 40 * 400 + 17, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
-  EXPECT_NE(fake::console().find("\r# 25DOS error [30]\n\r# 40\n2 cities found.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      fake::console().find("\r# 25DOS error [30]\nquarlen: USERS file USERS: an input or output "
+                           "error\n\r# 40\n2 cities found.\n"),
+      std::string::npos)
       << fake::console();
   EXPECT_NE(fake::fileBytes("BLT").find("   30  WORCESTER, MA"), std::string::npos);
   EXPECT_NE(fake::fileBytes("BLT").find("   10  NASHUA, NH"), std::string::npos);
@@ -365,7 +385,8 @@ TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
   fake::addFile("FOOT", std::string(5000, 'f'));
   fake::failReadAt("FOOT", 4200, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 100);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 100 at footer read.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 100 at footer read.\nquarlen: footer FOOT: an input or output error");
 }
 
 // The board renames a new USERS file into place while the scan reads the old
@@ -399,7 +420,9 @@ TEST_F(RunFaults, UsersFileReplacedDuringTheScan) {
     EXPECT_FALSE(fake::fileExists("USERS.NEW"));
     if (c.refused) {
       EXPECT_EQ(status, 5);
-      EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+      EXPECT_EQ(lastLines(fake::console(), 2),
+                "Runtime error 5 at bulletin create.\n"
+                "quarlen: bulletin USERS2: it is the USERS file USERS");
       EXPECT_FALSE(fake::fileExists("BLT"));
     } else {
       EXPECT_EQ(status, 0);
@@ -413,7 +436,9 @@ TEST_F(RunFaults, AnAnsiNameThatIsTheUsersFileStopsTheRunBeforeThePlainBulletin)
   fake::linkFile("BLTg", "USERS");
   const std::string users = fake::fileBytes("USERS");
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 5);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 5 at bulletin create.\n"
+            "quarlen: bulletin BLTg: it is the USERS file USERS");
   EXPECT_EQ(fake::fileBytes("USERS"), users);
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLTg", "USERS", "q.cnf"}));
 }
@@ -439,7 +464,9 @@ TEST_F(RunFaults, TheUsersFileSpelledWithADoubledSeparatorIsNoBulletin) {
     fake::addFile("q.cnf", std::string(c.users) + "\r\n" + c.bulletin +
                                "\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n");
     EXPECT_EQ(runQuarlen({"q.cnf"}), 5);
-    EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+    EXPECT_EQ(lastLines(fake::console(), 2),
+              "Runtime error 5 at bulletin create.\nquarlen: bulletin " + std::string(c.bulletin) +
+                  ": it is the USERS file " + c.users);
     EXPECT_EQ(fake::fileBytes(c.users), users);
     EXPECT_EQ(fake::fileBytes(c.bulletin), users);
   }
@@ -451,11 +478,14 @@ TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
   struct Case {
     const char* name;
     void (*make)();
+    const char* cause;
   };
   const Case cases[] = {
-      {"a FIFO", [] { fake::addFifo("USERS"); }},
-      {"a device", [] { fake::addDevice("USERS"); }},
-      {"a folder", [] { fake::addFolder("USERS"); }},
+      {"a FIFO", [] { fake::addFifo("USERS"); },
+       "quarlen: USERS file USERS: not a regular file (a FIFO or a device)\n"},
+      {"a device", [] { fake::addDevice("USERS"); },
+       "quarlen: USERS file USERS: not a regular file (a FIFO or a device)\n"},
+      {"a folder", [] { fake::addFolder("USERS"); }, "quarlen: USERS file USERS: a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,7 +493,7 @@ TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
     addConfig();
     c.make();
     EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 2);
-    EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+    EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n" + c.cause);
     EXPECT_EQ(fake::specialReads(), 0);
     EXPECT_EQ(fake::openHandles(), 0);
     EXPECT_FALSE(fake::fileExists("BLT"));
@@ -478,7 +508,8 @@ TEST_F(Run, ABulletinNamedByALinkLoopIsRuntimeError3) {
   fake::addSymlink("BLT", "BLT.link");
   fake::addSymlink("BLT.link", "BLT");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 3);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 3 at bulletin create.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 3 at bulletin create.\nquarlen: bulletin BLT: a loop of symbolic links");
   EXPECT_TRUE(fake::isSymlink("BLT"));
   EXPECT_EQ(fake::openHandles(), 0);
 }
@@ -486,7 +517,9 @@ TEST_F(Run, ABulletinNamedByALinkLoopIsRuntimeError3) {
 TEST_F(Run, ConfigurationThatIsAFolderIsNotFound) {
   fake::addFolder("q.cnf");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Configuration file not found.\n"
+                                 "quarlen: configuration q.cnf: a folder\n");
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
@@ -501,7 +534,8 @@ TEST_F(Run, StandardStreamsAreGuardedBeforeAnythingIsOpened) {
   addConfig();
   fake::failStandardStreams(EMFILE);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 4);
-  EXPECT_EQ(fake::console(), "Runtime error 4 at console.\n");
+  EXPECT_EQ(fake::console(),
+            "Runtime error 4 at console.\nquarlen: standard streams: too many open files\n");
 }
 
 // Boards with more distinct cities than the tally holds. City k has
@@ -539,16 +573,16 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
     fake::addFile("USERS", users);
     ASSERT_EQ(notCounted, c.notCounted);
     EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
-    const std::string expected =
-        notCounted == 0 ? "\n32768 cities found.\nSorting...\n"
-                        : "\n32768 cities found.\nWARNING:  " + std::to_string(notCounted) +
-                              " callers of further cities were not counted.\nSorting...\n";
+    const std::string warning =
+        notCounted == 0 ? ""
+                        : "WARNING:  " + std::to_string(notCounted) +
+                              " callers of further cities were not counted.\n"
+                              "quarlen: USERS file USERS: the tally has no room for more cities "
+                              "(at most 32768)\n";
+    const std::string expected = "\n32768 cities found.\n" + warning + "Sorting...\n";
     EXPECT_NE(fake::console().find(expected), std::string::npos) << expected;
     EXPECT_EQ(fake::console().find("WARNING"), fake::console().rfind("WARNING"));
-    EXPECT_EQ(fake::standardError(), notCounted == 0
-                                         ? ""
-                                         : "WARNING:  " + std::to_string(notCounted) +
-                                               " callers of further cities were not counted.\n");
+    EXPECT_EQ(fake::standardError(), warning);
     EXPECT_EQ(fake::fileBytes("USERS"), users);
   }
 }

@@ -92,7 +92,7 @@ constexpr ErrorWords WordsTable[] = {
     {EROFS, "a read-only file system"},
     {EISDIR, "a folder"},
     {ETXTBSY, "busy"},
-    {ENXIO, "nobody reads it (a FIFO) or no such device"},
+    {ENXIO, "nothing there takes writes (a FIFO nobody reads, a socket, or no device)"},
     {EIO, "an input or output error"},
     {ENOSPC, "the disk is full"},
 #ifdef EDQUOT

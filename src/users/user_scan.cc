@@ -20,8 +20,7 @@ std::string progress(std::uint64_t recordNumber) {
 
 }  // namespace
 
-std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
-                                    UsersTrouble* trouble) {
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, UsersTrouble* trouble) {
   UsersTrouble ignored;
   UsersTrouble& why = trouble != nullptr ? *trouble : ignored;
   platform::Handle handle = openShared(systemPathOf(config.usersPath), why.error);

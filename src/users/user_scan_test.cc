@@ -135,7 +135,9 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   fake::addFile("USERS", records(60));
   fake::failReadAt("USERS", 40 * UsersRecordSize, EIO);
   ScanResult result = scanUsers(config, tally).value();
-  EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
+  EXPECT_EQ(fake::console(),
+            "Checking user\n\r# 0\r# 25DOS error [30]\n"
+            "quarlen: USERS file USERS: an input or output error\n\r# 40\n");
   EXPECT_EQ(result.records, 40u);
   EXPECT_EQ(tally.cityCount, 40u);
   EXPECT_EQ(countOf(townName(39) + ", MA"), 1);

@@ -112,18 +112,27 @@ TEST_F(UsersFile, RecordsAreReadAtTheirOffsets) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
+// The DOS error line, and after it the line that names the file as
+// configured and the cause in the program's own words.
 TEST_F(UsersFile, FailuresPrintDosErrors) {
   struct Case {
     int error;
     const char* line;
   };
   const Case cases[] = {
-      {ENOENT, "DOS error [file not found]\n"},
-      {ENOTDIR, "DOS error [dir not found]\n"},
-      {EMFILE, "DOS error [too many open files]\n"},
-      {EACCES, "DOS error [access denied]\n"},
-      {EIO, "DOS error [30]\n"},     // errno 5, but not access denied
-      {EAGAIN, "DOS error [33]\n"},  // a range another process holds locked
+      {ENOENT, "DOS error [file not found]\nquarlen: USERS file C:\\PCB\\USERS: not found\n"},
+      {ENOTDIR,
+       "DOS error [dir not found]\nquarlen: USERS file C:\\PCB\\USERS: path not found (a folder "
+       "on the way is missing, or is a file)\n"},
+      {EMFILE,
+       "DOS error [too many open files]\nquarlen: USERS file C:\\PCB\\USERS: too many open "
+       "files\n"},
+      {EACCES,
+       "DOS error [access denied]\nquarlen: USERS file C:\\PCB\\USERS: permission denied\n"},
+      // errno 5, but not access denied
+      {EIO, "DOS error [30]\nquarlen: USERS file C:\\PCB\\USERS: an input or output error\n"},
+      // a range another process holds locked
+      {EAGAIN, "DOS error [33]\nquarlen: USERS file C:\\PCB\\USERS: locked by another program\n"},
   };
   for (const Case& c : cases) {
     fake::reset();
@@ -131,9 +140,18 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
     fake::failReadAt("USERS", 400, c.error);
     platform::Handle h = openShared("USERS");
     unsigned char buffer[400];
-    EXPECT_EQ(readRecord(h, 1, buffer, 400), -1);
+    EXPECT_EQ(readRecord(h, 1, buffer, 400, "C:\\PCB\\USERS"), -1);
     EXPECT_EQ(fake::console(), c.line);
   }
+  // A path's control bytes are shown, never sent to the terminal.
+  fake::reset();
+  fake::addFile("USERS", std::string(800, 'x'));
+  fake::failReadAt("USERS", 400, EIO);
+  platform::Handle h = openShared("USERS");
+  unsigned char buffer[400];
+  EXPECT_EQ(readRecord(h, 1, buffer, 400, "US\x1b[2JERS\x82"), -1);
+  EXPECT_EQ(fake::console(),
+            "DOS error [30]\nquarlen: USERS file US^[[2JERS<82>: an input or output error\n");
 }
 
 // A record far beyond the end is the end of the file like any other, not a

@@ -29,29 +29,37 @@ TEST(ConsoleEndToEnd, FailuresAndWarningsGoToStandardErrorAndTheOrderStays) {
        {"quarlen.cnf"},
        2,
        "",
-       "ERROR:  Users file not found.\n",
-       "ERROR:  Users file not found.\n"},
+       "ERROR:  Users file not found.\nquarlen: USERS file NO-USERS: not found\n",
+       "ERROR:  Users file not found.\nquarlen: USERS file NO-USERS: not found\n"},
       {"a missing footer",
        {"USERS", "BLT", "FOOTER", "0", "0", "T", "MA"},
        {"quarlen.cnf", "/G"},
        0,
        Scan + "\nComplete\n",
-       "\n\nWARNING:  Footer file not found.\n",
-       Scan + "\n\nWARNING:  Footer file not found.\n\nComplete\n"},
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOTER: not found\n",
+       Scan +
+           "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOTER: not found\n\nComplete\n"},
       {"a run-time error before the scan",
        {"USERS", "BLT", "NUL", "0", "20x", "T", "MA"},
        {"quarlen.cnf"},
        106,
        "",
-       "Runtime error 106 at configuration read.\n",
-       "Runtime error 106 at configuration read.\n"},
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration quarlen.cnf: the minimum security level is not a number\n",
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration quarlen.cnf: the minimum security level is not a number\n"},
       {"a run-time error after the scan",
        {"USERS", "USERS/BLT", "NUL", "0", "0", "T", "MA"},
        {"quarlen.cnf"},
        3,
        Scan,
-       "Runtime error 3 at bulletin create.\n",
-       Scan + "Runtime error 3 at bulletin create.\n"},
+       "Runtime error 3 at bulletin create.\n"
+       "quarlen: bulletin USERS/BLT: path not found (a folder on the way is missing, or is a "
+       "file)\n",
+       Scan +
+           "Runtime error 3 at bulletin create.\n"
+           "quarlen: bulletin USERS/BLT: path not found (a folder on the way is missing, or is a "
+           "file)\n"},
       {"a clean run",
        {"USERS", "BLT", "NUL", "0", "0", "T", "MA"},
        {"quarlen.cnf", "/G"},

@@ -89,7 +89,8 @@ TEST_F(ReplaceEndToEnd, AWriteThatFailsPartwayLeavesYesterdaysBulletin) {
   Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 101) << outcome.console;
-  EXPECT_TRUE(outcome.console.ends_with("\nRuntime error 101 at bulletin write.\n"))
+  EXPECT_TRUE(outcome.console.ends_with(
+      "\nRuntime error 101 at bulletin write.\nquarlen: bulletin BLT: the file is too large\n"))
       << outcome.console;
   EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
   EXPECT_EQ(names(dir.path()), (std::set<std::string>{"BLT", "FOOTER", "USERS", "quarlen.cnf"}));
