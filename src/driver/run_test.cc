@@ -256,6 +256,260 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
   }
 }
 
+// After each failure or warning line comes one line that names the file, as
+// the configuration names it, and the cause, in the program's own words. A
+// run with neither prints nothing more.
+TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // all of standard error
+  };
+  const std::string plain = "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n";
+  static const std::string config = plain;
+  static const std::string users = userRecord("WORCESTER, MA", "", 10);
+  auto board = [] {
+    fake::addFile("q.cnf", config);
+    fake::addFile("USERS", users);
+    fake::addFile("FOOT", "the footer\r\n");
+  };
+  static void (*const boardNow)() = +board;
+  const Case cases[] = {
+      {"a clean run", [] { boardNow(); }, {"q.cnf", "/G"}, 0, ""},
+      {"no configuration",
+       [] {},
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n"},
+      {"a configuration the run may not open",
+       [] {
+         boardNow();
+         fake::failOpen("q.cnf", EACCES);
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: permission denied\n"},
+      {"a configuration that is a folder",
+       [] { fake::addFolder("q.cnf"); },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: a folder\n"},
+      {"a configuration that is a device",
+       [] { fake::addDevice("q.cnf"); },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: a device\n"},
+      {"a configuration named with control bytes",
+       [] {},
+       {"q\x1b[2J\r.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q^[[2J^M.cnf: not found\n"},
+      {"a configuration whose read fails",
+       [] {
+         boardNow();
+         fake::failReadAt("q.cnf", 0, EIO);
+       },
+       {"q.cnf"},
+       100,
+       "Runtime error 100 at configuration read.\n"
+       "quarlen: configuration q.cnf: an input or output error\n"},
+      {"a minimum security that is no number",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n1O\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       106,
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n"},
+      {"no USERS file",
+       [] {
+         boardNow();
+         fake::removeFile("USERS");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n"},
+      {"a USERS file the run may not open",
+       [] {
+         boardNow();
+         fake::failOpen("USERS", EACCES);
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: permission denied\n"},
+      {"a USERS path as a DOS board spells it",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "C:\\PCB\\USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file C:\\PCB\\USERS: not found\n"},
+      {"a USERS file that is a folder",
+       [] {
+         boardNow();
+         fake::removeFile("USERS");
+         fake::addFolder("USERS");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: a folder\n"},
+      {"a read of the USERS file that fails",
+       [] {
+         boardNow();
+         fake::failReadAt("USERS", 0, EACCES);
+       },
+       {"q.cnf"},
+       0,
+       "DOS error [access denied]\nquarlen: USERS file USERS: permission denied\n"},
+      {"no footer",
+       [] {
+         boardNow();
+         fake::removeFile("FOOT");
+       },
+       {"q.cnf"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n"},
+      {"no footer for the Ansi bulletin alone",
+       [] {
+         boardNow();
+         fake::removeFile("FOOT");
+       },
+       {"q.cnf", "/G"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n"},
+      {"footers the run may not open",
+       [] {
+         boardNow();
+         fake::addFile("FOOTg", "the Ansi footer\r\n");
+         fake::failOpen("FOOTg", EACCES);
+         fake::failOpen("FOOT", EMFILE);
+       },
+       {"q.cnf", "/G"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: too many open files\n"},
+      {"a footer whose read fails",
+       [] {
+         boardNow();
+         fake::failReadAt("FOOT", 0, EIO);
+       },
+       {"q.cnf"},
+       100,
+       "Runtime error 100 at footer read.\nquarlen: footer FOOT: an input or output error\n"},
+      {"an Ansi footer whose read fails",
+       [] {
+         boardNow();
+         fake::addFile("FOOTg", "the Ansi footer\r\n");
+         fake::failReadAt("FOOTg", 0, EIO);
+       },
+       {"q.cnf", "/G"},
+       100,
+       "Runtime error 100 at footer read.\nquarlen: footer FOOTg: an input or output error\n"},
+      {"a bulletin the run may not create",
+       [] {
+         boardNow();
+         fake::failCreate(".quarlen-*", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
+      {"a bulletin in a missing folder",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nNEWS/BLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       2,
+       "Runtime error 2 at bulletin create.\nquarlen: bulletin NEWS/BLT: not found\n"},
+      {"a bulletin that is a folder",
+       [] {
+         boardNow();
+         fake::addFolder("BLT");
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: a folder\n"},
+      {"a bulletin that is the configuration",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nq.cnf\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\n"
+       "quarlen: bulletin q.cnf: it is the configuration file q.cnf\n"},
+      {"an Ansi bulletin that is the USERS file",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nUSER\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::linkFile("USERg", "USERS");
+       },
+       {"q.cnf", "/G"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin USERg: it is the USERS file "
+       "USERS\n"},
+      {"a bulletin that is the Ansi footer file",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nFOOTg\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf", "/G"},
+       5,
+       "Runtime error 5 at bulletin create.\n"
+       "quarlen: bulletin FOOTg: it is the footer file FOOTg\n"},
+      {"a plain bulletin on a full disk",
+       [] {
+         boardNow();
+         fake::diskFullAfter(".quarlen-*", 100);
+       },
+       {"q.cnf", "/G"},
+       101,
+       "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the disk is full\n"},
+      {"a close that fails",
+       [] {
+         boardNow();
+         fake::failClose(".quarlen-*", EIO);
+       },
+       {"q.cnf"},
+       101,
+       "Runtime error 101 at bulletin close.\nquarlen: bulletin BLT: an input or output error\n"},
+      {"a replacement the folder refuses",
+       [] {
+         boardNow();
+         fake::failReplace("BLT", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin close.\nquarlen: bulletin BLT: permission denied\n"},
+      {"standard output on a full disk",
+       [] {
+         boardNow();
+         fake::failStreamAfter(platform::Stream::Output, 4, ENOSPC);
+       },
+       {"q.cnf"},
+       101,
+       "Runtime error 101 at console.\nquarlen: standard output: the disk is full\n"},
+      {"no memory for the tally",
+       [] {
+         boardNow();
+         fake::failMemory();
+       },
+       {"q.cnf"},
+       203,
+       "Runtime error 203 at memory.\nquarlen: not enough memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    c.make();
+    EXPECT_EQ(runQuarlen(c.args), c.status);
+    EXPECT_EQ(fake::standardError(), c.error);
+  }
+}
+
 // With standard output gone (a full disk under a log file) the run still says
 // why it stopped, where the errors go.
 TEST_F(Run, ABrokenStandardOutputIsReportedOnStandardError) {
