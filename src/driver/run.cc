@@ -107,8 +107,8 @@ auto naming(const std::string& subject, Step step) {
   }
 }
 
-// Why the configuration was not read, when no refusal says so: the error of
-// the open, or what stands at the name.
+// Why the configuration was not read: the error of the open, or what stands
+// at the name when the run would not open it.
 std::string configCause(const std::string& path, int openError) {
   if (openError != 0)
     return errorWords(openError);
