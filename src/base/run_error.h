@@ -9,6 +9,7 @@
 #ifndef QUARLEN_BASE_RUN_ERROR_H_
 #define QUARLEN_BASE_RUN_ERROR_H_
 
+#include <string>
 #include <string_view>
 
 namespace quarlen {
@@ -28,9 +29,16 @@ inline constexpr int OutOfMemory = 203;
 // Where a run that ran out of memory says it stopped, wherever that was.
 inline constexpr std::string_view OutOfMemoryStage = "memory";
 
+// Besides the code and the stage, what the line after "Runtime error CODE at
+// STAGE." says: which file it was (`subject`, "bulletin CITIES", filled in by
+// whoever knows the name) and why (`cause`, the run's own words, or else the
+// words of the error number `error`).
 struct RuntimeError {
   int code;
   std::string_view stage;  // a string literal naming what failed
+  int error = 0;           // the errno-style number of a failed OS call, or 0
+  std::string cause{};
+  std::string subject{};
 };
 
 }  // namespace quarlen

@@ -144,11 +144,15 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 // what was opened is looked at again, since the path may have changed
 // meanwhile. The path is followed as for every file the run reads: a footer
 // behind a link the rule refuses counts as missing (LinkRefused, the link in
-// `refused` when given). Result: Copied, with `footer` open on it, or why
-// not.
+// `refused` when given). `openError`, when given, receives the error of an
+// open that failed, 0 otherwise. Result: Copied, with `footer` open on it, or
+// why not.
 FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run,
                             const TextWriter* bulletin, TextReader& footer,
-                            RefusedLink* refused = nullptr) {
+                            RefusedLink* refused = nullptr, int* openError = nullptr) {
+  int ignored = 0;
+  int& error = openError != nullptr ? *openError : ignored;
+  error = 0;
   HeldHandle opened;
   RefusedLink link;
   if (int result = openToRead(candidate, platform::ReadMode::NoWait, isRegular, opened, &link);
@@ -158,6 +162,8 @@ FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run
         *refused = link;
       return FooterVerdict::LinkRefused;
     }
+    if (result != RefusedKind)
+      error = -result;
     return result == RefusedKind                     ? FooterVerdict::NoRegularFile
            : result == -ENOENT || result == -ENOTDIR ? FooterVerdict::NotFound
                                                      : FooterVerdict::DoesNotOpen;
@@ -172,13 +178,54 @@ FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run
   return verdict;
 }
 
+// The footer candidates as the configuration names them, in the order of
+// footerCandidates: for the sysop's eyes.
+std::vector<std::string> configuredFooters(BulletinStyle style, const Config& config) {
+  const std::string footer(asChars(config.footerPath.bytes()));
+  if (style == BulletinStyle::Ansi)
+    return {ansiName(footer), footer};
+  return {footer};
+}
+
+// Why a footer candidate was passed over, in the sysop's words.
+std::string footerCause(FooterVerdict verdict, int error, const RefusedLink& link,
+                        const std::string& candidate) {
+  switch (verdict) {
+    case FooterVerdict::Copied:
+      break;
+    case FooterVerdict::NotFound:
+      return errorWords(ENOENT);
+    case FooterVerdict::NoRegularFile:
+      return causeWords(platform::kindOfPath(candidate) == platform::FileKind::Directory
+                            ? Cause::Folder
+                            : Cause::NotRegular);
+    case FooterVerdict::UsersFile:
+      return causeWords(Cause::UsersFile);
+    case FooterVerdict::Configuration:
+      return causeWords(Cause::Configuration);
+    case FooterVerdict::Bulletin:
+      return causeWords(Cause::Bulletin);
+    case FooterVerdict::DoesNotOpen:
+      return errorWords(error);
+    case FooterVerdict::LinkRefused:
+      return refusedLinkCause(link.path, link.target, link.owner);
+  }
+  return std::string();
+}
+
 // Opens the first footer candidate the style's bulletin copies. Result: the
-// candidate opened, or empty.
+// candidate opened, or empty; `passed`, when given, receives why each
+// candidate before it was passed over.
 std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWriter* bulletin,
-                       TextReader& footer) {
+                       TextReader& footer, std::vector<std::string>* passed = nullptr) {
   for (const std::string& candidate : footerCandidates(style, run.config)) {
-    if (openCandidate(candidate, run, bulletin, footer) == FooterVerdict::Copied)
+    int error = 0;
+    RefusedLink link;
+    FooterVerdict verdict = openCandidate(candidate, run, bulletin, footer, &link, &error);
+    if (verdict == FooterVerdict::Copied)
       return candidate;
+    if (passed != nullptr)
+      passed->push_back(footerCause(verdict, error, link, candidate));
   }
   return std::string();
 }
@@ -187,42 +234,67 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
   if (namesNoFooter(run.config))
     return;
   TextReader footer(FooterStage);
-  if (openFooter(style, run, &out, footer).empty()) {
+  std::vector<std::string> passed;
+  const std::string chosen = openFooter(style, run, &out, footer, &passed);
+  const std::vector<std::string> names = configuredFooters(style, run.config);
+  if (chosen.empty()) {
     if (!run.footerWarned) {
       consoleErrorLine();
       consoleErrorLine();
       consoleErrorLine(FooterNotFound);
+      // Every candidate, and why it was passed over.
+      for (std::size_t i = 0; i < passed.size() && i < names.size(); ++i)
+        consoleCauseLine("footer", names[i], passed[i]);
       run.footerWarned = true;
     }
     return;
   }
-  Text255 line;
-  while (footer.readLine(line)) {
-    out.write(line.bytes());
-    out.endLine();
+  try {
+    Text255 line;
+    while (footer.readLine(line)) {
+      out.write(line.bytes());
+      out.endLine();
+    }
+    footer.close();
+  } catch (RuntimeError& error) {
+    // A read of the footer failed: it is the footer that says so.
+    if (error.stage == FooterStage)
+      error.subject = "footer " + visibleText(names[std::min(passed.size(), names.size() - 1)]);
+    throw;
   }
-  footer.close();
 }
 
 // What a bulletin of the run must never replace: the files the run reads
 // (the USERS file as scanned and as its path stands now, the configuration
 // as read and as its path stands now, the footers the run will look for),
 // and where those of them that do not exist yet would be.
+// Each file and place comes with what it is, in the sysop's words ("it is
+// the footer file FOOTERg"), for the line after the run-time error.
 struct ReadFiles {
   std::vector<platform::FileId> files;
   std::vector<FilePlace> places;
+  std::vector<std::string> fileWords;
+  std::vector<std::string> placeWords;
 };
 
 ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
   ReadFiles read;
+  const std::string usersWords =
+      causeWords(Cause::UsersFile) + " " + visibleText(asChars(run.config.usersPath.bytes()));
+  const std::string configWords =
+      causeWords(Cause::Configuration) + " " + visibleText(run.configPath);
   read.files = {run.usersFile, run.configFile};
+  read.fileWords = {usersWords, configWords};
   std::vector<std::string> paths{systemPathOf(run.config.usersPath), run.configPath};
+  std::vector<std::string> words{usersWords, configWords};
   bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
-  for (const std::string& footer :
-       footerCandidates(ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm, run.config)) {
+  const BulletinStyle footerStyle = ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm;
+  for (const std::string& footer : footerCandidates(footerStyle, run.config))
     paths.push_back(footer);
-  }
-  for (const std::string& path : paths) {
+  for (const std::string& footer : configuredFooters(footerStyle, run.config))
+    words.push_back(causeWords(Cause::Footer) + " " + visibleText(footer));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
     // A folder, a FIFO or a device is no file a bulletin could replace (the
     // configuration may come from a pipe, and is in the list as read).
     platform::FileKind kind = platform::kindOfPath(path);
@@ -231,13 +303,20 @@ ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
     // The file it is, as the run's open finds it; and for a name that stands
     // for nothing yet, where a file would be made.
     read.files.push_back(platform::idOfPath(path));
+    read.fileWords.push_back(words[i]);
     FilePlace place;
     if (findPlace(path, LinkRule::AsTheSystem, place) == 0 &&
         place.status.kind == platform::FileKind::Missing) {
       read.places.push_back(std::move(place));
+      read.placeWords.push_back(words[i]);
     }
   }
-  std::erase_if(read.files, [](const platform::FileId& id) { return !id.valid; });
+  for (std::size_t i = read.files.size(); i-- > 0;) {
+    if (!read.files[i].valid) {
+      read.files.erase(read.files.begin() + static_cast<std::ptrdiff_t>(i));
+      read.fileWords.erase(read.fileWords.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
   return read;
 }
 
@@ -250,12 +329,19 @@ FilePlace checkedPlace(const std::string& name, BulletinStyle style, const Bulle
   if (result < 0)
     failIo(result, IoKind::Open, BulletinStages.create);
   ReadFiles read = filesTheRunReads(style, run);
-  bool readFile = place.status.id.valid && std::find(read.files.begin(), read.files.end(),
-                                                     place.status.id) != read.files.end();
-  bool readPlace = std::any_of(read.places.begin(), read.places.end(),
-                               [&](const FilePlace& other) { return samePlace(place, other); });
-  if (readFile || readPlace || place.status.kind == platform::FileKind::Directory)
-    throw RuntimeError{runtime_code::AccessDenied, BulletinStages.create};
+  std::string refused;
+  if (place.status.kind == platform::FileKind::Directory)
+    refused = causeWords(Cause::Folder);
+  for (std::size_t i = 0; refused.empty() && i < read.files.size(); ++i) {
+    if (place.status.id.valid && read.files[i] == place.status.id)
+      refused = read.fileWords[i];
+  }
+  for (std::size_t i = 0; refused.empty() && i < read.places.size(); ++i) {
+    if (samePlace(place, read.places[i]))
+      refused = read.placeWords[i];
+  }
+  if (!refused.empty())
+    throw RuntimeError{runtime_code::AccessDenied, BulletinStages.create, 0, refused};
   return place;
 }
 
@@ -266,6 +352,15 @@ FilePlace checkedPlace(BulletinStyle style, const BulletinRun& run) {
 // The web files guard what the plain bulletin guards, the Ansi footers too
 // when the run writes the Ansi bulletin.
 constexpr BulletinStyle WebFilesRead = BulletinStyle::Ibm;
+
+// A run-time error that names no file yet names the style's bulletin, as the
+// configuration names it.
+void nameBulletin(RuntimeError& error, BulletinStyle style, const Config& config) {
+  if (!error.subject.empty())
+    return;
+  std::string name(asChars(config.bulletinPath.bytes()));
+  error.subject = "bulletin " + visibleText(style == BulletinStyle::Ansi ? ansiName(name) : name);
+}
 
 }  // namespace
 
@@ -367,11 +462,14 @@ FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run,
   return verdict;
 }
 
-void checkBulletinName(BulletinStyle style, const BulletinRun& run) {
+void checkBulletinName(BulletinStyle style, const BulletinRun& run) try {
   checkedPlace(style, run);
+} catch (RuntimeError& error) {
+  nameBulletin(error, style, run.config);
+  throw;
 }
 
-void writeBulletin(BulletinStyle style, BulletinRun& run) {
+void writeBulletin(BulletinStyle style, BulletinRun& run) try {
   // Checked again at the moment of creation, and written where it was
   // checked: the board may have replaced its USERS file since the run began.
   TextWriter out(BulletinStages);
@@ -395,6 +493,9 @@ void writeBulletin(BulletinStyle style, BulletinRun& run) {
   }
   copyFooter(style, run, out);
   out.close();
+} catch (RuntimeError& error) {
+  nameBulletin(error, style, run.config);
+  throw;
 }
 
 }  // namespace quarlen
@@ -405,6 +506,20 @@ std::string webFileName(WebFile file, const Config& config) {
   return systemPathOf(config.bulletinPath) + std::string(webSuffix(file));
 }
 
+namespace {
+
+// A run-time error that names no file yet names the web file, as the
+// configuration names the bulletin it goes with.
+void nameWebFile(RuntimeError& error, WebFile file, const Config& config) {
+  if (!error.subject.empty())
+    return;
+  error.subject =
+      std::string(file == WebFile::Data ? "web data " : "web page ") +
+      visibleText(std::string(asChars(config.bulletinPath.bytes())) + std::string(webSuffix(file)));
+}
+
+}  // namespace
+
 bool bulletinWrittenInPlace(BulletinStyle style, const BulletinRun& run) {
   FilePlace place;
   if (findPlace(bulletinName(style, run.config), LinkRule::GuardSharedFolders, place) != 0)
@@ -413,11 +528,14 @@ bool bulletinWrittenInPlace(BulletinStyle style, const BulletinRun& run) {
          place.status.kind == platform::FileKind::Other;
 }
 
-void checkWebFileName(WebFile file, const BulletinRun& run) {
+void checkWebFileName(WebFile file, const BulletinRun& run) try {
   checkedPlace(webFileName(file, run.config), WebFilesRead, run);
+} catch (RuntimeError& error) {
+  nameWebFile(error, file, run.config);
+  throw;
 }
 
-void writeWebFile(WebFile file, BulletinRun& run) {
+void writeWebFile(WebFile file, BulletinRun& run) try {
   TextWriter out(BulletinStages);
   out.protect(filesTheRunReads(WebFilesRead, run).files);
   out.open(checkedPlace(webFileName(file, run.config), WebFilesRead, run));
@@ -438,6 +556,9 @@ void writeWebFile(WebFile file, BulletinRun& run) {
   }
   out.write(webPage(run, footer));
   out.close();
+} catch (RuntimeError& error) {
+  nameWebFile(error, file, run.config);
+  throw;
 }
 
 }  // namespace quarlen

@@ -49,7 +49,7 @@ TEST_F(BulletinFooter, LowerCaseNulIsAFileName) {
   BulletinRun run = runOf(cities);
   fake::removeFile("nul");
   writeBulletin(BulletinStyle::Ascii, run);
-  EXPECT_EQ(fake::console(), WarningText);
+  EXPECT_EQ(fake::console(), WarningText + "quarlen: footer nul: not found\n");
 }
 
 // With /G the warning shows while the plain bulletin is written, and not
@@ -57,12 +57,13 @@ TEST_F(BulletinFooter, LowerCaseNulIsAFileName) {
 TEST_F(BulletinFooter, MissingFooterWarnsOncePerRun) {
   HandTally cities(GoldenCities);
   BulletinRun run = runOf(cities);
+  const std::string warned = WarningText + "quarlen: footer FOOTER: not found\n";
   writeBulletin(BulletinStyle::Ibm, run);
-  EXPECT_EQ(fake::console(), WarningText);
+  EXPECT_EQ(fake::console(), warned);
   EXPECT_TRUE(run.footerWarned);
   writeBulletin(BulletinStyle::Ansi, run);
-  EXPECT_EQ(fake::console(), WarningText);
-  EXPECT_EQ(fake::standardError(), WarningText);
+  EXPECT_EQ(fake::console(), warned);
+  EXPECT_EQ(fake::standardError(), warned);
   EXPECT_EQ(linesOf(fake::fileBytes("BLT")).back(), IbmClosing);
   EXPECT_EQ(linesOf(fake::fileBytes("BLTg")).back(), IbmClosing);
 }
@@ -83,7 +84,7 @@ TEST_F(BulletinFooter, AnyFooterOpenFailureGivesTheSameWarning) {
   fake::addFile("FOOTER", "locked\r\n");
   fake::failOpen("FOOTER", EMFILE);
   EXPECT_EQ(linesOf(written(BulletinStyle::Ascii, cities)).back(), AsciiClosing);
-  EXPECT_EQ(fake::console(), WarningText);
+  EXPECT_EQ(fake::console(), WarningText + "quarlen: footer FOOTER: too many open files\n");
 }
 
 struct FooterCase {

@@ -157,35 +157,46 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileTheUsersFileOrTheConfigurationIs
   struct Case {
     const char* name;
     void (*makeAt)(const std::string& path);
+    // The line after the warning.
+    const char* cause;
   };
   const Case cases[] = {
-      {"a folder", [](const std::string& path) { fake::addFolder(path); }},
-      {"a FIFO", [](const std::string& path) { fake::addFifo(path); }},
-      {"a device", [](const std::string& path) { fake::addDevice(path); }},
-      {"the USERS file", [](const std::string& path) { fake::linkFile(path, "USERS"); }},
-      {"a link to the USERS file",
-       [](const std::string& path) { fake::addSymlink(path, "USERS"); }},
+      {"a folder", [](const std::string& path) { fake::addFolder(path); },
+       "quarlen: footer BAD: a folder\n"},
+      {"a FIFO", [](const std::string& path) { fake::addFifo(path); },
+       "quarlen: footer BAD: not a regular file (a FIFO or a device)\n"},
+      {"a device", [](const std::string& path) { fake::addDevice(path); },
+       "quarlen: footer BAD: not a regular file (a FIFO or a device)\n"},
+      {"the USERS file", [](const std::string& path) { fake::linkFile(path, "USERS"); },
+       "quarlen: footer BAD: it is the USERS file\n"},
+      {"a link to the USERS file", [](const std::string& path) { fake::addSymlink(path, "USERS"); },
+       "quarlen: footer BAD: it is the USERS file\n"},
       {"the USERS file as its path stands now",
        [](const std::string& path) {
          fake::addFile("USERS.NEW", "the new USERS file");
          fake::linkFile(path, "USERS.NEW");
          fake::renameFile("USERS.NEW", "USERS");
-       }},
-      {"the configuration", [](const std::string& path) { fake::linkFile(path, "q.cnf"); }},
+       },
+       "quarlen: footer BAD: it is the USERS file\n"},
+      {"the configuration", [](const std::string& path) { fake::linkFile(path, "q.cnf"); },
+       "quarlen: footer BAD: it is the configuration file\n"},
       {"a link to the configuration",
-       [](const std::string& path) { fake::addSymlink(path, "q.cnf"); }},
+       [](const std::string& path) { fake::addSymlink(path, "q.cnf"); },
+       "quarlen: footer BAD: it is the configuration file\n"},
       {"the configuration as read, renamed away since",
        [](const std::string& path) {
          fake::linkFile(path, "q.cnf");
          fake::addFile("q.cnf.new", "the new configuration\r\n");
          fake::renameFile("q.cnf.new", "q.cnf");
-       }},
+       },
+       "quarlen: footer BAD: it is the configuration file\n"},
       {"the configuration as its path stands now",
        [](const std::string& path) {
          fake::addFile("q.cnf.new", "the new configuration\r\n");
          fake::linkFile(path, "q.cnf.new");
          fake::renameFile("q.cnf.new", "q.cnf");
-       }},
+       },
+       "quarlen: footer BAD: it is the configuration file\n"},
   };
   HandTally cities(GoldenCities);
   for (const Case& c : cases) {
@@ -201,7 +212,7 @@ TEST_F(BulletinNames, AFooterThatIsNoRegularFileTheUsersFileOrTheConfigurationIs
     run.configFile = configRead;
     writeBulletin(BulletinStyle::Ascii, run);
     EXPECT_EQ(linesOf(fake::fileBytes("BLT")).back(), AsciiClosing);
-    EXPECT_EQ(fake::console(), WarningText);
+    EXPECT_EQ(fake::console(), WarningText + c.cause);
 
     // The Ansi bulletin goes on from its own footer to the plain one.
     SetUp();

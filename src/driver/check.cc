@@ -455,7 +455,8 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   UserRecord record;
   bool failed = false;
   auto whole = [&](std::uint64_t n) {
-    long got = readRecord(handle, n, record.bytes.data(), RecordSize);
+    long got =
+        readRecord(handle, n, record.bytes.data(), RecordSize, asChars(config.usersPath.bytes()));
     failed = failed || got < 0;
     return got == static_cast<long>(RecordSize);
   };
@@ -474,7 +475,8 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
     }
     records = beyond;
   }
-  long rest = readRecord(handle, records, record.bytes.data(), RecordSize);
+  long rest = readRecord(handle, records, record.bytes.data(), RecordSize,
+                         asChars(config.usersPath.bytes()));
   closeHandle(handle);
   if (failed || rest < 0) {
     report.problem(

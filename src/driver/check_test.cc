@@ -227,7 +227,10 @@ TEST_F(Check, WhoMayReplaceTheBulletinInAStickyFolder) {
       EXPECT_TRUE(run.ends_with("Complete\n")) << run;
       EXPECT_NE(fake::fileBytes("drop/BLT"), yesterday);
     } else {
-      EXPECT_TRUE(run.ends_with("Runtime error 5 at bulletin close.\n")) << run;
+      EXPECT_TRUE(
+          run.ends_with("Runtime error 5 at bulletin close.\n"
+                        "quarlen: bulletin drop/BLT: permission denied\n"))
+          << run;
       EXPECT_EQ(fake::fileBytes("drop/BLT"), yesterday);
     }
     for (const std::string& name : fake::fileNames())
@@ -271,13 +274,15 @@ TEST_F(Check, ABulletinWrittenInPlace) {
       {"a socket", "sock", [] { fake::addSocket("sock"); }, 2,
        "Problem: It is a socket, which no open for writing reaches: the run ends with " + created +
            " before it writes anything.",
-       "Runtime error 5 at bulletin create.\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin sock: nothing there takes writes (a "
+       "FIFO nobody reads, a socket, or no device)\n"},
       {"the terminal device, with no controlling terminal", "tty", [] { fake::addTerminal("tty"); },
        2,
        "Problem: It is the terminal device (/dev/tty), and the run has no controlling terminal "
        "here: the run ends with " +
            created,
-       "Runtime error 5 at bulletin create.\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin tty: nothing there takes writes (a "
+       "FIFO nobody reads, a socket, or no device)\n"},
       {"the terminal device, with a controlling terminal", "tty",
        [] {
          fake::addTerminal("tty");
@@ -297,14 +302,14 @@ TEST_F(Check, ABulletinWrittenInPlace) {
        2,
        "Problem: It names a descriptor of the run's own that is open for reading only, so that "
        "no write to it is taken: the run ends with \"Runtime error 6 at bulletin write.\"",
-       "Runtime error 6 at bulletin write.\n"},
+       "Runtime error 6 at bulletin write.\nquarlen: bulletin /dev/fd/0: an invalid handle\n"},
       {"a device the run may not write", "ro",
        [] {
          fake::addDevice("ro");
          fake::failCreate("ro", EACCES);
        },
        2, "Problem: It cannot be written: permission denied. The run ends with " + created,
-       "Runtime error 5 at bulletin create.\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin ro: permission denied\n"},
       {"a FIFO", "fifo", [] { fake::addFifo("fifo"); }, 3,
        "Note: It is a FIFO, which the check does not open, since that would end its reader's "
        "input: the run writes to it only if a program reads it then; if none does, the run ends "
@@ -322,7 +327,8 @@ TEST_F(Check, ABulletinWrittenInPlace) {
          fake::addDevice("full");
          fake::diskFullAfter("full", 0);
        },
-       3, "Note: It is a device", "Runtime error 101 at bulletin write.\n",
+       3, "Note: It is a device",
+       "Runtime error 101 at bulletin write.\nquarlen: bulletin full: the disk is full\n",
        "Tonight's run would succeed only if the device \"full\" takes the bytes."},
   };
   for (const Case& c : cases) {
@@ -385,7 +391,9 @@ TEST_F(Check, AConfigurationPathTooLongIsNamedSo) {
                   "Configuration \"q.cnf\": Problem: It does not open: the path is too long. The "
                   "run ends with \"ERROR:  Configuration file not found.\"");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_TRUE(fake::standardError().ends_with("ERROR:  Configuration file not found.\n"));
+  EXPECT_TRUE(
+      fake::standardError().ends_with("ERROR:  Configuration file not found.\nquarlen: "
+                                      "configuration q.cnf: the path is too long\n"));
 }
 
 // What the run gets past, but perhaps not as the sysop meant: a note, and

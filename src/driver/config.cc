@@ -5,6 +5,7 @@
 
 #include "base/run_error.h"
 #include "io/console.h"
+#include "io/errors.h"
 #include "io/file_place.h"
 #include "io/text_reader.h"
 #include "platform/platform.h"
@@ -147,11 +148,7 @@ std::string refusalWords(const ConfigReading& notes) {
     case ConfigRefusal::NotFound:
       break;
     case ConfigRefusal::LinkRefused:
-      return "the link " + visibleText(notes.link.path) + " (to " + visibleText(notes.link.target) +
-             ") of " + userWords(notes.link.owner) +
-             " stands in a folder that others may write and leads to a file of another owner, "
-             "so it is not followed: replace it with the file itself, or make the link as the "
-             "run's user";
+      return refusedLinkCause(notes.link.path, notes.link.target, notes.link.owner);
     case ConfigRefusal::OwnedByAnother:
       return "owned by " + userWords(notes.owner) + ", who may change it, and " + obeyed +
              ": chown root the file, or run as the board's account";
@@ -232,7 +229,8 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
     notes.securityLine = SecurityLine + lineEnds;
     std::optional<std::int16_t> level = parseInteger(token.bytes());
     if (!level)
-      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage};
+      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage, 0,
+                         causeWords(Cause::NotANumber)};
     config.minSecurity = *level;
     in.skipLine();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "driver/run_stamp.h"
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/file_place.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
@@ -110,17 +112,68 @@ int reportMistypedOption(std::string_view arg) {
   return NotFoundStatus;
 }
 
-// Prints the run's last line, to standard error; the console may be what
-// failed, so its own failure is ignored and the exit status still tells.
+// Prints the run's last two lines, to standard error: the run-time error and
+// which file and why. The console may be what failed, so its own failure is
+// ignored and the exit status still tells.
 int reportRuntimeError(const RuntimeError& error) {
   try {
     consoleFlush();
   } catch (const RuntimeError&) {
   }
+  const std::string end(platform::consoleLineEnd());
+  const std::string cause = !error.cause.empty() ? error.cause
+                            : error.error != 0   ? errorWords(error.error)
+                                                 : std::string(error.stage);
   platform::consoleWrite(platform::Stream::Error, "Runtime error " + std::to_string(error.code) +
                                                       " at " + std::string(error.stage) + "." +
-                                                      std::string(platform::consoleLineEnd()));
+                                                      end);
+  platform::consoleWrite(platform::Stream::Error, causeLine(error.subject, {}, cause) + end);
   return error.code;
+}
+
+// Runs `step`; a run-time error that names no file yet names `subject`.
+template <typename Step>
+auto naming(const std::string& subject, Step step) {
+  try {
+    return step();
+  } catch (RuntimeError& error) {
+    if (error.subject.empty())
+      error.subject = subject;
+    throw;
+  }
+}
+
+// Why the configuration was not read or is not obeyed: what is wrong with a
+// file that is there (a link not followed, another who may change it), the
+// error of the open, or what stands at the name when the run would not open
+// it.
+std::string configCause(const std::string& path, const ConfigReading& reading) {
+  if (std::string why = refusalWords(reading); !why.empty())
+    return why;
+  if (reading.openError != 0)
+    return errorWords(reading.openError);
+  switch (platform::kindOfPath(path)) {
+    case platform::FileKind::Directory:
+      return causeWords(Cause::Folder);
+    case platform::FileKind::Device:
+      return causeWords(Cause::Device);
+    case platform::FileKind::Missing:
+      break;
+    default:
+      return causeWords(Cause::NotRegular);
+  }
+  return errorWords(ENOENT);
+}
+
+std::string usersCause(const std::string& path, const UsersTrouble& trouble) {
+  if (!trouble.link.path.empty())
+    return refusedLinkCause(trouble.link.path, trouble.link.target, trouble.link.owner);
+  if (trouble.error == 0) {
+    return causeWords(platform::kindOfPath(path) == platform::FileKind::Directory
+                          ? Cause::Folder
+                          : Cause::NotRegular);
+  }
+  return errorWords(trouble.error);
 }
 
 // The one block of memory a run obtains, for the tally, given back when the
@@ -156,7 +209,7 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   if (checked.starts_with(LongOptionStart) && !wantsHelp)
     return reportMistypedOption(checked);
   if (block.memory() == nullptr)
-    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage};
+    throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage, ENOMEM};
   createTally(tally, block.memory());
   printBanner();
   if (args.empty()) {
@@ -180,19 +233,23 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
 
   platform::FileId configFile;
   ConfigReading reading;
-  std::optional<Config> config = readConfig(args[0], &configFile, &reading);
+  std::optional<Config> config = naming("configuration " + visibleText(args[0]),
+                                        [&] { return readConfig(args[0], &configFile, &reading); });
   if (!config) {
     consoleErrorLine(ConfigurationNotFound);
-    // A file that is there but is not obeyed says why, in the one line
-    // after: the sysop reads it in the morning's mail.
-    if (std::string why = refusalWords(reading); !why.empty())
-      consoleErrorLine("quarlen: configuration " + visibleText(args[0]) + ": " + why);
+    // Why, in the one line after: the sysop reads it in the morning's mail.
+    // A file that is there but is not obeyed says what is wrong with it.
+    consoleCauseLine("configuration", args[0], configCause(args[0], reading));
     return NotFoundStatus;
   }
   clearTally(tally);
-  std::optional<ScanResult> scan = scanUsers(*config, tally);
+  const std::string_view usersPath = asChars(config->usersPath.bytes());
+  UsersTrouble usersTrouble;
+  std::optional<ScanResult> scan = scanUsers(*config, tally, &usersTrouble);
   if (!scan) {
     consoleErrorLine(UsersNotFound);
+    consoleCauseLine("USERS file", usersPath,
+                     usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
   }
 
@@ -200,6 +257,9 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   if (tally.uncounted > 0) {
     consoleErrorLine("WARNING:  " + std::to_string(tally.uncounted) +
                      " callers of further cities were not counted.");
+    consoleCauseLine(
+        "USERS file", usersPath,
+        causeWords(Cause::TallyFull) + " (at most " + std::to_string(LabelCapacity) + ")");
   }
   consoleLine("Sorting...");
   rankCities(tally);
@@ -271,7 +331,8 @@ int runQuarlen(const std::vector<std::string>& args) {
   consoleStart();
   int guarded = platform::guardStandardStreams();
   if (guarded < 0)
-    return reportRuntimeError(RuntimeError{runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage});
+    return reportRuntimeError(RuntimeError{
+        runtimeCodeOf(-guarded, IoKind::Open), ConsoleStage, -guarded, {}, "standard streams"});
   TallyBlock block;
   CityTally tally;
   int status;
@@ -280,7 +341,7 @@ int runQuarlen(const std::vector<std::string>& args) {
   } catch (const RuntimeError& error) {
     status = reportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    status = reportRuntimeError(RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage});
+    status = reportRuntimeError(RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage, ENOMEM});
   }
   releaseTally(tally);
   return status;

@@ -13,6 +13,7 @@ namespace {
 
 using test::bannerText;
 using test::lastLine;
+using test::lastLines;
 using test::userRecord;
 
 class Run : public ::testing::Test {
@@ -251,10 +252,12 @@ TEST_F(Run, AConfigurationOthersCouldChangeIsRefusedWithItsReason) {
             "user or a group write it, and so choose what the run writes: remove the entry "
             "(setfacl -x) or the whole list (setfacl -b)\n");
 
-  // Missing is missing: nothing more is said.
+  // Missing is missing: the line after says only that.
   fake::reset();
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::standardError(), "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::standardError(),
+            "ERROR:  Configuration file not found.\n"
+            "quarlen: configuration q.cnf: not found\n");
 }
 
 // The files a run reads, behind a link a member of the board's group planted
@@ -263,6 +266,9 @@ TEST_F(Run, AConfigurationOthersCouldChangeIsRefusedWithItsReason) {
 // are read.
 TEST_F(Run, LinksToTheFilesTheRunReadsInASharedFolder) {
   constexpr std::uint32_t Member = 1001;
+  const std::string RefusedWords =
+      " stands in a folder that others may write and leads to a file of another owner, so it is "
+      "not followed: replace it with the file itself, or make the link as the run's user\n";
   const std::string secret = "root's secret line";
   struct Case {
     const char* name;
@@ -272,9 +278,15 @@ TEST_F(Run, LinksToTheFilesTheRunReadsInASharedFolder) {
     std::string error;  // standard error
   };
   const Case cases[] = {
-      {"USERS to root's file", "board/USERS", 0, 2, "ERROR:  Users file not found.\n"},
+      {"USERS to root's file", "board/USERS", 0, 2,
+       "ERROR:  Users file not found.\nquarlen: USERS file board/USERS: the link board/USERS (to "
+       "../secret/file) of user 1001" +
+           RefusedWords},
       {"USERS to her own file", "board/USERS", Member, 0, ""},
-      {"the footer to root's file", "board/FOOT", 0, 0, "\n\nWARNING:  Footer file not found.\n"},
+      {"the footer to root's file", "board/FOOT", 0, 0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer board/FOOT: the link board/FOOT (to "
+       "../secret/file) of user 1001" +
+           RefusedWords},
       {"the footer to her own file", "board/FOOT", Member, 0, ""},
       {"the ANSI footer to root's file", "board/FOOTg", 0, 0, ""},
       {"the ANSI footer to her own file", "board/FOOTg", Member, 0, ""},
@@ -318,19 +330,25 @@ TEST_F(Run, LinksToTheFilesTheRunReadsInASharedFolder) {
 
 TEST_F(Run, MissingConfigurationEndsWithStatus2) {
   EXPECT_EQ(runQuarlen({"/a"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Configuration file not found.\n"
+                                 "quarlen: configuration /a: not found\n");
 }
 
 TEST_F(Run, BadSecurityTokenIsRuntimeError106) {
   addConfig("20x");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 106);
-  EXPECT_EQ(fake::console(), bannerText() + "Runtime error 106 at configuration read.\n");
+  EXPECT_EQ(fake::console(),
+            bannerText() +
+                "Runtime error 106 at configuration read.\n"
+                "quarlen: configuration q.cnf: the minimum security level is not a number\n");
 }
 
 TEST_F(Run, MissingUsersFileEndsWithStatus2) {
   addConfig();
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(),
+            bannerText() + "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -350,7 +368,9 @@ TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
   fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
   fake::failOpen("USERS", EACCES, 3);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Users file not found.\n"
+                                 "quarlen: USERS file USERS: permission denied\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -374,22 +394,24 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        2,
        "",
-       "ERROR:  Configuration file not found.\n",
-       "ERROR:  Configuration file not found.\n"},
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n",
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n"},
       {"no USERS file",
        [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n"); },
        {"q.cnf"},
        2,
        "",
-       "ERROR:  Users file not found.\n",
-       "ERROR:  Users file not found.\n"},
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n",
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n"},
       {"a bad minimum security",
        [] { fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10x\r\nT\r\nNH\r\n"); },
        {"q.cnf"},
        106,
        "",
-       "Runtime error 106 at configuration read.\n",
-       "Runtime error 106 at configuration read.\n"},
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n",
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n"},
       {"a missing footer",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -398,8 +420,9 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf", "/G"},
        0,
        scan + "\nComplete\n",
-       "\n\nWARNING:  Footer file not found.\n",
-       scan + "\n\nWARNING:  Footer file not found.\n\nComplete\n"},
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n",
+       scan +
+           "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n\nComplete\n"},
       {"a read that fails in USERS",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -410,8 +433,9 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        0,
        scan + "\nComplete\n",
-       "DOS error [30]\n",
-       "Checking user\n\r# 0DOS error [30]\n\r# 1\n1 cities found.\nSorting...\n\nComplete\n"},
+       "DOS error [30]\nquarlen: USERS file USERS: an input or output error\n",
+       "Checking user\n\r# 0DOS error [30]\nquarlen: USERS file USERS: an input or output error\n"
+       "\r# 1\n1 cities found.\nSorting...\n\nComplete\n"},
       {"a bulletin that may not be written",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -421,8 +445,8 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        5,
        scan,
-       "Runtime error 5 at bulletin create.\n",
-       scan + "Runtime error 5 at bulletin create.\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n",
+       scan + "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
       {"a clean run",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -445,6 +469,260 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
   }
 }
 
+// After each failure or warning line comes one line that names the file, as
+// the configuration names it, and the cause, in the program's own words. A
+// run with neither prints nothing more.
+TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // all of standard error
+  };
+  const std::string plain = "USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n";
+  static const std::string config = plain;
+  static const std::string users = userRecord("WORCESTER, MA", "", 10);
+  auto board = [] {
+    fake::addFile("q.cnf", config);
+    fake::addFile("USERS", users);
+    fake::addFile("FOOT", "the footer\r\n");
+  };
+  static void (*const boardNow)() = +board;
+  const Case cases[] = {
+      {"a clean run", [] { boardNow(); }, {"q.cnf", "/G"}, 0, ""},
+      {"no configuration",
+       [] {},
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: not found\n"},
+      {"a configuration the run may not open",
+       [] {
+         boardNow();
+         fake::failOpen("q.cnf", EACCES);
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: permission denied\n"},
+      {"a configuration that is a folder",
+       [] { fake::addFolder("q.cnf"); },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: a folder\n"},
+      {"a configuration that is a device",
+       [] { fake::addDevice("q.cnf"); },
+       {"q.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q.cnf: a device\n"},
+      {"a configuration named with control bytes",
+       [] {},
+       {"q\x1b[2J\r.cnf"},
+       2,
+       "ERROR:  Configuration file not found.\nquarlen: configuration q^[[2J^M.cnf: not found\n"},
+      {"a configuration whose read fails",
+       [] {
+         boardNow();
+         fake::failReadAt("q.cnf", 0, EIO);
+       },
+       {"q.cnf"},
+       100,
+       "Runtime error 100 at configuration read.\n"
+       "quarlen: configuration q.cnf: an input or output error\n"},
+      {"a minimum security that is no number",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n1O\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       106,
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n"},
+      {"no USERS file",
+       [] {
+         boardNow();
+         fake::removeFile("USERS");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n"},
+      {"a USERS file the run may not open",
+       [] {
+         boardNow();
+         fake::failOpen("USERS", EACCES);
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: permission denied\n"},
+      {"a USERS path as a DOS board spells it",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "C:\\PCB\\USERS\r\nBLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file C:\\PCB\\USERS: not found\n"},
+      {"a USERS file that is a folder",
+       [] {
+         boardNow();
+         fake::removeFile("USERS");
+         fake::addFolder("USERS");
+       },
+       {"q.cnf"},
+       2,
+       "ERROR:  Users file not found.\nquarlen: USERS file USERS: a folder\n"},
+      {"a read of the USERS file that fails",
+       [] {
+         boardNow();
+         fake::failReadAt("USERS", 0, EACCES);
+       },
+       {"q.cnf"},
+       0,
+       "DOS error [access denied]\nquarlen: USERS file USERS: permission denied\n"},
+      {"no footer",
+       [] {
+         boardNow();
+         fake::removeFile("FOOT");
+       },
+       {"q.cnf"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n"},
+      {"no footer for the Ansi bulletin alone",
+       [] {
+         boardNow();
+         fake::removeFile("FOOT");
+       },
+       {"q.cnf", "/G"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: not found\n"},
+      {"footers the run may not open",
+       [] {
+         boardNow();
+         fake::addFile("FOOTg", "the Ansi footer\r\n");
+         fake::failOpen("FOOTg", EACCES);
+         fake::failOpen("FOOT", EMFILE);
+       },
+       {"q.cnf", "/G"},
+       0,
+       "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOT: too many open files\n"},
+      {"a footer whose read fails",
+       [] {
+         boardNow();
+         fake::failReadAt("FOOT", 0, EIO);
+       },
+       {"q.cnf"},
+       100,
+       "Runtime error 100 at footer read.\nquarlen: footer FOOT: an input or output error\n"},
+      {"an Ansi footer whose read fails",
+       [] {
+         boardNow();
+         fake::addFile("FOOTg", "the Ansi footer\r\n");
+         fake::failReadAt("FOOTg", 0, EIO);
+       },
+       {"q.cnf", "/G"},
+       100,
+       "Runtime error 100 at footer read.\nquarlen: footer FOOTg: an input or output error\n"},
+      {"a bulletin the run may not create",
+       [] {
+         boardNow();
+         fake::failCreate(".quarlen-*", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
+      {"a bulletin in a missing folder",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nNEWS/BLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       2,
+       "Runtime error 2 at bulletin create.\nquarlen: bulletin NEWS/BLT: not found\n"},
+      {"a bulletin that is a folder",
+       [] {
+         boardNow();
+         fake::addFolder("BLT");
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: a folder\n"},
+      {"a bulletin that is the configuration",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nq.cnf\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\n"
+       "quarlen: bulletin q.cnf: it is the configuration file q.cnf\n"},
+      {"an Ansi bulletin that is the USERS file",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nUSER\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::linkFile("USERg", "USERS");
+       },
+       {"q.cnf", "/G"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin USERg: it is the USERS file "
+       "USERS\n"},
+      {"a bulletin that is the Ansi footer file",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nFOOTg\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+       },
+       {"q.cnf", "/G"},
+       5,
+       "Runtime error 5 at bulletin create.\n"
+       "quarlen: bulletin FOOTg: it is the footer file FOOTg\n"},
+      {"a plain bulletin on a full disk",
+       [] {
+         boardNow();
+         fake::diskFullAfter(".quarlen-*", 100);
+       },
+       {"q.cnf", "/G"},
+       101,
+       "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the disk is full\n"},
+      {"a close that fails",
+       [] {
+         boardNow();
+         fake::failClose(".quarlen-*", EIO);
+       },
+       {"q.cnf"},
+       101,
+       "Runtime error 101 at bulletin close.\nquarlen: bulletin BLT: an input or output error\n"},
+      {"a replacement the folder refuses",
+       [] {
+         boardNow();
+         fake::failReplace("BLT", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin close.\nquarlen: bulletin BLT: permission denied\n"},
+      {"standard output on a full disk",
+       [] {
+         boardNow();
+         fake::failStreamAfter(platform::Stream::Output, 4, ENOSPC);
+       },
+       {"q.cnf"},
+       101,
+       "Runtime error 101 at console.\nquarlen: standard output: the disk is full\n"},
+      {"no memory for the tally",
+       [] {
+         boardNow();
+         fake::failMemory();
+       },
+       {"q.cnf"},
+       203,
+       "Runtime error 203 at memory.\nquarlen: not enough memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    c.make();
+    EXPECT_EQ(runQuarlen(c.args), c.status);
+    EXPECT_EQ(fake::standardError(), c.error);
+  }
+}
+
 // With standard output gone (a full disk under a log file) the run still says
 // why it stopped, where the errors go.
 TEST_F(Run, ABrokenStandardOutputIsReportedOnStandardError) {
@@ -453,7 +731,8 @@ TEST_F(Run, ABrokenStandardOutputIsReportedOnStandardError) {
   fake::failStreamAfter(platform::Stream::Output, 2, ENOSPC);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 101);
   EXPECT_EQ(fake::standardOutput(), "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n");
-  EXPECT_EQ(fake::standardError(), "Runtime error 101 at console.\n");
+  EXPECT_EQ(fake::standardError(),
+            "Runtime error 101 at console.\nquarlen: standard output: the disk is full\n");
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
@@ -494,7 +773,8 @@ TEST_F(Run, AConsoleWhoseReaderHasGoneIsNoLongerWrittenTo) {
   };
   const Outcome console = runWith([] {});
   ASSERT_EQ(console.status, 0);
-  ASSERT_EQ(console.error, "\n\nWARNING:  Footer file not found.\n");
+  ASSERT_EQ(console.error,
+            "\n\nWARNING:  Footer file not found.\nquarlen: footer FOOTER: not found\n");
   const std::string banner = "\nQUARLEN v1.0 -- PCBoard Quarlen Bulletin Generator\n";
   ASSERT_TRUE(console.output.starts_with(banner));
   ASSERT_GT(console.output.size(), banner.size());
@@ -568,7 +848,8 @@ TEST_F(RunFaults, DiskFullInThePlainBulletin) {
   fake::addFile("BLT", "yesterday's plain bulletin\r\n");
   fake::diskFullAfter(".quarlen-*", 700);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the disk is full");
   EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's plain bulletin\r\n");
   // The ANSI bulletin is not begun.
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "USERS", "q.cnf"}));
@@ -585,7 +866,8 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
   fake::setRandomBytes(std::string(5, '\0') + std::string(5, '\xff'));
   fake::diskFullAfter(".quarlen-77777777", 900);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 101);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 101 at bulletin write.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 101 at bulletin write.\nquarlen: bulletin BLTg: the disk is full");
   EXPECT_NE(fake::fileBytes("BLT").find("01/10/104"), std::string::npos);
   EXPECT_EQ(fake::fileBytes("BLTg"), yesterdaysAnsi);
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLT", "BLTg", "USERS", "q.cnf"}));
@@ -594,8 +876,10 @@ TEST_F(RunFaults, DiskFullInTheAnsiBulletinLeavesThePlainOneWritten) {
 TEST_F(RunFaults, ReadFailureInTheUsersFileStillWritesTheBulletins) {
   fake::failReadAt("USERS", 40 * 400 + 17, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 0);
-  EXPECT_NE(fake::console().find("\r# 25DOS error [30]\n\r# 40\n2 cities found.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      fake::console().find("\r# 25DOS error [30]\nquarlen: USERS file USERS: an input or output "
+                           "error\n\r# 40\n2 cities found.\n"),
+      std::string::npos)
       << fake::console();
   EXPECT_NE(fake::fileBytes("BLT").find("   30  WORCESTER, MA"), std::string::npos);
   EXPECT_NE(fake::fileBytes("BLT").find("   10  NASHUA, NH"), std::string::npos);
@@ -623,7 +907,8 @@ TEST_F(RunFaults, FooterThatCannotBeReadAfterItOpened) {
   fake::addFile("FOOT", std::string(5000, 'f'));
   fake::failReadAt("FOOT", 4200, EIO);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 100);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 100 at footer read.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 100 at footer read.\nquarlen: footer FOOT: an input or output error");
 }
 
 // The board renames a new USERS file into place while the scan reads the old
@@ -657,7 +942,9 @@ TEST_F(RunFaults, UsersFileReplacedDuringTheScan) {
     EXPECT_FALSE(fake::fileExists("USERS.NEW"));
     if (c.refused) {
       EXPECT_EQ(status, 5);
-      EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+      EXPECT_EQ(lastLines(fake::console(), 2),
+                "Runtime error 5 at bulletin create.\n"
+                "quarlen: bulletin USERS2: it is the USERS file USERS");
       EXPECT_FALSE(fake::fileExists("BLT"));
     } else {
       EXPECT_EQ(status, 0);
@@ -671,7 +958,9 @@ TEST_F(RunFaults, AnAnsiNameThatIsTheUsersFileStopsTheRunBeforeThePlainBulletin)
   fake::linkFile("BLTg", "USERS");
   const std::string users = fake::fileBytes("USERS");
   EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 5);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 5 at bulletin create.\n"
+            "quarlen: bulletin BLTg: it is the USERS file USERS");
   EXPECT_EQ(fake::fileBytes("USERS"), users);
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"BLTg", "USERS", "q.cnf"}));
 }
@@ -697,7 +986,9 @@ TEST_F(RunFaults, TheUsersFileSpelledWithADoubledSeparatorIsNoBulletin) {
     fake::addFile("q.cnf", std::string(c.users) + "\r\n" + c.bulletin +
                                "\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n");
     EXPECT_EQ(runQuarlen({"q.cnf"}), 5);
-    EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+    EXPECT_EQ(lastLines(fake::console(), 2),
+              "Runtime error 5 at bulletin create.\nquarlen: bulletin " + std::string(c.bulletin) +
+                  ": it is the USERS file " + c.users);
     EXPECT_EQ(fake::fileBytes(c.users), users);
     EXPECT_EQ(fake::fileBytes(c.bulletin), users);
   }
@@ -709,11 +1000,14 @@ TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
   struct Case {
     const char* name;
     void (*make)();
+    const char* cause;
   };
   const Case cases[] = {
-      {"a FIFO", [] { fake::addFifo("USERS"); }},
-      {"a device", [] { fake::addDevice("USERS"); }},
-      {"a folder", [] { fake::addFolder("USERS"); }},
+      {"a FIFO", [] { fake::addFifo("USERS"); },
+       "quarlen: USERS file USERS: not a regular file (a FIFO or a device)\n"},
+      {"a device", [] { fake::addDevice("USERS"); },
+       "quarlen: USERS file USERS: not a regular file (a FIFO or a device)\n"},
+      {"a folder", [] { fake::addFolder("USERS"); }, "quarlen: USERS file USERS: a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -721,7 +1015,7 @@ TEST_F(Run, UsersThatIsNoRegularFileIsNotFound) {
     addConfig();
     c.make();
     EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), 2);
-    EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n");
+    EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Users file not found.\n" + c.cause);
     EXPECT_EQ(fake::specialReads(), 0);
     EXPECT_EQ(fake::openHandles(), 0);
     EXPECT_FALSE(fake::fileExists("BLT"));
@@ -736,7 +1030,8 @@ TEST_F(Run, ABulletinNamedByALinkLoopIsRuntimeError3) {
   fake::addSymlink("BLT", "BLT.link");
   fake::addSymlink("BLT.link", "BLT");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 3);
-  EXPECT_EQ(lastLine(fake::console()), "Runtime error 3 at bulletin create.");
+  EXPECT_EQ(lastLines(fake::console(), 2),
+            "Runtime error 3 at bulletin create.\nquarlen: bulletin BLT: a loop of symbolic links");
   EXPECT_TRUE(fake::isSymlink("BLT"));
   EXPECT_EQ(fake::openHandles(), 0);
 }
@@ -744,7 +1039,9 @@ TEST_F(Run, ABulletinNamedByALinkLoopIsRuntimeError3) {
 TEST_F(Run, ConfigurationThatIsAFolderIsNotFound) {
   fake::addFolder("q.cnf");
   EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
-  EXPECT_EQ(fake::console(), bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(fake::console(), bannerText() +
+                                 "ERROR:  Configuration file not found.\n"
+                                 "quarlen: configuration q.cnf: a folder\n");
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
@@ -759,7 +1056,8 @@ TEST_F(Run, StandardStreamsAreGuardedBeforeAnythingIsOpened) {
   addConfig();
   fake::failStandardStreams(EMFILE);
   EXPECT_EQ(runQuarlen({"q.cnf"}), 4);
-  EXPECT_EQ(fake::console(), "Runtime error 4 at console.\n");
+  EXPECT_EQ(fake::console(),
+            "Runtime error 4 at console.\nquarlen: standard streams: too many open files\n");
 }
 
 // Boards with more distinct cities than the tally holds. City k has
@@ -797,16 +1095,16 @@ TEST_F(Run, CallersOfCitiesBeyondTheTallyAreReportedOnce) {
     fake::addFile("USERS", users);
     ASSERT_EQ(notCounted, c.notCounted);
     EXPECT_EQ(runQuarlen({"q.cnf"}), 0);
-    const std::string expected =
-        notCounted == 0 ? "\n32768 cities found.\nSorting...\n"
-                        : "\n32768 cities found.\nWARNING:  " + std::to_string(notCounted) +
-                              " callers of further cities were not counted.\nSorting...\n";
+    const std::string warning =
+        notCounted == 0 ? ""
+                        : "WARNING:  " + std::to_string(notCounted) +
+                              " callers of further cities were not counted.\n"
+                              "quarlen: USERS file USERS: the tally has no room for more cities "
+                              "(at most 32768)\n";
+    const std::string expected = "\n32768 cities found.\n" + warning + "Sorting...\n";
     EXPECT_NE(fake::console().find(expected), std::string::npos) << expected;
     EXPECT_EQ(fake::console().find("WARNING"), fake::console().rfind("WARNING"));
-    EXPECT_EQ(fake::standardError(), notCounted == 0
-                                         ? ""
-                                         : "WARNING:  " + std::to_string(notCounted) +
-                                               " callers of further cities were not counted.\n");
+    EXPECT_EQ(fake::standardError(), warning);
     EXPECT_EQ(fake::fileBytes("USERS"), users);
   }
 }

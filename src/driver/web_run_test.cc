@@ -17,6 +17,7 @@ namespace quarlen {
 namespace {
 
 using test::lastLine;
+using test::lastLines;
 using test::userRecord;
 
 const std::string NoFolderLine =
@@ -100,7 +101,11 @@ TEST_F(WebRun, ANameThatIsAFileTheRunReadsStopsTheRunFirst) {
     fake::addFile(users, userRecord("WORCESTER, MA", "", 10));
     addConfig("BLT", users);
     EXPECT_EQ(runQuarlen({"q.cnf", "/W"}), 5);
-    EXPECT_EQ(lastLine(fake::console()), "Runtime error 5 at bulletin create.");
+    EXPECT_EQ(
+        lastLines(fake::console(), 2),
+        "Runtime error 5 at bulletin create.\nquarlen: " +
+            std::string(std::string_view(users).ends_with(".json") ? "web data " : "web page ") +
+            users + ": it is the USERS file " + users);
     EXPECT_FALSE(fake::fileExists("BLT"));
   }
 }

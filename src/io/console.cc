@@ -35,8 +35,10 @@ void writeNow(platform::Stream stream, std::string_view text) {
     goneFlag(stream) = true;
     return;
   }
-  if (result < 0)
-    failIo(result, IoKind::Console, ConsoleStage);
+  if (result < 0) {
+    failIo(result, IoKind::Console, ConsoleStage,
+           stream == platform::Stream::Output ? "standard output" : "standard error");
+  }
 }
 
 // Gathered text goes first, so both streams show everything in the order it
@@ -115,6 +117,10 @@ std::string visibleText(std::string_view bytes) {
     }
   }
   return text;
+}
+
+void consoleCauseLine(std::string_view subject, std::string_view path, std::string_view cause) {
+  writeLine(platform::Stream::Error, causeLine(subject, path, cause));
 }
 
 }  // namespace quarlen

@@ -41,6 +41,12 @@ void consoleErrorLine(std::string_view text = {});
 // so that nothing reaches the terminal as a command.
 std::string visibleText(std::string_view bytes);
 
+// Writes the line that follows a failure or a warning line and says which
+// file and why, to standard error: "quarlen: SUBJECT PATH: CAUSE" (see
+// causeLine in io/errors.h), as in "quarlen: USERS file /srv/bbs/USERS:
+// permission denied".
+void consoleCauseLine(std::string_view subject, std::string_view path, std::string_view cause);
+
 }  // namespace quarlen
 
 #endif  // QUARLEN_IO_CONSOLE_H_

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 #include "base/dos_error.h"
+#include "io/console.h"
 
 namespace quarlen {
 
@@ -90,9 +92,41 @@ constexpr ErrorWords WordsTable[] = {
     {EROFS, "a read-only file system"},
     {EISDIR, "a folder"},
     {ETXTBSY, "busy"},
-    {ENXIO, "nobody reads it (a FIFO) or no such device"},
+    {ENXIO, "nothing there takes writes (a FIFO nobody reads, a socket, or no device)"},
     {EIO, "an input or output error"},
     {ENOSPC, "the disk is full"},
+#ifdef EDQUOT
+    {EDQUOT, "the disk quota is used up"},
+#endif
+    {EFBIG, "the file is too large"},
+    {EBUSY, "held by another program"},
+    {EAGAIN, "locked by another program"},
+    {EEXIST, "every temporary name tried is taken"},
+    {EBADF, "an invalid handle"},
+    {ENOMEM, "not enough memory"},
+    {ESPIPE, "a seek error"},
+    {EINVAL, "a seek error"},
+};
+
+struct CauseWords {
+  Cause cause;
+  std::string_view words;
+};
+
+constexpr CauseWords CauseTable[] = {
+    {Cause::Folder, "a folder"},
+    {Cause::NotRegular, "not a regular file (a FIFO or a device)"},
+    {Cause::Device, "a device"},
+    {Cause::UsersFile, "it is the USERS file"},
+    {Cause::Configuration, "it is the configuration file"},
+    {Cause::Footer, "it is the footer file"},
+    {Cause::Bulletin, "it is the bulletin being written"},
+    {Cause::ReadNow, "a file the run reads was put at its name"},
+    {Cause::NotANumber, "the minimum security level is not a number"},
+    {Cause::TallyFull, "the tally has no room for more cities"},
+    {Cause::LinkRefused,
+     "stands in a folder that others may write and leads to a file of another owner, so it is "
+     "not followed: replace it with the file itself, or make the link as the run's user"},
 };
 
 }  // namespace
@@ -108,7 +142,13 @@ int dosCodeOf(int error) {
 }
 
 void failIo(long result, IoKind kind, std::string_view stage) {
-  throw RuntimeError{runtimeCodeOf(static_cast<int>(-result), kind), stage};
+  const int error = static_cast<int>(-result);
+  throw RuntimeError{runtimeCodeOf(error, kind), stage, error};
+}
+
+void failIo(long result, IoKind kind, std::string_view stage, std::string subject) {
+  const int error = static_cast<int>(-result);
+  throw RuntimeError{runtimeCodeOf(error, kind), stage, error, {}, std::move(subject)};
 }
 
 std::string errorWords(int error) {
@@ -117,6 +157,34 @@ std::string errorWords(int error) {
       return std::string(row.words);
   }
   return "error " + std::to_string(error);
+}
+
+std::string causeWords(Cause cause) {
+  for (const CauseWords& row : CauseTable) {
+    if (row.cause == cause)
+      return std::string(row.words);
+  }
+  return std::string();
+}
+
+std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner) {
+  return "the link " + visibleText(path) + " (to " + visibleText(target) + ") of " +
+         (owner == 0 ? std::string("root") : "user " + std::to_string(owner)) + " " +
+         causeWords(Cause::LinkRefused);
+}
+
+std::string causeLine(std::string_view subject, std::string_view path, std::string_view cause) {
+  std::string line = "quarlen: ";
+  if (!subject.empty()) {
+    line += subject;
+    if (!path.empty()) {
+      line += ' ';
+      line += visibleText(path);
+    }
+    line += ": ";
+  }
+  line += cause;
+  return line;
 }
 
 }  // namespace quarlen

@@ -9,6 +9,7 @@
 #ifndef QUARLEN_IO_ERRORS_H_
 #define QUARLEN_IO_ERRORS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,42 @@ int runtimeCodeOf(int error, IoKind kind);
 int dosCodeOf(int error);
 
 // An error number in a sysop's words ("not found", "permission denied"), or
-// "error N" for a number without words of its own.
+// "error N" for a number without words of its own. The words are the
+// program's own, never the system's (strerror and FormatMessage follow the
+// locale, and differ under wine).
 std::string errorWords(int error);
+
+// What the run itself found wrong, where no OS call failed; in the same
+// table as the error numbers' words.
+enum class Cause {
+  Folder,         // a folder where a file was wanted
+  NotRegular,     // a FIFO or a device where a regular file was wanted
+  Device,         // a device where the configuration was wanted
+  UsersFile,      // the USERS file, which no bulletin replaces (its path follows)
+  Configuration,  // the configuration file (its path follows)
+  Footer,         // a footer the run reads (its path follows)
+  Bulletin,       // the bulletin being written
+  ReadNow,        // a file the run reads, put at the bulletin's name meanwhile
+  NotANumber,     // the minimum security level of the configuration
+  TallyFull,      // the tally has no room for more cities
+  LinkRefused,    // a link on the path that the run does not follow (the link goes before)
+};
+std::string causeWords(Cause cause);
+
+// Why a link on the path of a file the run reads was not followed:
+// "the link PATH (to TARGET) of OWNER" ("root" or "user N") and the words of Cause::LinkRefused.
+std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner);
+
+// The line after a failure or a warning line: "quarlen: SUBJECT PATH: CAUSE",
+// the path as configured with its control bytes made visible; "quarlen:
+// CAUSE" when there is no subject.
+std::string causeLine(std::string_view subject, std::string_view path, std::string_view cause);
 
 // Throws the run-time error for a failed OS call whose result was minus an
 // error number.
 [[noreturn]] void failIo(long result, IoKind kind, std::string_view stage);
+// The same, naming what failed ("standard output").
+[[noreturn]] void failIo(long result, IoKind kind, std::string_view stage, std::string subject);
 
 }  // namespace quarlen
 

@@ -226,7 +226,7 @@ platform::NameStatus TextWriter::targetNow() const {
   if (now.kind == platform::FileKind::Directory)
     failIo(-EISDIR, IoKind::Close, stages_.close);
   if (now.id.valid && std::find(protected_.begin(), protected_.end(), now.id) != protected_.end())
-    throw RuntimeError{runtime_code::AccessDenied, stages_.close};
+    throw RuntimeError{runtime_code::AccessDenied, stages_.close, 0, causeWords(Cause::ReadNow)};
   return now;
 }
 

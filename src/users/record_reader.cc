@@ -5,8 +5,9 @@
 namespace quarlen {
 
 RecordReader::RecordReader(platform::Handle handle, std::size_t recordSize, unsigned char* buffer,
-                           std::size_t bufferSize)
+                           std::size_t bufferSize, std::string_view path)
     : handle_(handle),
+      path_(path),
       recordSize_(recordSize),
       buffer_(buffer),
       blockRecords_(bufferSize / recordSize) {}
@@ -35,7 +36,7 @@ const unsigned char* RecordReader::nextRead() {
 }
 
 const unsigned char* RecordReader::readAlone() {
-  if (readRecord(handle_, record_, buffer_, recordSize_) != static_cast<long>(recordSize_)) {
+  if (readRecord(handle_, record_, buffer_, recordSize_, path_) != static_cast<long>(recordSize_)) {
     ended_ = true;
     return nullptr;
   }

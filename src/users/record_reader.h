@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -31,8 +33,9 @@ class RecordReader {
   // Reads `recordSize`-byte records from byte 0 of the file open at `handle`
   // (which it neither owns nor closes) into `buffer`, `bufferSize` bytes of
   // the caller's, at least one record, at least BlockBytes for full speed.
+  // A failure names the file by `path`, as configured.
   RecordReader(platform::Handle handle, std::size_t recordSize, unsigned char* buffer,
-               std::size_t bufferSize);
+               std::size_t bufferSize, std::string_view path);
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
@@ -53,6 +56,7 @@ class RecordReader {
   const unsigned char* readAlone();
 
   platform::Handle handle_;
+  std::string path_;
   std::size_t recordSize_;
   unsigned char* buffer_;
   std::size_t blockRecords_;

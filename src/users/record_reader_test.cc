@@ -27,7 +27,7 @@ std::string readAll(std::size_t bufferSize) {
   platform::Handle h = platform::openReadWrite("DATA");
   EXPECT_GE(h, 0);
   std::vector<unsigned char> buffer(bufferSize);
-  RecordReader reader(h, Size, buffer.data(), buffer.size());
+  RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA");
   std::string got;
   while (const unsigned char* record = reader.next())
     got.append(reinterpret_cast<const char*>(record), Size);
@@ -63,7 +63,8 @@ TEST_F(Reader, AFailedBlockFallsBackToOneRecordARead) {
   fake::addFile("DATA", recordsOf(10));
   fake::failReadsOf("DATA", 5 * Size + 3, 1, EAGAIN);
   EXPECT_EQ(readAll(30), recordsOf(5));
-  EXPECT_EQ(fake::console(), "DOS error [33]\n");
+  EXPECT_EQ(fake::console(),
+            "DOS error [33]\nquarlen: USERS file C:\\PCB\\DATA: locked by another program\n");
   // Block 0-3, block 4-7 failed, record 4, record 5 failed.
   EXPECT_EQ(fake::positionedReads(), 4);
 

@@ -22,8 +22,10 @@ std::string progress(std::uint64_t recordNumber) {
 
 }  // namespace
 
-std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
-  platform::Handle handle = openShared(systemPathOf(config.usersPath));
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, UsersTrouble* trouble) {
+  UsersTrouble ignored;
+  UsersTrouble& why = trouble != nullptr ? *trouble : ignored;
+  platform::Handle handle = openShared(systemPathOf(config.usersPath), why.error, &why.link);
   if (handle < 0)
     return std::nullopt;
   ScanResult result;
@@ -35,7 +37,8 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally) {
   // The counter shows the number of the record about to be handled, as the
   // records are handled, whatever the reads behind them.
   std::array<unsigned char, BlockBytes> block;
-  RecordReader reader(handle, RecordSize, block.data(), block.size());
+  RecordReader reader(handle, RecordSize, block.data(), block.size(),
+                      asChars(config.usersPath.bytes()));
   const int minSecurity = config.minSecurity;
   std::uint64_t recordNumber = 0;
   std::uint64_t toProgress = 0;

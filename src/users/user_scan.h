@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "base/settings.h"
+#include "io/file_place.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 
@@ -24,9 +25,20 @@ struct ScanResult {
   platform::FileId usersFile;  // the file that was scanned
 };
 
+// Why the USERS file did not open: the error number of the last open that
+// failed, or 0 when it was no regular file.
+struct UsersTrouble {
+  int error = 0;
+  // The link on its path that was not followed, if that was why.
+  RefusedLink link;
+};
+
 // No value, with nothing printed and nothing counted, when the USERS file
-// cannot be opened.
-std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally);
+// cannot be opened; `trouble`, when given, then says why. A failed read
+// prints "DOS error [...]" and the line after it that names the file as
+// configured and the cause.
+std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
+                                    UsersTrouble* trouble = nullptr);
 
 }  // namespace quarlen
 

@@ -138,7 +138,9 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
   fake::addFile("USERS", records(60));
   fake::failReadAt("USERS", 40 * UsersRecordSize, EIO);
   ScanResult result = scanUsers(config, tally).value();
-  EXPECT_EQ(fake::console(), "Checking user\n\r# 0\r# 25DOS error [30]\n\r# 40\n");
+  EXPECT_EQ(fake::console(),
+            "Checking user\n\r# 0\r# 25DOS error [30]\n"
+            "quarlen: USERS file USERS: an input or output error\n\r# 40\n");
   EXPECT_EQ(result.records, 40u);
   EXPECT_EQ(tally.cityCount, 40u);
   EXPECT_EQ(countOf(townName(39) + ", MA"), 1);
@@ -232,11 +234,13 @@ TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
   fake::failReadsOf("USERS", 900 * UsersRecordSize, UsersRecordSize, EAGAIN);
   EXPECT_EQ(scanUsers(config, tally).value().records, 900u);
   std::string expected = onTerminal.substr(0, onTerminal.find("\r# 925"));
-  expected += "DOS error [33]\n\r# 900\n";
+  expected += "DOS error [33]\nquarlen: USERS file USERS: locked by another program\n\r# 900\n";
   EXPECT_EQ(fake::console(), expected);
-  EXPECT_EQ(fake::standardError(), "DOS error [33]\n");
-  // "Checking user", the gathered counter, the error, the last line.
-  EXPECT_EQ(fake::consoleWrites(), 4);
+  EXPECT_EQ(fake::standardError(),
+            "DOS error [33]\nquarlen: USERS file USERS: locked by another program\n");
+  // "Checking user", the gathered counter, the error and the line after it,
+  // the last line.
+  EXPECT_EQ(fake::consoleWrites(), 5);
 }
 
 // Gathered text goes out in pieces of up to 4 KiB: 801 counter values of 4
@@ -288,9 +292,12 @@ class UserScanFailingRead
     else
       fake::failReadAt("USERS", at, EIO);
   }
+  // The DOS error and the line after it, which names the USERS file as
+  // configured.
   std::string dosLine() const {
-    return std::get<1>(GetParam()) == FailureKind::LockedRecord ? "DOS error [33]\n"
-                                                                : "DOS error [30]\n";
+    return std::get<1>(GetParam()) == FailureKind::LockedRecord
+               ? "DOS error [33]\nquarlen: USERS file USERS: locked by another program\n"
+               : "DOS error [30]\nquarlen: USERS file USERS: an input or output error\n";
   }
   // The records a loop of one 400-byte read per record handles: up to the
   // failing record when it reaches it, else all the whole ones.
@@ -327,7 +334,7 @@ TEST_P(UserScanFailingRead, StopsWhereOneReadPerRecordStops) {
 
 // The whole run against a run over the records the plain loop reads, with
 // nothing failing: the same exit status and bulletins, and the same console
-// but for the DOS error line.
+// but for the DOS error line and the line after it.
 TEST_P(UserScanFailingRead, AWholeRunWritesTheBulletinsOfTheRecordsBeforeTheFailure) {
   const std::string cnf = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n";
   fake::addFile("q.cnf", cnf);

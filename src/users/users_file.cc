@@ -56,10 +56,12 @@ platform::Handle openShared(const std::string& path) {
 }
 
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,
-                std::size_t recordSize) {
+                std::size_t recordSize, std::string_view usersPath) {
   long result = platform::readAt(handle, recordNumber * recordSize, buffer, recordSize);
   if (result < 0) {
-    reportDosError(dosCodeOf(static_cast<int>(-result)));
+    const int error = static_cast<int>(-result);
+    reportDosError(dosCodeOf(error));
+    consoleCauseLine("USERS file", usersPath, errorWords(error));
     return -1;
   }
   return result;

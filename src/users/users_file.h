@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "io/file_place.h"
 #include "platform/platform.h"
@@ -30,9 +31,10 @@ platform::Handle openShared(const std::string& path, int& error, RefusedLink* re
 platform::Handle openShared(const std::string& path);
 // Reads record `recordNumber`, the recordSize bytes from recordNumber *
 // recordSize on, in one read call. Bytes read (fewer at the end of the file, 0
-// past it), or -1 after a reported failure.
+// past it), or -1 after a reported failure: "DOS error [...]" and the line
+// after it, which names the file by `usersPath` as configured.
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,
-                std::size_t recordSize);
+                std::size_t recordSize, std::string_view usersPath);
 // Closes the handle; the outcome is not examined.
 void closeHandle(platform::Handle handle);
 // Prints "DOS error [TEXT]" for a DOS error code: its words, or its number.

@@ -97,14 +97,14 @@ TEST_F(UsersFile, RecordsAreReadAtTheirOffsets) {
   fake::addFile("USERS", bytes);
   platform::Handle h = openShared("USERS");
   unsigned char buffer[400];
-  EXPECT_EQ(readRecord(h, 2, buffer, 400), 200);  // the short last block
+  EXPECT_EQ(readRecord(h, 2, buffer, 400, "USERS"), 200);  // the short last block
   EXPECT_EQ(buffer[0], 'c');
-  EXPECT_EQ(readRecord(h, 3, buffer, 400), 0);  // past the end
-  EXPECT_EQ(readRecord(h, 1, buffer, 400), 400);
+  EXPECT_EQ(readRecord(h, 3, buffer, 400, "USERS"), 0);  // past the end
+  EXPECT_EQ(readRecord(h, 1, buffer, 400, "USERS"), 400);
   EXPECT_EQ(buffer[0], 'b');
-  EXPECT_EQ(readRecord(h, 1, buffer, 400), 400);  // again, not the record after it
+  EXPECT_EQ(readRecord(h, 1, buffer, 400, "USERS"), 400);  // again, not the record after it
   EXPECT_EQ(buffer[0], 'b');
-  EXPECT_EQ(readRecord(h, 0, buffer, 400), 400);
+  EXPECT_EQ(readRecord(h, 0, buffer, 400, "USERS"), 400);
   EXPECT_EQ(buffer[0], 'a');
   EXPECT_EQ(fake::console(), "");
   EXPECT_EQ(fake::readCalls(), 5);
@@ -113,18 +113,27 @@ TEST_F(UsersFile, RecordsAreReadAtTheirOffsets) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
+// The DOS error line, and after it the line that names the file as
+// configured and the cause in the program's own words.
 TEST_F(UsersFile, FailuresPrintDosErrors) {
   struct Case {
     int error;
     const char* line;
   };
   const Case cases[] = {
-      {ENOENT, "DOS error [file not found]\n"},
-      {ENOTDIR, "DOS error [dir not found]\n"},
-      {EMFILE, "DOS error [too many open files]\n"},
-      {EACCES, "DOS error [access denied]\n"},
-      {EIO, "DOS error [30]\n"},     // errno 5, but not access denied
-      {EAGAIN, "DOS error [33]\n"},  // a range another process holds locked
+      {ENOENT, "DOS error [file not found]\nquarlen: USERS file C:\\PCB\\USERS: not found\n"},
+      {ENOTDIR,
+       "DOS error [dir not found]\nquarlen: USERS file C:\\PCB\\USERS: path not found (a folder "
+       "on the way is missing, or is a file)\n"},
+      {EMFILE,
+       "DOS error [too many open files]\nquarlen: USERS file C:\\PCB\\USERS: too many open "
+       "files\n"},
+      {EACCES,
+       "DOS error [access denied]\nquarlen: USERS file C:\\PCB\\USERS: permission denied\n"},
+      // errno 5, but not access denied
+      {EIO, "DOS error [30]\nquarlen: USERS file C:\\PCB\\USERS: an input or output error\n"},
+      // a range another process holds locked
+      {EAGAIN, "DOS error [33]\nquarlen: USERS file C:\\PCB\\USERS: locked by another program\n"},
   };
   for (const Case& c : cases) {
     fake::reset();
@@ -132,9 +141,18 @@ TEST_F(UsersFile, FailuresPrintDosErrors) {
     fake::failReadAt("USERS", 400, c.error);
     platform::Handle h = openShared("USERS");
     unsigned char buffer[400];
-    EXPECT_EQ(readRecord(h, 1, buffer, 400), -1);
+    EXPECT_EQ(readRecord(h, 1, buffer, 400, "C:\\PCB\\USERS"), -1);
     EXPECT_EQ(fake::console(), c.line);
   }
+  // A path's control bytes are shown, never sent to the terminal.
+  fake::reset();
+  fake::addFile("USERS", std::string(800, 'x'));
+  fake::failReadAt("USERS", 400, EIO);
+  platform::Handle h = openShared("USERS");
+  unsigned char buffer[400];
+  EXPECT_EQ(readRecord(h, 1, buffer, 400, "US\x1b[2JERS\x82"), -1);
+  EXPECT_EQ(fake::console(),
+            "DOS error [30]\nquarlen: USERS file US^[[2JERS<82>: an input or output error\n");
 }
 
 // A record far beyond the end is the end of the file like any other, not a
@@ -145,7 +163,7 @@ TEST_F(UsersFile, FarBeyondTheEndIsTheEndAndSilent) {
   unsigned char buffer[400];
   for (std::uint64_t record : {std::uint64_t{2}, std::uint64_t{1} << 32, std::uint64_t{1} << 50}) {
     SCOPED_TRACE(record);
-    EXPECT_EQ(readRecord(h, record, buffer, 400), 0);
+    EXPECT_EQ(readRecord(h, record, buffer, 400, "USERS"), 0);
   }
   EXPECT_EQ(fake::console(), "");
   closeHandle(h);
@@ -158,7 +176,7 @@ TEST_F(UsersFile, OffsetsBeyond16Bits) {
   fake::addFile("USERS", bytes);
   platform::Handle h = openShared("USERS");
   unsigned char buffer[400];
-  EXPECT_EQ(readRecord(h, 70000, buffer, 400), 400);
+  EXPECT_EQ(readRecord(h, 70000, buffer, 400, "USERS"), 400);
   EXPECT_EQ(buffer[0], 'Z');
 }
 

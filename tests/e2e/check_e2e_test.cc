@@ -135,7 +135,8 @@ TEST(CheckEndToEnd, TheChecksVerdictIsTheRuns) {
     std::string ending = announced(check.standardOutput, "ends with");
     if (check.status != 0) {
       ASSERT_FALSE(ending.empty()) << check.standardOutput;
-      EXPECT_EQ(lastLine(run.console), ending);
+      // The run's failure line, and after it the line that names the file.
+      EXPECT_EQ(lastLines(run.console, 2).rfind(ending + "\nquarlen: ", 0), 0u) << run.console;
     }
     std::string shown = announced(check.standardOutput, "shows");
     if (!shown.empty()) {
@@ -185,7 +186,8 @@ TEST(CheckEndToEnd, AStrangersBulletinInAStickyFolderIsNotReplaced) {
     if (c.status != 0) {
       EXPECT_EQ(announced(check.console, "ends with"), "Runtime error 5 at bulletin close.")
           << check.console;
-      EXPECT_EQ(lastLine(run.console), "Runtime error 5 at bulletin close.");
+      EXPECT_EQ(lastLines(run.console, 2),
+                "Runtime error 5 at bulletin close.\nquarlen: bulletin BLT: permission denied");
       EXPECT_EQ(readFile(dir / "BLT"), yesterday);
     } else {
       EXPECT_NE(readFile(dir / "BLT"), yesterday);
@@ -287,8 +289,11 @@ TEST(CheckEndToEnd, ABulletinWrittenInPlace) {
     RunOutcome run = runQuarlenBinary({"quarlen.cnf"}, dir.path());
     EXPECT_EQ(run.status, c.runStatus) << run.console;
     if (c.runStatus != 0) {
-      EXPECT_EQ(lastLine(run.console), announced(check.standardOutput, "ends with"))
-          << check.standardOutput;
+      EXPECT_EQ(
+          lastLines(run.console, 2)
+              .rfind(announced(check.standardOutput, "ends with") + "\nquarlen: bulletin ", 0),
+          0u)
+          << check.standardOutput << run.console;
     }
   }
 }
@@ -310,7 +315,9 @@ TEST(CheckEndToEnd, AConfigurationPathTooLong) {
       << check.standardOutput;
   RunOutcome run = runQuarlenBinary({name}, dir.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(lastLine(run.console), "ERROR:  Configuration file not found.");
+  EXPECT_EQ(lastLines(run.console, 2),
+            "ERROR:  Configuration file not found.\nquarlen: configuration " + name +
+                ": the path is too long");
 }
 
 // A file named --check is never the configuration: the check runs, and

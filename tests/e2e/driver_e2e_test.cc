@@ -122,7 +122,9 @@ TEST(DriverEndToEnd, MissingConfigurationExits2) {
   TempDir dir;
   RunOutcome run = runQuarlenBinary({"quarlen.cnf", "/g"}, dir.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.console, bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(run.console, bannerText() +
+                             "ERROR:  Configuration file not found.\n"
+                             "quarlen: configuration quarlen.cnf: not found\n");
 }
 
 TEST(DriverEndToEnd, BadSecurityLineExits106) {
@@ -130,7 +132,10 @@ TEST(DriverEndToEnd, BadSecurityLineExits106) {
   writeFile(dir / "quarlen.cnf", configLines({"USERS", "BLT", "NUL", "0", "20x", "T", "MA"}));
   RunOutcome run = runQuarlenBinary({"quarlen.cnf"}, dir.path());
   EXPECT_EQ(run.status, 106);
-  EXPECT_EQ(run.console, bannerText() + "Runtime error 106 at configuration read.\n");
+  EXPECT_EQ(run.console,
+            bannerText() +
+                "Runtime error 106 at configuration read.\n"
+                "quarlen: configuration quarlen.cnf: the minimum security level is not a number\n");
 }
 
 // Notepad saves "UTF-8" with a byte-order mark; the configuration after it is
@@ -150,7 +155,9 @@ TEST(DriverEndToEnd, ConfigurationThatIsADirectoryIsNotFound) {
   TempDir dir;
   RunOutcome run = runQuarlenBinary({dir.path()}, dir.path());
   EXPECT_EQ(run.status, 2) << run.console;
-  EXPECT_EQ(run.console, bannerText() + "ERROR:  Configuration file not found.\n");
+  EXPECT_EQ(run.console, bannerText() +
+                             "ERROR:  Configuration file not found.\nquarlen: configuration " +
+                             dir.path() + ": a folder\n");
 }
 
 }  // namespace

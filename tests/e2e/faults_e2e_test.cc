@@ -54,10 +54,14 @@ struct FaultCase {
   std::string switches;
   int status;
   std::string lastLine;
+  // The line after it: which file, and why.
+  std::string cause;
   // Where Windows rightly answers otherwise: its status (0: the same), or
   // that the case has no Windows form at all.
   int windowsStatus = 0;
   bool posixOnly = false;
+  // Where Windows words the cause otherwise (empty: the same).
+  std::string windowsCause = "";
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name;
@@ -78,25 +82,34 @@ TEST_P(FaultEndsTheRun, WithItsRuntimeError) {
   std::string last =
       "Runtime error " + std::to_string(status) + c.lastLine.substr(c.lastLine.find(" at "));
   EXPECT_EQ(outcome.status, status) << outcome.console;
-  EXPECT_EQ(lastLine(outcome.console), last);
+  const std::string cause = testingWindows() && !c.windowsCause.empty() ? c.windowsCause : c.cause;
+  EXPECT_EQ(lastLines(outcome.console, 2), last + "\n" + cause);
   EXPECT_EQ(outcome.console.find("Complete"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultEndsTheRun,
     ::testing::Values(FaultCase{"FullDiskUnderThePlainBulletin", aFullDisk, "full", "NUL", "/A",
-                                101, "Runtime error 101 at bulletin write."},
+                                101, "Runtime error 101 at bulletin write.",
+                                "quarlen: bulletin full: the disk is full"},
                       FaultCase{"FullDiskUnderTheAnsiBulletin", ansiBulletinOnAFullDisk, "BLT",
-                                "NUL", "/G", 101, "Runtime error 101 at bulletin write."},
+                                "NUL", "/G", 101, "Runtime error 101 at bulletin write.",
+                                "quarlen: bulletin BLTg: the disk is full"},
                       FaultCase{"BulletinFolderThatIsAFile", nothingMore, "USERS/BLT", "NUL", "/G",
-                                3, "Runtime error 3 at bulletin create."},
+                                3, "Runtime error 3 at bulletin create.",
+                                "quarlen: bulletin USERS/BLT: path not found (a folder on the way "
+                                "is missing, or is a file)"},
                       // Windows names the missing folder: path not found.
                       FaultCase{"BulletinInAMissingFolder", nothingMore, "no/such/folder/BLT",
-                                "NUL", "/G", 2, "Runtime error 2 at bulletin create.", 3},
+                                "NUL", "/G", 2, "Runtime error 2 at bulletin create.",
+                                "quarlen: bulletin no/such/folder/BLT: not found", 3, false,
+                                "quarlen: bulletin no/such/folder/BLT: path not found (a folder "
+                                "on the way is missing, or is a file)"},
                       // The kernel's view of the run's own memory is a regular
                       // file whose first page cannot be read.
                       FaultCase{"FooterThatOpensButCannotBeRead", nothingMore, "BLT",
-                                "/proc/self/mem", "/A", 100, "Runtime error 100 at footer read.", 0,
+                                "/proc/self/mem", "/A", 100, "Runtime error 100 at footer read.",
+                                "quarlen: footer /proc/self/mem: an input or output error", 0,
                                 true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

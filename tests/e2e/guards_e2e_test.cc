@@ -73,6 +73,7 @@ class GuardsEndToEnd : public ::testing::Test {
 TEST_F(GuardsEndToEnd, ABulletinThatWouldReplaceAFileTheRunReadsIsRefused) {
   struct Case {
     const char* name;
+    const char* cause;  // the line after the run-time error
     const char* bulletin;
     const char* footer;
     const char* switches;
@@ -82,17 +83,29 @@ TEST_F(GuardsEndToEnd, ABulletinThatWouldReplaceAFileTheRunReadsIsRefused) {
     const char* of = nullptr;        // ... this file
   };
   const Case cases[] = {
-      {"the configuration", "quarlen.cnf", "FOOTER", "/A"},
-      {"the configuration by another spelling", "./quarlen.cnf", "NUL", "/A"},
-      {"the configuration through a hard link", "BLT", "NUL", "/A", "USERS", nullptr, "BLT",
-       "quarlen.cnf"},
-      {"the footer", "FOOTER", "FOOTER", "/A"},
-      {"the footer through a link", "BLT", "FOOTER", "/A", "USERS", "FOOTER"},
-      {"the Ansi bulletin as the footer", "BLT", "BLTg", "/G", "USERS", nullptr, "BLTg", "FOOTER"},
-      {"the plain bulletin as the Ansi footer", "FOOTERg", "FOOTER", "/G"},
-      {"the USERS file by another spelling", "./USERS", "NUL", "/A"},
-      {"the USERS file through a link", "BLT", "NUL", "/A", "USERS", "USERS"},
-      {"the USERS file as the Ansi bulletin", "BLT", "NUL", "/G", "BLTg", nullptr, "BLTg", "USERS"},
+      {"the configuration",
+       "quarlen: bulletin quarlen.cnf: it is the configuration file quarlen.cnf", "quarlen.cnf",
+       "FOOTER", "/A"},
+      {"the configuration by another spelling",
+       "quarlen: bulletin ./quarlen.cnf: it is the configuration file quarlen.cnf", "./quarlen.cnf",
+       "NUL", "/A"},
+      {"the configuration through a hard link",
+       "quarlen: bulletin BLT: it is the configuration file quarlen.cnf", "BLT", "NUL", "/A",
+       "USERS", nullptr, "BLT", "quarlen.cnf"},
+      {"the footer", "quarlen: bulletin FOOTER: it is the footer file FOOTER", "FOOTER", "FOOTER",
+       "/A"},
+      {"the footer through a link", "quarlen: bulletin BLT: it is the footer file FOOTER", "BLT",
+       "FOOTER", "/A", "USERS", "FOOTER"},
+      {"the Ansi bulletin as the footer", "quarlen: bulletin BLTg: it is the footer file BLTg",
+       "BLT", "BLTg", "/G", "USERS", nullptr, "BLTg", "FOOTER"},
+      {"the plain bulletin as the Ansi footer",
+       "quarlen: bulletin FOOTERg: it is the footer file FOOTERg", "FOOTERg", "FOOTER", "/G"},
+      {"the USERS file by another spelling",
+       "quarlen: bulletin ./USERS: it is the USERS file USERS", "./USERS", "NUL", "/A"},
+      {"the USERS file through a link", "quarlen: bulletin BLT: it is the USERS file USERS", "BLT",
+       "NUL", "/A", "USERS", "USERS"},
+      {"the USERS file as the Ansi bulletin", "quarlen: bulletin BLTg: it is the USERS file BLTg",
+       "BLT", "NUL", "/G", "BLTg", nullptr, "BLTg", "USERS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +121,8 @@ TEST_F(GuardsEndToEnd, ABulletinThatWouldReplaceAFileTheRunReadsIsRefused) {
     std::set<std::string> before = names();
     RunOutcome outcome = run(c.switches);
     EXPECT_EQ(outcome.status, 5) << outcome.console;
-    EXPECT_EQ(lastLine(outcome.console), "Runtime error 5 at bulletin create.");
+    EXPECT_EQ(lastLines(outcome.console, 2),
+              std::string("Runtime error 5 at bulletin create.\n") + c.cause);
     expectInputsUnchanged();
     // Nothing was written, not even the plain bulletin of a refused Ansi one.
     EXPECT_EQ(names(), before);
@@ -130,12 +144,20 @@ TEST_F(GuardsEndToEnd, FilesThatAreNotRegularAreNotRead) {
     std::string console;  // the console's end
   };
   const Case cases[] = {
-      {"USERS a FIFO", "FIFO", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
-      {"USERS a device", "ZERO", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
-      {"USERS a folder", "FOLDER", "FOOTER", 2, "\nERROR:  Users file not found.\n"},
-      {"footer a FIFO", "USERS", "FIFO", 0, Warning + "\nComplete\n"},
-      {"footer a device", "USERS", "ZERO", 0, Warning + "\nComplete\n"},
-      {"footer a folder", "USERS", "FOLDER", 0, Warning + "\nComplete\n"},
+      {"USERS a FIFO", "FIFO", "FOOTER", 2,
+       "\nERROR:  Users file not found.\nquarlen: USERS file FIFO: not a regular file (a FIFO or a "
+       "device)\n"},
+      {"USERS a device", "ZERO", "FOOTER", 2,
+       "\nERROR:  Users file not found.\nquarlen: USERS file ZERO: not a regular file (a FIFO "
+       "or a device)\n"},
+      {"USERS a folder", "FOLDER", "FOOTER", 2,
+       "\nERROR:  Users file not found.\nquarlen: USERS file FOLDER: a folder\n"},
+      {"footer a FIFO", "USERS", "FIFO", 0,
+       Warning + "quarlen: footer FIFO: not a regular file (a FIFO or a device)\n\nComplete\n"},
+      {"footer a device", "USERS", "ZERO", 0,
+       Warning + "quarlen: footer ZERO: not a regular file (a FIFO or a device)\n\nComplete\n"},
+      {"footer a folder", "USERS", "FOLDER", 0,
+       Warning + "quarlen: footer FOLDER: a folder\n\nComplete\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +245,10 @@ TEST_F(GuardsEndToEnd, AConfigurationThatIsADeviceIsNotFound) {
     SCOPED_TRACE(device);
     RunOutcome outcome = runQuarlenBinary({device, "/A"}, dir.path());
     EXPECT_EQ(outcome.status, 2) << outcome.console;
-    EXPECT_TRUE(outcome.console.ends_with("\nERROR:  Configuration file not found.\n"))
+    EXPECT_TRUE(
+        outcome.console.ends_with("\nERROR:  Configuration file not found.\nquarlen: "
+                                  "configuration " +
+                                  device + ": a device\n"))
         << outcome.console;
     EXPECT_FALSE(fileExists(dir / "BLT"));
     expectInputsUnchanged();
@@ -311,7 +336,9 @@ TEST_F(GuardsEndToEnd, UsersReplacedByARenameDuringTheScan) {
         << "the scan did not read the whole old file";
     EXPECT_EQ(readFile(dir / "USERS"), newUsers);
     if (c.status == 5) {
-      EXPECT_EQ(lastLine(outcome.console), "Runtime error 5 at bulletin create.");
+      EXPECT_EQ(lastLines(outcome.console, 2),
+                "Runtime error 5 at bulletin create.\nquarlen: bulletin " +
+                    std::string(c.bulletin) + ": it is the USERS file USERS");
     } else {
       EXPECT_NE(readFile(dir / "BLT").find(std::to_string(records) + "  WORCESTER, MA"),
                 std::string::npos);

@@ -176,6 +176,15 @@ TEST_F(ReadsEndToEnd, LinksInTheBoardsSharedFolderLeadOnlyToTheirOwnersFiles) {
     std::string inBulletin;
   };
   const std::string footerWarning = "\n\nWARNING:  Footer file not found.\n";
+  // The line after a failure or warning for a file behind a member's link.
+  const auto linkRefused = [&](const std::string& what, const std::string& link,
+                               const std::string& target) {
+    return "quarlen: " + what + " " + link + ": the link " + link + " (to " + target +
+           ") of user " + std::to_string(member) +
+           " stands in a folder that others may write and leads to a file of another owner, "
+           "so it is not followed: replace it with the file itself, or make the link as the "
+           "run's user\n";
+  };
   const Case cases[] = {
       {"the configuration, a member's link", "quarlen.cnf", "../board.cnf", member, 2,
        NotFound +
@@ -188,10 +197,14 @@ TEST_F(ReadsEndToEnd, LinksInTheBoardsSharedFolderLeadOnlyToTheirOwnersFiles) {
        ""},
       {"the configuration, root's link", "quarlen.cnf", "../board.cnf", 0, 0, "", "WORCESTER"},
       {"USERS, a member's link", "USERS", "../secretUSERS", member, 2,
-       "ERROR:  Users file not found.\n", ""},
+       "ERROR:  Users file not found.\n" +
+           linkRefused("USERS file", "board/USERS", "../secretUSERS"),
+       ""},
       {"USERS, a member's link to the board's file", "USERS", "../USERS", member, 2,
-       "ERROR:  Users file not found.\n", ""},
-      {"the footer, a member's link", "FOOTER", "../secret", member, 0, footerWarning, ""},
+       "ERROR:  Users file not found.\n" + linkRefused("USERS file", "board/USERS", "../USERS"),
+       ""},
+      {"the footer, a member's link", "FOOTER", "../secret", member, 0,
+       footerWarning + linkRefused("footer", "board/FOOTER", "../secret"), ""},
       {"the footer, a member's link to her own file", "FOOTER", "../hers", member, 0, "",
        "her own footer"},
   };

@@ -93,7 +93,8 @@ TEST_F(ReplaceEndToEnd, AWriteThatFailsPartwayLeavesYesterdaysBulletin) {
   Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 101) << outcome.console;
-  EXPECT_TRUE(outcome.console.ends_with("\nRuntime error 101 at bulletin write.\n"))
+  EXPECT_TRUE(outcome.console.ends_with(
+      "\nRuntime error 101 at bulletin write.\nquarlen: bulletin BLT: the file is too large\n"))
       << outcome.console;
   EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
   EXPECT_EQ(names(dir.path()), (std::set<std::string>{"BLT", "FOOTER", "USERS", "quarlen.cnf"}));
@@ -109,7 +110,8 @@ TEST_F(ReplaceEndToEnd, AFileSizeLimitIsAFailedWrite) {
   Child child({"quarlen.cnf", "/A"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 101) << outcome.console;
-  EXPECT_TRUE(outcome.console.ends_with("\nRuntime error 101 at bulletin write.\n"))
+  EXPECT_TRUE(outcome.console.ends_with(
+      "\nRuntime error 101 at bulletin write.\nquarlen: bulletin BLT: the file is too large\n"))
       << outcome.console;
   EXPECT_EQ(readFile(dir / "BLT"), Yesterday);
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
@@ -209,7 +211,8 @@ TEST_F(ReplaceEndToEnd, AConsoleWhoseReaderHasGoneChangesNothingElse) {
   Child child({"quarlen.cnf", "/A", "/G"}, dir.path(), setup);
   RunOutcome outcome = child.finish();
   EXPECT_EQ(outcome.status, 0) << outcome.console;
-  EXPECT_EQ(outcome.console, "\n\nWARNING:  Footer file not found.\n");
+  EXPECT_EQ(outcome.console,
+            "\n\nWARNING:  Footer file not found.\nquarlen: footer NOFOOTER: not found\n");
   EXPECT_NE(readFile(dir / "BLT").find(AsciiClosingLine + "\r\n"), std::string::npos);
   EXPECT_TRUE(fileExists(dir / "BLTg"));
   EXPECT_EQ(temporaries(), std::vector<std::string>{});

@@ -35,7 +35,8 @@ TEST_F(ScanEndToEnd, NoUsersFileExits2AndWritesNoBulletin) {
   writeConfig();
   RunOutcome outcome = run();
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.console, bannerText() + "ERROR:  Users file not found.\n");
+  EXPECT_EQ(outcome.console,
+            bannerText() + "ERROR:  Users file not found.\nquarlen: USERS file USERS: not found\n");
   EXPECT_FALSE(fileExists(dir / "BLT"));
 }
 

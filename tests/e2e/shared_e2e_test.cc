@@ -319,7 +319,9 @@ TEST_F(SharedEndToEnd, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
       EXPECT_TRUE(isWhole(readFile(dir / "victim")));
     } else {
       EXPECT_EQ(outcome.status, 5) << outcome.console;
-      EXPECT_EQ(lastLine(outcome.console), "Runtime error 5 at bulletin create.");
+      EXPECT_EQ(lastLines(outcome.console, 2),
+                "Runtime error 5 at bulletin create.\nquarlen: bulletin " + folder +
+                    "/BLT: permission denied");
       EXPECT_EQ(readFile(dir / "victim"), secret);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / (folder + "/BLT")));

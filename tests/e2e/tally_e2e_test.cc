@@ -100,7 +100,9 @@ TEST(TallyEndToEnd, CitiesBeyondTheTallyAreReportedAndNoListedCountIsRaised) {
   RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
   ASSERT_EQ(outcome.status, 0) << outcome.console;
   const std::string report = "\n32768 cities found.\nWARNING:  " + std::to_string(notCounted) +
-                             " callers of further cities were not counted.\nSorting...\n";
+                             " callers of further cities were not counted.\nquarlen: USERS file "
+                             "USERS: the tally has no room for more cities (at most 32768)\n"
+                             "Sorting...\n";
   EXPECT_NE(outcome.console.find(report), std::string::npos) << outcome.console;
   EXPECT_EQ(outcome.console.find("WARNING"), outcome.console.rfind("WARNING"));
 
