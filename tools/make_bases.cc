@@ -30,8 +30,10 @@
 // The bytes depend only on the options: caller i's town, form, level and
 // status follow from i alone.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -136,8 +138,10 @@ Caller callerNumber(std::uint64_t i, std::size_t width, bool codePages) {
   return c;
 }
 
+// Copied byte by byte: GCC 12 warns of an overlap that cannot be in
+// string::replace on these short values (-Wrestrict).
 void put(std::string& record, std::size_t offset, std::string_view value) {
-  record.replace(offset, value.size(), value);
+  std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 std::string hex(std::uint32_t value) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace quarlen {
 namespace {
+
+void put(std::string& record, std::size_t offset, const std::string& value) {
+  std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
+}
 
 Bytes bytesOf(const std::string& s) {
   return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
@@ -55,14 +61,14 @@ std::string tabLine(std::size_t fields, char padding = '\t') {
 std::string datRecord() {
   std::string record(834, '\x03');
   for (std::size_t at : {58, 120, 182, 244, 316, 386, 443, 495, 533, 574, 650, 732, 828, 832})
-    record.replace(at, 2, "\r\n");
+    put(record, at, "\r\n");
   return record;
 }
 
 std::string pcboardRecords(std::size_t count) {
   std::string record(400, ' ');
-  record.replace(0, 10, "JOHN SMITH");
-  record.replace(25, 13, "WORCESTER, MA");
+  put(record, 0, "JOHN SMITH");
+  put(record, 25, "WORCESTER, MA");
   std::string out;
   for (std::size_t i = 0; i < count; ++i)
     out += record;
@@ -78,13 +84,13 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
       c = ' ';
   }
   std::string datMissingPair = datRecord();
-  datMissingPair.replace(316, 2, "\x03\x03");
+  put(datMissingPair, 316, "\x03\x03");
   std::string mysticLongCity(1536, '\0');
   mysticLongCity[117] = 40;
   std::string wwivGood(2048, '\0');
-  wwivGood.replace(1024, 4, "JOHN");
+  put(wwivGood, 1024, "JOHN");
   std::string wwivBlankName(2048, '\0');
-  wwivBlankName.replace(1024, 31, std::string(31, ' '));
+  put(wwivBlankName, 1024, std::string(31, ' '));
   struct Case {
     const char* what;
     BaseFormat byName;
@@ -167,7 +173,7 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
 std::string mysticDat(const std::string& version, std::size_t size) {
   std::string file(size, '\0');
   file[0] = static_cast<char>(version.size());
-  file.replace(1, version.size(), version);
+  put(file, 1, version);
   return file;
 }
 
@@ -202,7 +208,7 @@ TEST(BaseFormat, OnlyMystic110IsKnown) {
 
 TEST(BaseFormat, WwivConfigDatGivesTheRecordLength) {
   std::string config(6228, '\0');
-  config.replace(0, 4, "WWIV");
+  put(config, 0, "WWIV");
   config[5313] = 0x00;
   config[5314] = 0x04;
   std::size_t size = 0;

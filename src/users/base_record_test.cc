@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ std::string text(const PhoneText& t) {
 }
 
 void put(std::string& record, std::size_t offset, const std::string& value) {
-  record.replace(offset, value.size(), value);
+  std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // A user.tab line: each field and a TAB, TABs to byte 998, LF at 999.
