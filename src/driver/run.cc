@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
+#include "users/base_scan.h"
 #include "users/user_scan.h"
 
 namespace quarlen {
@@ -190,10 +191,27 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
     return NotFoundStatus;
   }
   clearTally(tally);
-  std::optional<ScanResult> scan = scanUsers(*config, tally);
+  // Line 1 names PCBoard's USERS file or another package's user base.
+  const BaseChoice base = chooseBase(*config);
+  if (!base.refusal.empty()) {
+    consoleErrorLine(base.refusal);
+    return NotFoundStatus;
+  }
+  for (const std::string& warning : base.warnings)
+    consoleErrorLine(warning);
+  std::optional<ScanResult> scan = base.format == BaseFormat::PCBoard
+                                       ? scanUsers(*config, tally)
+                                       : scanBase(*config, base, tally);
   if (!scan) {
     consoleErrorLine(UsersNotFound);
     return NotFoundStatus;
+  }
+  if (base.format == BaseFormat::PCBoard) {
+    const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
+    if (!refusal.empty()) {
+      consoleErrorLine(refusal);
+      return NotFoundStatus;
+    }
   }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");

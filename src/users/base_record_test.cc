@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "support/base_records.h"
+
 namespace quarlen {
 namespace {
 
-// Records are built here from the layouts as the packages write them, with
-// the offsets spelled out, not taken from the header under test.
+using test::datRecord;
+using test::mysticRecord;
+using test::put;
+using test::tabRecord;
+using test::wwivRecord;
+
+// The records come from support/base_records.h, built from the layouts as the
+// packages write them, with offsets not taken from the header under test.
 
 Bytes bytesOf(const std::string& s) {
   return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
@@ -23,29 +31,6 @@ std::string text(const LocationText& t) {
 }
 std::string text(const PhoneText& t) {
   return t.str();
-}
-
-void put(std::string& record, std::size_t offset, const std::string& value) {
-  std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-// A user.tab line: each field and a TAB, TABs to byte 998, LF at 999.
-std::string tabRecord(std::size_t fieldCount, const std::string& location, const std::string& phone,
-                      const std::string& misc, const std::string& level) {
-  std::vector<std::string> fields(fieldCount);
-  for (std::size_t i = 0; i < fieldCount; ++i)
-    fields[i] = std::to_string(i * 7 % 100);  // some digits in every other field
-  fields[0] = "12";
-  fields[1] = "Some Alias";
-  fields[9] = location;
-  fields[11] = phone;
-  fields[16] = misc;
-  fields[49] = level;
-  std::string line;
-  for (const std::string& f : fields)
-    line += f + '\t';
-  line.resize(999, '\t');
-  return line + '\n';
 }
 
 struct Expected {
@@ -162,21 +147,6 @@ TEST(SynchronetTab, MalformedRecordsSayWhy) {
   }
 }
 
-// A user.dat record: 834 ETX bytes, CR LF at the fixed places, the fields.
-std::string datRecord(const std::string& location, const std::string& phone,
-                      const std::string& level, const std::string& misc) {
-  std::string record(834, '\x03');
-  for (std::size_t at : {58, 120, 182, 244, 316, 386, 443, 495, 533, 574, 650, 732, 828, 832})
-    put(record, at, "\r\n");
-  put(record, 0, "SYSOP");
-  put(record, 276, location);
-  put(record, 326, phone);
-  put(record, 497, level);
-  put(record, 538, misc);
-  put(record, 610, "SECRET");
-  return record;
-}
-
 TEST(SynchronetDat, DecodesFieldsByOffset) {
   struct Case {
     const char* what;
@@ -233,21 +203,6 @@ TEST(SynchronetDat, MalformedRecordsSayWhy) {
   }
 }
 
-// A user.lst record of `size` bytes: NUL-terminated texts in zero bytes.
-std::string wwivRecord(const std::string& city, const std::string& state, const std::string& phone,
-                       unsigned char inact, unsigned char sl, std::size_t size = 1024) {
-  std::string record(size, '\0');
-  put(record, 0, "THE CALLER");
-  put(record, 59, phone);
-  put(record, 116, city);
-  put(record, 147, state);
-  put(record, 150, "USA");
-  put(record, 154, "94110");
-  record[576] = static_cast<char>(inact);
-  record[584] = static_cast<char>(sl);
-  return record;
-}
-
 TEST(Wwiv, JoinsCityAndState) {
   struct Case {
     const char* what;
@@ -284,27 +239,6 @@ TEST(Wwiv, JoinsCityAndState) {
   BaseCaller caller;
   EXPECT_EQ(decodeWwiv(bytesOf(wwivRecord("Cary", "NC", "", 0, 30).substr(0, 584)), caller),
             "is too short for its fields");
-}
-
-// A users.dat record: zero bytes, Pascal strings, little-endian numbers.
-std::string mysticRecord(const std::string& city, const std::string& phone, std::uint32_t flags,
-                         int security, unsigned char codePage) {
-  std::string record(1536, '\0');
-  put(record, 0, std::string("\x07\x00\x00\x00", 4));
-  for (int i = 0; i < 4; ++i)
-    record[4 + i] = static_cast<char>(flags >> (8 * i));
-  put(record, 8,
-      "\x06"
-      "Caller");
-  record[117] = static_cast<char>(city.size());
-  put(record, 118, city);
-  record[153] = static_cast<char>(phone.size());
-  put(record, 154, phone);
-  const unsigned word = static_cast<unsigned>(security) & 0xFFFF;
-  record[921] = static_cast<char>(word & 0xFF);
-  record[922] = static_cast<char>(word >> 8);
-  record[1147] = static_cast<char>(codePage);
-  return record;
 }
 
 TEST(Mystic, DecodesPascalStrings) {

@@ -1,0 +1,268 @@
+#include "users/base_scan.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "io/console.h"
+#include "labels/city_label.h"
+#include "users/base_format.h"
+#include "users/users_file.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr std::uint64_t ProgressEvery = 25;
+
+std::string progress(std::uint64_t recordNumber) {
+  return "\r# " + std::to_string(recordNumber);
+}
+
+// The folder part of a system path, its last separator included; empty for
+// a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Up to `limit` bytes from the start of the file at `path`, read only when it
+// is a regular file. False when it is not one or does not open or read.
+bool readStart(const std::string& path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  platform::Handle h = openBaseFile(path);
+  if (h < 0)
+    return false;
+  bytes.resize(limit);
+  std::size_t got = 0;
+  bool ok = true;
+  while (got < limit) {
+    long n =
+        platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, limit - got);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  platform::closeFile(h);
+  bytes.resize(got);
+  return ok;
+}
+
+bool exists(const std::string& path) {
+  return platform::kindOfPath(path) != platform::FileKind::Missing;
+}
+
+Bytes bytesOf(const std::string& s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+std::string errorLine(const BaseChoice& choice, std::string_view words) {
+  return "ERROR:  " + choice.fileName + " " + std::string(words);
+}
+
+// WWIV's record length: config.json (5.6 and later, where it must be 1024),
+// else config.dat's userreclen, else 1024. Both stand in the folder above
+// user.lst's.
+void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
+  const std::string above = folderOf(path) + "../";
+  choice.recordSize = wwiv::DefaultRecordSize;
+  choice.recordSizeFrom = "the default";
+  if (exists(above + "config.json")) {
+    // WWIV 5.2 and later stop at any other length.
+    choice.recordSizeFrom = "config.json's WWIV 5.6 or later";
+    return;
+  }
+  if (!exists(above + "config.dat"))
+    return;
+  std::string config;
+  std::size_t size = 0;
+  if (!readStart(above + "config.dat", WwivConfigDatRecordSizeOffset + 2, config) ||
+      !wwivRecordSizeOfConfigDat(bytesOf(config), size)) {
+    choice.refusal = errorLine(choice,
+                               "is a WWIV user.lst, but the config.dat in the folder above gives "
+                               "no record length of " +
+                                   std::to_string(wwiv::MinRecordSize) + " bytes or more.");
+    return;
+  }
+  choice.recordSize = size;
+  choice.recordSizeFrom = "config.dat";
+}
+
+}  // namespace
+
+platform::Handle openBaseFile(const std::string& path) {
+  // A FIFO or a device would hold the run up or never end it: only a regular
+  // file is opened, and what was opened is looked at again.
+  if (platform::kindOfPath(path) != platform::FileKind::Regular)
+    return -1;
+  platform::Handle h = platform::openReadNoWait(path);
+  if (h < 0)
+    return -1;
+  if (platform::kindOfHandle(h) != platform::FileKind::Regular) {
+    platform::closeFile(h);
+    return -1;
+  }
+  return h;
+}
+
+BaseChoice chooseBase(const Config& config) {
+  BaseChoice choice;
+  const std::string written = config.usersPath.str();
+  choice.fileName = std::string(lastPathPart(written));
+  const BaseFormat byName = formatOfName(written);
+  if (byName == BaseFormat::PCBoard)
+    return choice;
+  const std::string path = platform::boardPath(written);
+  const std::string folder = folderOf(path);
+
+  if (byName == BaseFormat::Enigma || byName == BaseFormat::IcyBoard) {
+    choice.format = byName;
+    choice.refusal = errorLine(choice, "names " + std::string(formatTitle(byName)) +
+                                           ", a user base this QUARLEN does not read.");
+    return choice;
+  }
+
+  std::string mysticDatPath;
+  if (byName == BaseFormat::Mystic) {
+    for (const std::string& candidate : {folder + "mystic.dat", folder + "../mystic.dat"}) {
+      if (exists(candidate)) {
+        mysticDatPath = candidate;
+        break;
+      }
+    }
+  }
+  if (byName == BaseFormat::Wwiv)
+    chooseWwivRecordSize(path, choice);
+  if (!choice.refusal.empty())
+    return choice;
+
+  std::string head;
+  if (!readStart(path, headSizeFor(byName, choice.recordSize), head)) {
+    // The scan's own open tells. A name that is PCBoard's too, unconfirmed,
+    // is read as PCBoard's, as ever.
+    const bool confirmed = byName == BaseFormat::SynchronetTab || byName == BaseFormat::Wwiv ||
+                           (byName == BaseFormat::Mystic && !mysticDatPath.empty());
+    choice.format = confirmed ? byName : BaseFormat::PCBoard;
+  } else {
+    ShapeVerdict verdict =
+        judgeShape(byName, bytesOf(head), !mysticDatPath.empty(), choice.recordSize);
+    choice.format = verdict.format;
+    if (!verdict.refusal.empty()) {
+      choice.refusal = errorLine(choice, verdict.refusal + ".");
+      return choice;
+    }
+  }
+
+  switch (choice.format) {
+    case BaseFormat::SynchronetTab:
+      choice.recordSize = synchronet_tab::RecordSize;
+      break;
+    case BaseFormat::SynchronetDat:
+      choice.recordSize = synchronet_dat::RecordSize;
+      if (exists(folder + "user.tab"))
+        choice.warnings.push_back(
+            "WARNING:  user.tab stands beside " + choice.fileName +
+            ": a Synchronet board of version 3.20 or later keeps its callers there, and " +
+            choice.fileName + " is left from before.");
+      break;
+    case BaseFormat::Wwiv:
+      choice.firstRecord = 1;
+      break;
+    case BaseFormat::Mystic: {
+      choice.recordSize = mystic::RecordSize;
+      std::string dat;
+      std::string found;
+      if (!readStart(mysticDatPath, MysticDatSize + 1, dat)) {
+        choice.refusal = errorLine(choice,
+                                   "is a Mystic users.dat, but its mystic.dat does not "
+                                   "read, so its version is not known.");
+      } else if (!mysticVersionKnown(bytesOf(dat), found)) {
+        choice.refusal = errorLine(
+            choice, "is a Mystic users.dat whose mystic.dat gives the data version " + found +
+                        ". Only the layout of version " + std::string(MysticKnownVersion) +
+                        " (Mystic 1.10) is known, and no other is guessed.");
+      } else {
+        choice.version = found;
+      }
+      break;
+    }
+    case BaseFormat::PCBoard:
+    case BaseFormat::Enigma:
+    case BaseFormat::IcyBoard:
+      break;
+  }
+  return choice;
+}
+
+std::string refusalOfLookAlike(const Config& config, const platform::FileId& scanned) {
+  platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
+  if (handle < 0)
+    return {};
+  std::array<unsigned char, synchronet_tab::RecordSize> head;
+  const long got = platform::idOfHandle(handle) == scanned
+                       ? platform::readAt(handle, 0, head.data(), head.size())
+                       : -1;
+  platform::closeFile(handle);
+  if (got <= 0)
+    return {};
+  const ShapeVerdict verdict =
+      judgeShape(BaseFormat::PCBoard, Bytes(head.data(), static_cast<std::size_t>(got)), false, 0);
+  if (verdict.refusal.empty())
+    return {};
+  const std::string written = config.usersPath.str();
+  return "ERROR:  " + std::string(lastPathPart(written)) + " " + verdict.refusal + ".";
+}
+
+std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choice,
+                                   CityTally& tally) {
+  platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
+  if (handle < 0)
+    return std::nullopt;
+  ScanResult result;
+  result.usersFile = platform::idOfHandle(handle);
+  consoleLine("Checking user");
+
+  // As the USERS scan: the end is the first read that is not a whole record,
+  // so callers the board adds meanwhile are counted too.
+  std::string buffer(choice.recordSize, '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  const int minSecurity = config.minSecurity;
+  std::uint64_t callers = 0;
+  for (;;) {
+    if (callers % ProgressEvery == 0)
+      consoleText(progress(callers));
+    long got = readRecord(handle, choice.firstRecord + callers, bytes, choice.recordSize);
+    if (got != static_cast<long>(choice.recordSize))
+      break;
+    BaseCaller caller;
+    const std::string_view problem =
+        decodeRecord(choice.format, Bytes(bytes, choice.recordSize), caller);
+    if (!problem.empty()) {
+      consoleLine(progress(callers));
+      // Counted from 1 as the counter counts: WWIV's user number, the
+      // others' record number.
+      consoleErrorLine("WARNING:  Record " + std::to_string(callers + 1) + " of " +
+                       choice.fileName + " " + std::string(problem) + ": the scan ends there.");
+      closeHandle(handle);
+      result.records = callers;
+      return result;
+    }
+    if (caller.counts && caller.level >= minSecurity) {
+      const CityLabel label =
+          buildCityLabel(caller.location.bytes(), caller.phone.bytes(), config.defaultState);
+      if (label.size() >= MinLabelLength)
+        countLabel(tally, label);
+    }
+    ++callers;
+  }
+  consoleLine(progress(callers));
+  closeHandle(handle);
+  result.records = callers;
+  return result;
+}
+
+}  // namespace quarlen
