@@ -198,6 +198,70 @@ BaseChoice chooseBase(const Config& config) {
   return choice;
 }
 
+BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
+  BaseDescription out;
+  constexpr std::string_view ErrorLead = "ERROR:  ";
+  if (!choice.refusal.empty()) {
+    out.problem = choice.refusal.substr(ErrorLead.size()) +
+                  " The run would end there, with exit status 2, and write nothing.";
+    return out;
+  }
+  platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
+  if (handle < 0) {
+    out.problem =
+        "It does not open for reading as a regular file. The run ends with "
+        "\"ERROR:  Users file not found.\"";
+    return out;
+  }
+  out.id = platform::idOfHandle(handle);
+  std::string buffer(choice.recordSize, '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  bool failed = false;
+  auto whole = [&](std::uint64_t n) {
+    long got = platform::readAt(handle, (choice.firstRecord + n) * choice.recordSize, bytes,
+                                choice.recordSize);
+    failed = failed || got < 0;
+    return got == static_cast<long>(choice.recordSize);
+  };
+  // The first record that is not whole: found by doubling, then halving.
+  std::uint64_t records = 0;
+  if (whole(0)) {
+    std::uint64_t known = 0;
+    std::uint64_t beyond = 1;
+    while (whole(beyond)) {
+      known = beyond;
+      beyond *= 2;
+    }
+    while (beyond - known > 1) {
+      const std::uint64_t middle = known + (beyond - known) / 2;
+      (whole(middle) ? known : beyond) = middle;
+    }
+    records = beyond;
+  }
+  const long rest = platform::readAt(handle, (choice.firstRecord + records) * choice.recordSize,
+                                     bytes, choice.recordSize);
+  closeHandle(handle);
+  std::string fact = "A " + std::string(formatTitle(choice.format));
+  if (!choice.version.empty())
+    fact += ", data version " + choice.version;
+  fact +=
+      ": " + std::to_string(records) + (records == 1 ? " caller's record" : " callers' records");
+  if (choice.firstRecord > 0)
+    fact += " after the dummy record 0";
+  fact += ", " + std::to_string(choice.recordSize) + " bytes each";
+  if (choice.format == BaseFormat::Wwiv)
+    fact += " (" + choice.recordSizeFrom + ")";
+  if (rest > 0)
+    fact += ", and " + std::to_string(rest) +
+            " bytes of a part record at the end, which the run ignores";
+  out.facts.push_back(fact + ". Opens for reading only.");
+  if (failed || rest < 0)
+    out.problem = "It opens, but a read failed: the run's scan would stop there.";
+  for (const std::string& warning : choice.warnings)
+    out.notes.push_back(warning.substr(std::string_view("WARNING:  ").size()));
+  return out;
+}
+
 std::string refusalOfLookAlike(const Config& config, const platform::FileId& scanned) {
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0)

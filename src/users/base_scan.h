@@ -53,6 +53,17 @@ BaseChoice chooseBase(const Config& config);
 std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choice,
                                    CityTally& tally);
 
+// What `--check` says of a base chooseBase chose, found with a few positioned
+// reads and no scan: which base, its version, how many callers' records it
+// holds (WWIV's dummy record 0 aside), or why the run would end.
+struct BaseDescription {
+  std::vector<std::string> facts;
+  std::vector<std::string> notes;
+  std::string problem;
+  platform::FileId id;  // of the file, when it opened
+};
+BaseDescription describeBase(const Config& config, const BaseChoice& choice);
+
 // For the USERS file the scan read (`scanned`): the line that refuses it when
 // it starts like another package's base (an SQLite database, a TOML
 // [[users]] table, a user.tab line), or nothing. It is opened again after
