@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
 
 namespace quarlen {
 
@@ -252,6 +255,38 @@ bool wwivRecordSizeOfConfigDat(Bytes configDat, std::size_t& recordSize) {
   recordSize = configDat[WwivConfigDatRecordSizeOffset] |
                static_cast<std::size_t>(configDat[WwivConfigDatRecordSizeOffset + 1]) << 8;
   return recordSize >= wwiv::MinRecordSize;
+}
+
+}  // namespace quarlen
+
+namespace quarlen {
+
+bool wwivRecordSizeOfConfigJson(Bytes configJson, std::size_t& recordSize, std::string& why) {
+  // No exceptions: a file that does not parse comes back discarded.
+  const nlohmann::json json = nlohmann::json::parse(configJson.begin(), configJson.end(), nullptr,
+                                                    /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    why = "does not parse as JSON";
+    return false;
+  }
+  const auto config = json.is_object() ? json.find("config") : json.end();
+  if (config == json.end() || !config->is_object()) {
+    why = "has no \"config\" object";
+    return false;
+  }
+  const auto length = config->find("userreclen");
+  if (length == config->end() || !length->is_number_integer()) {
+    why = "gives no whole number as \"userreclen\"";
+    return false;
+  }
+  const std::int64_t value = length->get<std::int64_t>();
+  if (value < static_cast<std::int64_t>(wwiv::MinRecordSize) || value > 0xFFFF) {
+    why = "gives a \"userreclen\" of " + std::to_string(value) + ", not " +
+          std::to_string(wwiv::MinRecordSize) + " to 65535";
+    return false;
+  }
+  recordSize = static_cast<std::size_t>(value);
+  return true;
 }
 
 }  // namespace quarlen

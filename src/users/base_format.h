@@ -68,6 +68,12 @@ bool mysticVersionKnown(Bytes mysticDat, std::string& found);
 inline constexpr std::size_t WwivConfigDatRecordSizeOffset = 5313;
 bool wwivRecordSizeOfConfigDat(Bytes configDat, std::size_t& recordSize);
 
+// WWIV 5.6's config.json, {"version": 1, "config": {"userreclen": 1024, ...}}:
+// userreclen, read with a JSON parser. False, with `why` telling, when the
+// file is no JSON, lacks the number, or gives one below wwiv::MinRecordSize or
+// past 65535.
+bool wwivRecordSizeOfConfigJson(Bytes configJson, std::size_t& recordSize, std::string& why);
+
 }  // namespace quarlen
 
 #endif  // QUARLEN_USERS_BASE_FORMAT_H_

@@ -220,5 +220,47 @@ TEST(BaseFormat, WwivConfigDatGivesTheRecordLength) {
   EXPECT_FALSE(wwivRecordSizeOfConfigDat(bytesOf(config.substr(0, 5314)), size));
 }
 
+// WWIV 5.6 and later keep the length in config.json's "config" object.
+TEST(BaseFormat, WwivConfigJsonGivesTheRecordLength) {
+  struct Case {
+    std::string json;
+    bool read;
+    std::size_t size;
+    std::string why;
+  };
+  const Case cases[] = {
+      {R"({"version": 1, "config": {"datadir": "data", "userreclen": 1024, "maxusers": 500}})",
+       true, 1024, ""},
+      {R"({"config": {"userreclen": 1100}})", true, 1100, ""},
+      {R"({"config": {"userreclen": 585}})", true, 585, ""},
+      {R"({"config": {"userreclen": 584}})", false, 0,
+       "gives a \"userreclen\" of 584, not 585 to 65535"},
+      {R"({"config": {"userreclen": 65536}})", false, 0,
+       "gives a \"userreclen\" of 65536, not 585 to 65535"},
+      {R"({"config": {"userreclen": -1024}})", false, 0,
+       "gives a \"userreclen\" of -1024, not 585 to 65535"},
+      {R"({"config": {"userreclen": "1024"}})", false, 0,
+       "gives no whole number as \"userreclen\""},
+      {R"({"config": {"userreclen": 1024.5}})", false, 0,
+       "gives no whole number as \"userreclen\""},
+      {R"({"config": {}})", false, 0, "gives no whole number as \"userreclen\""},
+      {R"({"version": 1, "userreclen": 1024})", false, 0, "has no \"config\" object"},
+      {R"([1024])", false, 0, "has no \"config\" object"},
+      {R"({"config": {"userreclen": 1024})", false, 0, "does not parse as JSON"},
+      {"", false, 0, "does not parse as JSON"},
+      {"\xFF\xFE{}", false, 0, "does not parse as JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::size_t size = 0;
+    std::string why;
+    EXPECT_EQ(wwivRecordSizeOfConfigJson(bytesOf(c.json), size, why), c.read);
+    if (c.read) {
+      EXPECT_EQ(size, c.size);
+    }
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -64,16 +64,30 @@ std::string errorLine(const BaseChoice& choice, std::string_view words) {
   return "ERROR:  " + choice.fileName + " " + std::string(words);
 }
 
-// WWIV's record length: config.json (5.6 and later, where it must be 1024),
-// else config.dat's userreclen, else 1024. Both stand in the folder above
+// A WWIV config.json is a few kilobytes; one past this is not read.
+constexpr std::size_t ConfigJsonLimit = 1 << 20;
+
+// WWIV's record length: config.json's userreclen (5.6 and later), else
+// config.dat's, else 1024. Both stand in the folder above
 // user.lst's.
 void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
   const std::string above = folderOf(path) + "../";
   choice.recordSize = wwiv::DefaultRecordSize;
   choice.recordSizeFrom = "the default";
   if (exists(above + "config.json")) {
-    // WWIV 5.2 and later stop at any other length.
-    choice.recordSizeFrom = "config.json's WWIV 5.6 or later";
+    std::string json;
+    std::string why = "does not read";
+    std::size_t size = 0;
+    if (readStart(above + "config.json", ConfigJsonLimit + 1, json)) {
+      why = "is larger than WWIV writes one";
+      if (json.size() <= ConfigJsonLimit && wwivRecordSizeOfConfigJson(bytesOf(json), size, why)) {
+        choice.recordSize = size;
+        choice.recordSizeFrom = "config.json";
+        return;
+      }
+    }
+    choice.refusal = errorLine(
+        choice, "is a WWIV user.lst, but the config.json in the folder above " + why + ".");
     return;
   }
   if (!exists(above + "config.dat"))

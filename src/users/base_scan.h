@@ -3,8 +3,8 @@
 // chooseBase looks at the file that line 1 names, before the scan: its name
 // and its first record (users/base_format.h), and the files that tell a
 // base's version or record length: Mystic's mystic.dat beside users.dat or
-// one folder up, WWIV's config.json or config.dat in the folder above
-// user.lst. Every file is opened for reading only, and only when it is a
+// one folder up, WWIV's config.json (read with a JSON parser) or config.dat
+// in the folder above user.lst. Every file is opened for reading only, and only when it is a
 // regular file; none is ever written.
 //
 // scanBase then reads the base's whole records in order, one positioned read

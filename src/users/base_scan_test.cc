@@ -90,6 +90,13 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
                                    wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
        "\r# 0\r# 2\n",
        {{"CARY, NC", 1}, {"RENO, NV", 1}}},
+      {"WWIV user.lst, its record length from config.json",
+       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 1100}})"},
+        {"wwiv/config.dat", std::string(6228, '\0')},  // left from before, not read
+        {"wwiv/data/user.lst", std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100) +
+                                   wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
+       "\r# 0\r# 2\n",
+       {{"CARY, NC", 1}, {"RENO, NV", 1}}},
       {"Mystic 1.10 users.dat, mystic.dat one folder up",
        {{"mystic/mystic.dat", mysticDat("1.10 A11")},
         {"mystic/data/users.dat",
@@ -172,6 +179,10 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
        {{"wwiv/config.dat", "WWIV"}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
        "ERROR:  user.lst is a WWIV user.lst, but the config.dat in the folder above gives no "
        "record length of 585 bytes or more."},
+      {"a WWIV config.json that is no JSON",
+       {{"wwiv/config.json", "{\"config\": "}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
+       "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above does not "
+       "parse as JSON."},
       {"ENiGMA",
        {{"user.sqlite3", std::string("SQLite format 3\0", 16)}},
        "ERROR:  user.sqlite3 names ENiGMA user.sqlite3, a user base this QUARLEN does not read."},
