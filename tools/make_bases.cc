@@ -5,7 +5,7 @@
 //
 //     make_bases FORMAT FOLDER [--callers N] [--fields N] [--partial-last]
 //
-// FORMAT is tab, dat, wwiv or mystic. Within FOLDER, as on a board:
+// FORMAT is tab, dat, wwiv, mystic or icy. Within FOLDER, as on a board:
 //
 //     tab     data/user/user.tab       1000-byte lines, --fields fields (68)
 //     dat     data/user/user.dat       834-byte ETX-padded records
@@ -13,19 +13,22 @@
 //             config.dat               userreclen 1024 at byte 5313
 //     mystic  data/users.dat           1536-byte records,
 //             mystic.dat               5282 bytes, data version "1.10 A11"
+//     icy     main/users.toml          a [[users]] table per caller, UTF-8
 //
 // and FOLDER/COUNTS, one line per caller record in file order (WWIV's dummy
 // record 0 has none): 1 when the caller counts at all (neither deleted nor
-// inactive, nor locked out or a network account on Mystic), 0 otherwise; a
+// inactive, nor locked out or a network account on Mystic, nor at level 0 on
+// Icy Board), 0 otherwise; a
 // blank; the caller's level; a blank; and the label the location must get,
 // in code page 437 bytes, or nothing when the caller gave no location.
 //
 // The locations carry the mess these packages let in: Synchronet's
 // "Worcester, Ma", lower case, no blank after the comma, trailing blanks and
 // dots, and one town whose "Town, ST" is 25 bytes, past PCBoard's 24. Mystic
-// callers of the UTF-8 code page store "Montréal" as UTF-8, the others as
-// code page 437. Every form labels as TOWN, ST. With --partial-last the file
-// ends in half a record, which no reader takes for a caller.
+// callers of the UTF-8 code page store "Montréal" as UTF-8, and so does Icy
+// Board, the others as code page 437. Every form labels as TOWN, ST. With
+// --partial-last a file of records ends in half a record, which no reader
+// takes for a caller.
 //
 // The bytes depend only on the options: caller i's town, form, level and
 // status follow from i alone.
@@ -92,17 +95,18 @@ struct Caller {
   int level = 0;
   bool deleted = false;
   bool inactive = false;
-  bool network = false;  // Mystic's QWK network accounts
-  bool utf8 = false;     // Mystic's caller code page
-  std::string label;     // code page 437, empty for no location
+  bool network = false;    // Mystic's QWK network accounts
+  bool lockedOut = false;  // Icy Board's level 0
+  bool utf8 = false;       // Mystic's caller code page
+  std::string label;       // code page 437, empty for no location
 };
 
 // Caller i of the base; `width` is the location field's, which a messy form
 // must not pass. Only Mystic keeps a code page per caller.
-Caller callerNumber(std::uint64_t i, std::size_t width, bool codePages) {
+Caller callerNumber(std::uint64_t i, std::size_t width, bool codePages, bool utf8) {
   Caller c;
   const Town& town = Towns[i % Towns.size()];
-  c.utf8 = codePages && i % 3 == 1;
+  c.utf8 = utf8 || (codePages && i % 3 == 1);
   const std::string name(c.utf8 ? town.utf8 : town.cp437);
   const std::string state(town.state);
   const std::string mixed = state.substr(0, 1) + lower(state.substr(1));
@@ -135,6 +139,7 @@ Caller callerNumber(std::uint64_t i, std::size_t width, bool codePages) {
   c.deleted = i % 7 == 3;
   c.inactive = i % 11 == 5;
   c.network = i % 13 == 6;
+  c.lockedOut = i % 19 == 4;
   return c;
 }
 
@@ -217,6 +222,31 @@ std::string wwivRecord(std::uint64_t i, const Caller& c) {
   return record;
 }
 
+// An Icy Board [[users]] table; the texts hold no quote or backslash. Every
+// third caller gives the separate city and state in place of city_or_state.
+std::string icyTable(std::uint64_t i, const Caller& c) {
+  std::string table = "[[users]]\nname = \"CALLER " + std::to_string(i + 1) + "\"\n";
+  if (i % 3 == 2) {
+    if (!c.town.empty())
+      table += "city = \"" + c.town + "\"\nstate = \"" + c.state + "\"\n";
+  } else if (!c.location.empty()) {
+    table += "city_or_state = \"" + c.location + "\"\n";
+  }
+  table += "home_voice_phone = \"" + c.phone + "\"\n";
+  table += "security_level = " + std::to_string(c.lockedOut ? 0 : c.level) + "\n";
+  table += "exp_security_level = 10\nprotocol = \"Z\"\npage_len = 23\n";
+  table += "[users.password]\npassword = \"\\\"secret\\\"\"\n";
+  if (c.deleted || c.inactive) {
+    table += "[users.flags]\n";
+    if (c.deleted)
+      table += "delete_flag = true\n";
+    if (c.inactive)
+      table += "disabled_flag = true\n";
+  }
+  table += "[users.stats]\nnum_times_on = " + std::to_string(i % 50) + "\n";
+  return table;
+}
+
 std::string pascal(std::string_view text) {
   return std::string(1, static_cast<char>(text.size())) + std::string(text);
 }
@@ -251,7 +281,7 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 int usage() {
   std::fputs(
-      "Usage: make_bases tab|dat|wwiv|mystic FOLDER [--callers N] [--fields N] "
+      "Usage: make_bases tab|dat|wwiv|mystic|icy FOLDER [--callers N] [--fields N] "
       "[--partial-last]\n",
       stderr);
   return 2;
@@ -310,13 +340,16 @@ int main(int argc, char** argv) {
     put(config, 0, pascal("1.10 A11"));
     if (!writeFile(folder / "mystic.dat", config))
       return 1;
+  } else if (format == "icy") {
+    basePath = folder / "main" / "users.toml";
+    width = 64;
   } else {
     return usage();
   }
 
   std::string record;
   for (std::uint64_t i = 0; i < callers; ++i) {
-    const Caller c = callerNumber(i, width, format == "mystic");
+    const Caller c = callerNumber(i, width, format == "mystic", format == "icy");
     bool counted = !c.deleted && !c.inactive;
     if (format == "tab") {
       record = tabRecord(i, c, static_cast<int>(fields));
@@ -324,14 +357,18 @@ int main(int argc, char** argv) {
       record = datRecord(i, c);
     } else if (format == "wwiv") {
       record = wwivRecord(i, c);
+    } else if (format == "icy") {
+      record = icyTable(i, c);
+      counted = counted && !c.lockedOut;
     } else {
       record = mysticRecord(i, c);
       counted = counted && !c.network;
     }
     base += record;
-    counts += (counted ? "1 " : "0 ") + std::to_string(c.level) + " " + c.label + "\n";
+    const int level = format == "icy" && c.lockedOut ? 0 : c.level;
+    counts += (counted ? "1 " : "0 ") + std::to_string(level) + " " + c.label + "\n";
   }
-  if (partialLast && !record.empty())
+  if (partialLast && !record.empty() && format != "icy")
     base += record.substr(0, record.size() / 2);
   if (!writeFile(basePath, base) || !writeFile(folder / "COUNTS", counts))
     return 1;

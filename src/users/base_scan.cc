@@ -1,5 +1,6 @@
 #include "users/base_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "io/console.h"
 #include "labels/city_label.h"
 #include "users/base_format.h"
+#include "users/icy_board.h"
 #include "users/users_file.h"
 
 namespace quarlen {
@@ -28,27 +30,28 @@ std::string folderOf(const std::string& path) {
 
 // Up to `limit` bytes from the start of the file at `path`, read only when it
 // is a regular file. False when it is not one or does not open or read.
-bool readStart(const std::string& path, std::size_t limit, std::string& bytes) {
+bool readStart(const std::string& path, std::size_t limit, std::string& bytes,
+               platform::FileId* id = nullptr) {
   bytes.clear();
   platform::Handle h = openBaseFile(path);
   if (h < 0)
     return false;
-  bytes.resize(limit);
-  std::size_t got = 0;
+  if (id != nullptr)
+    *id = platform::idOfHandle(h);
+  constexpr std::size_t Chunk = 65536;
   bool ok = true;
-  while (got < limit) {
-    long n =
-        platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, limit - got);
-    if (n < 0) {
+  while (bytes.size() < limit) {
+    const std::size_t got = bytes.size();
+    const std::size_t want = std::min(Chunk, limit - got);
+    bytes.resize(got + want);
+    long n = platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, want);
+    bytes.resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0)
       ok = false;
+    if (n <= 0)
       break;
-    }
-    if (n == 0)
-      break;
-    got += static_cast<std::size_t>(n);
   }
   platform::closeFile(h);
-  bytes.resize(got);
   return ok;
 }
 
@@ -63,6 +66,10 @@ Bytes bytesOf(const std::string& s) {
 std::string errorLine(const BaseChoice& choice, std::string_view words) {
   return "ERROR:  " + choice.fileName + " " + std::string(words);
 }
+
+// An Icy Board users.toml of a large board is some megabytes; one past this
+// is not read.
+constexpr std::size_t IcyBoardLimit = std::size_t{256} << 20;
 
 // A WWIV config.json is a few kilobytes; one past this is not read.
 constexpr std::size_t ConfigJsonLimit = 1 << 20;
@@ -106,6 +113,52 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
   choice.recordSizeFrom = "config.dat";
 }
 
+void countCaller(const Config& config, const BaseCaller& caller, CityTally& tally) {
+  if (caller.counts && caller.level >= config.minSecurity) {
+    const CityLabel label =
+        buildCityLabel(caller.location.bytes(), caller.phone.bytes(), config.defaultState);
+    if (label.size() >= MinLabelLength)
+      countLabel(tally, label);
+  }
+}
+
+void reportMalformed(const BaseChoice& choice, std::uint64_t callers, std::string_view problem) {
+  // Counted from 1 as the counter counts: WWIV's user number, the others'
+  // record number.
+  consoleLine(progress(callers));
+  consoleErrorLine("WARNING:  Record " + std::to_string(callers + 1) + " of " + choice.fileName +
+                   " " + std::string(problem) + ": the scan ends there.");
+}
+
+// Icy Board's callers, from the bytes chooseBase read.
+std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& choice,
+                                       CityTally& tally) {
+  if (!choice.contentsRead)
+    return std::nullopt;
+  ScanResult result;
+  result.usersFile = choice.contentsFile;
+  consoleLine("Checking user");
+  const IcyBoardUsers users(choice.contents);
+  std::uint64_t callers = 0;
+  for (; callers < users.size(); ++callers) {
+    if (callers % ProgressEvery == 0)
+      consoleText(progress(callers));
+    BaseCaller caller;
+    const std::string_view problem = users.caller(callers, caller);
+    if (!problem.empty()) {
+      reportMalformed(choice, callers, problem);
+      result.records = callers;
+      return result;
+    }
+    countCaller(config, caller, tally);
+  }
+  if (callers % ProgressEvery == 0)
+    consoleText(progress(callers));
+  consoleLine(progress(callers));
+  result.records = callers;
+  return result;
+}
+
 }  // namespace
 
 platform::Handle openBaseFile(const std::string& path) {
@@ -133,7 +186,23 @@ BaseChoice chooseBase(const Config& config) {
   const std::string path = platform::boardPath(written);
   const std::string folder = folderOf(path);
 
-  if (byName == BaseFormat::Enigma || byName == BaseFormat::IcyBoard) {
+  if (byName == BaseFormat::IcyBoard) {
+    choice.format = byName;
+    // Read whole once, through the same open as every base; the scan parses
+    // these bytes, never the path again.
+    if (!readStart(path, IcyBoardLimit + 1, choice.contents, &choice.contentsFile))
+      return choice;
+    choice.contentsRead = true;
+    if (choice.contents.size() > IcyBoardLimit) {
+      choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
+      return choice;
+    }
+    const IcyBoardUsers users(choice.contents);
+    if (!users.refusal().empty())
+      choice.refusal = errorLine(choice, users.refusal() + ".");
+    return choice;
+  }
+  if (byName == BaseFormat::Enigma) {
     choice.format = byName;
     choice.refusal = errorLine(choice, "names " + std::string(formatTitle(byName)) +
                                            ", a user base this QUARLEN does not read.");
@@ -220,6 +289,15 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
                   " The run would end there, with exit status 2, and write nothing.";
     return out;
   }
+  if (choice.format == BaseFormat::IcyBoard && choice.contentsRead) {
+    const IcyBoardUsers users(choice.contents);
+    out.id = choice.contentsFile;
+    out.facts.push_back(
+        "An Icy Board users.toml: " + std::to_string(users.size()) +
+        (users.size() == 1 ? " caller's [[users]] table" : " callers' [[users]] tables") + ", in " +
+        std::to_string(choice.contents.size()) + " bytes. Opens for reading only.");
+    return out;
+  }
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0) {
     out.problem =
@@ -297,6 +375,8 @@ std::string refusalOfLookAlike(const Config& config, const platform::FileId& sca
 
 std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choice,
                                    CityTally& tally) {
+  if (choice.format == BaseFormat::IcyBoard)
+    return scanIcyBoard(config, choice, tally);
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0)
     return std::nullopt;
@@ -308,7 +388,6 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
   // so callers the board adds meanwhile are counted too.
   std::string buffer(choice.recordSize, '\0');
   unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-  const int minSecurity = config.minSecurity;
   std::uint64_t callers = 0;
   for (;;) {
     if (callers % ProgressEvery == 0)
@@ -320,21 +399,12 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
     const std::string_view problem =
         decodeRecord(choice.format, Bytes(bytes, choice.recordSize), caller);
     if (!problem.empty()) {
-      consoleLine(progress(callers));
-      // Counted from 1 as the counter counts: WWIV's user number, the
-      // others' record number.
-      consoleErrorLine("WARNING:  Record " + std::to_string(callers + 1) + " of " +
-                       choice.fileName + " " + std::string(problem) + ": the scan ends there.");
+      reportMalformed(choice, callers, problem);
       closeHandle(handle);
       result.records = callers;
       return result;
     }
-    if (caller.counts && caller.level >= minSecurity) {
-      const CityLabel label =
-          buildCityLabel(caller.location.bytes(), caller.phone.bytes(), config.defaultState);
-      if (label.size() >= MinLabelLength)
-        countLabel(tally, label);
-    }
+    countCaller(config, caller, tally);
     ++callers;
   }
   consoleLine(progress(callers));

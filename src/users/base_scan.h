@@ -43,6 +43,11 @@ struct BaseChoice {
   std::vector<std::string> warnings;
   // When not empty, the run ends here with this line and status 2.
   std::string refusal;
+  // Icy Board's users.toml, read whole here and parsed by the scan; its
+  // file, for the guards.
+  bool contentsRead = false;
+  std::string contents;
+  platform::FileId contentsFile;
 };
 
 BaseChoice chooseBase(const Config& config);

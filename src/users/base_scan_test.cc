@@ -97,6 +97,23 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
                                    wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
        "\r# 0\r# 2\n",
        {{"CARY, NC", 1}, {"RENO, NV", 1}}},
+      {"Icy Board users.toml",
+       {{"icy/main/users.toml",
+         "[[users]]\nname = \"SYSOP\"\ncity_or_state = \"Reno, Nv\"\nsecurity_level = 110\n"
+         "[[users]]\nname = \"A\"\ncity = \"Reno\"\nstate = \"NV\"\nsecurity_level = 20\n"
+         "[[users]]\nname = \"B\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 0\n"
+         "[[users]]\nname = \"C\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+         "[users.flags]\ndelete_flag = true\n"
+         "[[users]]\nname = \"D\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+         "[users.flags]\ndisabled_flag = true\n"
+         "[[users]]\nname = \"E\"\ncity_or_state = \"Montr\xC3\xA9"
+         "al, QC\"\n"
+         "security_level = 20\n"}},
+       "\r# 0\r# 6\n",
+       {{"RENO, NV", 2},
+        {"MONTR\x82"
+         "AL, QC",
+         1}}},
       {"Mystic 1.10 users.dat, mystic.dat one folder up",
        {{"mystic/mystic.dat", mysticDat("1.10 A11")},
         {"mystic/data/users.dat",
@@ -150,6 +167,20 @@ TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
   EXPECT_EQ(cities(), (Cities{{"SALEM, OR", 1}}));
 }
 
+TEST_F(BaseScan, AMalformedIcyBoardTableEndsTheScan) {
+  fake::addFile("users.toml",
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = \"20\"\n"
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n");
+  addConfig("users.toml");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(
+      consoleHas("\r# 0\r# 1\nWARNING:  Record 2 of users.toml has no whole number as "
+                 "security_level: the scan ends there.\n1 cities found.\n"))
+      << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"RENO, NV", 1}}));
+}
+
 // A base whose shape is not its name's, a version not known, or a base this
 // build does not read: one line, status 2, and nothing written.
 TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
@@ -186,9 +217,13 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
       {"ENiGMA",
        {{"user.sqlite3", std::string("SQLite format 3\0", 16)}},
        "ERROR:  user.sqlite3 names ENiGMA user.sqlite3, a user base this QUARLEN does not read."},
-      {"Icy Board",
-       {{"users.toml", "[[users]]\n"}},
-       "ERROR:  users.toml names Icy Board users.toml, a user base this QUARLEN does not read."},
+      {"an Icy Board users.toml that does not parse",
+       {{"main/users.toml", "[[users]]\nname = \"SYSOP\"\nsecurity_level = 1 10\n"}},
+       "ERROR:  users.toml does not parse as TOML at line 3, column 20: Error while parsing "
+       "key-value pair: expected a comment or whitespace, saw '1'."},
+      {"a users.toml of no [[users]]",
+       {{"users.toml", "[paths]\nuser_file = \"x\"\n"}},
+       "ERROR:  users.toml is not an Icy Board users.toml: it holds no [[users]] tables."},
       {"a USERS file that is SQLite",
        {{"USERS", std::string("SQLite format 3\0", 16) + pcboard}},
        "ERROR:  USERS is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's "

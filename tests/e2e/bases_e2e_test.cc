@@ -47,6 +47,7 @@ TEST(BasesEndToEnd, TheBulletinCountsWhoTheGeneratorSaysCounts) {
       {{"dat"}, "data/user/user.dat", "A Synchronet user.dat: 250 callers' records"},
       {{"wwiv"}, "data/user.lst", "A WWIV user.lst: 250 callers' records after the dummy"},
       {{"mystic"}, "data/users.dat", "A Mystic 1.10 users.dat, data version 1.10 A11: 250"},
+      {{"icy"}, "main/users.toml", "An Icy Board users.toml: 250 callers' [[users]] tables"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base + " " + std::to_string(c.args.size()));

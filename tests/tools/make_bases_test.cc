@@ -10,6 +10,7 @@
 #include "labels/city_label.h"
 #include "support/processes.h"
 #include "users/base_record.h"
+#include "users/icy_board.h"
 
 namespace quarlen::test {
 namespace {
@@ -87,6 +88,38 @@ TEST(MakeBases, EveryRecordDecodesAsListed) {
     EXPECT_GT(counted, 150u);
     EXPECT_LT(counted, 290u);
   }
+}
+
+TEST(MakeBases, EveryIcyBoardTableDecodesAsListed) {
+  TempDir dir;
+  ASSERT_EQ(
+      runProgram(QUARLEN_MAKE_BASES, {"icy", dir.path(), "--callers", "300"}, dir.path()).status,
+      0);
+  const std::string toml = readFile(dir / "main/users.toml");
+  const std::vector<Listed> listed = listOf(readFile(dir / "COUNTS"));
+  IcyBoardUsers users(toml);
+  ASSERT_EQ(users.refusal(), "");
+  ASSERT_EQ(users.size(), 300u);
+  ASSERT_EQ(listed.size(), 300u);
+  const Text255 defaultState(std::string_view("XX"));
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE("table " + std::to_string(i));
+    BaseCaller caller;
+    ASSERT_EQ(users.caller(i, caller), "");
+    EXPECT_EQ(caller.counts, listed[i].counts);
+    EXPECT_EQ(caller.level, listed[i].level);
+    const CityLabel label =
+        buildCityLabel(caller.location.bytes(), caller.phone.bytes(), defaultState);
+    if (listed[i].label.empty()) {
+      EXPECT_LT(label.size(), MinLabelLength);
+    } else {
+      EXPECT_EQ(label.str(), listed[i].label);
+    }
+    counted += listed[i].counts;
+  }
+  EXPECT_GT(counted, 150u);
+  EXPECT_LT(counted, 290u);
 }
 
 }  // namespace
