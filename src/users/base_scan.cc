@@ -75,8 +75,7 @@ constexpr std::size_t IcyBoardLimit = std::size_t{256} << 20;
 constexpr std::size_t ConfigJsonLimit = 1 << 20;
 
 // WWIV's record length: config.json's userreclen (5.6 and later), else
-// config.dat's, else 1024. Both stand in the folder above
-// user.lst's.
+// config.dat's, else 1024. Both stand in the folder above user.lst's.
 void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
   const std::string above = folderOf(path) + "../";
   choice.recordSize = wwiv::DefaultRecordSize;
