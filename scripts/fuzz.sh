@@ -11,11 +11,20 @@ bash scripts/install-deps.sh build fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz; do
+# The other packages' user bases, four record decoders, run a third as long
+# each: their inputs are small and their paths few.
+base_targets="synchronet_tab_fuzz synchronet_dat_fuzz wwiv_fuzz mystic_fuzz"
+base_seconds=$(( seconds / 3 > 5 ? seconds / 3 : 5 ))
+
+for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz $base_targets; do
   name=${target%_fuzz}
-  # Room for a few dozen USERS records besides a configuration and a footer.
+  run_seconds=$seconds
+  case " $base_targets " in *" $target "*) run_seconds=$base_seconds ;; esac
+  # Room for a few dozen USERS records besides a configuration and a footer,
+  # and for a few records of the other bases.
   max_len=()
   [ "$target" != whole_run_fuzz ] || max_len=(-max_len=16384)
+  case " $base_targets " in *" $target "*) max_len=(-max_len=8192) ;; esac
   bin=build/fuzz/fuzz/$target
   work=build/fuzz/corpus/$name
   findings=build/fuzz/findings/$name
@@ -25,9 +34,9 @@ for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz; do
     echo "== $target: replaying regression inputs"
     "$bin" fuzz/regressions/$name/*
   fi
-  echo "== $target: fuzzing for ${seconds}s"
+  echo "== $target: fuzzing for ${run_seconds}s"
   log=build/fuzz/$name.log
-  if ! "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+  if ! "$bin" -max_total_time="$run_seconds" -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
     "${max_len[@]}" -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
     # The whole report and the input, so that a finding on a machine that is
     # gone can still be replayed: base64 -d into fuzz/regressions/NAME/.

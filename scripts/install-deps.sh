@@ -2,8 +2,11 @@
 # Installs what a step needs and the machine lacks, with apt-get (Debian 12 or
 # later). Each argument names a group:
 #
-#   build   cmake, make and g++, and libacl's headers (libacl1-dev), which
-#           the POSIX builds link to carry a bulletin's ACL over
+#   build   cmake, make and g++, libacl's headers (libacl1-dev), which
+#           the POSIX builds link to carry a bulletin's ACL over, and
+#           nlohmann-json3-dev and libtomlplusplus-dev, header only, which
+#           every build (the ARM and Windows ones too) compiles in to read
+#           WWIV's config.json and Icy Board's users.toml
 #   gtest   GoogleTest, which every preset that builds the tests needs
 #   screen  tmux and python3, for the test of the ANSI bulletin on a terminal
 #   test    build, gtest and screen: everything scripts/test.sh runs
@@ -86,6 +89,8 @@ add_group() {
       need_command make make
       need_command g++ g++
       need_file /usr/include/sys/acl.h libacl1-dev
+      need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
+      need_file /usr/include/toml++/toml.h libtomlplusplus-dev
       ;;
     gtest)
       need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev

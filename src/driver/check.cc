@@ -26,6 +26,7 @@
 #include "io/text_writer.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
+#include "users/base_scan.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
@@ -424,6 +425,18 @@ void reportConfiguration(Report& report, const Config& config, const ConfigReadi
 platform::FileId reportUsers(Report& report, const Config& config, const ConfigReading& reading) {
   const std::string path = systemPathOf(config.usersPath);
   report.line("USERS file " + quoted(config.usersPath.bytes()) + ":");
+  // Another package's base, read for reading only.
+  const BaseChoice base = chooseBase(config);
+  if (base.format != BaseFormat::PCBoard || !base.refusal.empty()) {
+    const BaseDescription described = describeBase(config, base);
+    for (const std::string& fact : described.facts)
+      report.fact(fact);
+    for (const std::string& note : described.notes)
+      report.note(note);
+    if (!described.problem.empty())
+      report.problem(described.problem);
+    return described.id;
+  }
   // Opened as the run opens it, which tells why it does not.
   int error = 0;
   RefusedLink refused;
@@ -490,6 +503,10 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
     text += ", and " + std::to_string(rest) +
             " bytes of a part record at the end, which the run ignores";
   report.fact(text + ".");
+  const std::string lookAlike = refusalOfLookAlike(config, id);
+  if (!lookAlike.empty())
+    report.problem(lookAlike.substr(std::string_view("ERROR:  ").size()) +
+                   " The run would end there, with exit status 2, and write nothing.");
   return id;
 }
 

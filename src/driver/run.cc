@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
+#include "users/base_scan.h"
 #include "users/user_scan.h"
 
 namespace quarlen {
@@ -244,13 +245,34 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   }
   clearTally(tally);
   const std::string_view usersPath = asChars(config->usersPath.bytes());
+  // Line 1 names PCBoard's USERS file or another package's user base.
+  const BaseChoice base = chooseBase(*config);
+  if (!base.refusal.empty()) {
+    consoleErrorLine(base.refusal);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseNotRead));
+    return NotFoundStatus;
+  }
+  for (const std::string& warning : base.warnings) {
+    consoleErrorLine(warning);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseLeftOver));
+  }
   UsersTrouble usersTrouble;
-  std::optional<ScanResult> scan = scanUsers(*config, tally, &usersTrouble);
+  std::optional<ScanResult> scan = base.format == BaseFormat::PCBoard
+                                       ? scanUsers(*config, tally, &usersTrouble)
+                                       : scanBase(*config, base, tally, &usersTrouble);
   if (!scan) {
     consoleErrorLine(UsersNotFound);
     consoleCauseLine("USERS file", usersPath,
                      usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
+  }
+  if (base.format == BaseFormat::PCBoard) {
+    const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
+    if (!refusal.empty()) {
+      consoleErrorLine(refusal);
+      consoleCauseLine("USERS file", usersPath, causeWords(Cause::BaseNotRead));
+      return NotFoundStatus;
+    }
   }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");

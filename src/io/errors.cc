@@ -127,6 +127,9 @@ constexpr CauseWords CauseTable[] = {
     {Cause::LinkRefused,
      "stands in a folder that others may write and leads to a file of another owner, so it is "
      "not followed: replace it with the file itself, or make the link as the run's user"},
+    {Cause::BaseNotRead, "not a user base of a shape and version the run reads"},
+    {Cause::BaseRecord, "a record that does not decode"},
+    {Cause::BaseLeftOver, "a newer user base stands beside it"},
 };
 
 }  // namespace

@@ -47,6 +47,9 @@ enum class Cause {
   NotANumber,     // the minimum security level of the configuration
   TallyFull,      // the tally has no room for more cities
   LinkRefused,    // a link on the path that the run does not follow (the link goes before)
+  BaseNotRead,    // a user base of a shape or version the run does not read
+  BaseRecord,     // a record of a user base that does not decode
+  BaseLeftOver,   // a user base that a newer one beside it replaced
 };
 std::string causeWords(Cause cause);
 

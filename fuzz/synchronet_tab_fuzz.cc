@@ -1,0 +1,8 @@
+// Any bytes as Synchronet's user.tab: see base_fuzz.h.
+
+#include "base_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quarlen;
+  return fuzzBase(BaseFormat::SynchronetTab, synchronet_tab::RecordSize, 0, data, size);
+}

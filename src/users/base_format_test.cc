@@ -1,0 +1,266 @@
+#include "users/base_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+namespace quarlen {
+namespace {
+
+void put(std::string& record, std::size_t offset, const std::string& value) {
+  std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+Bytes bytesOf(const std::string& s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+TEST(BaseFormat, TheNameChoosesTheReader) {
+  struct Case {
+    const char* path;
+    BaseFormat format;
+  };
+  const Case cases[] = {
+      {"USERS", BaseFormat::PCBoard},
+      {"C:\\PCB\\MAIN\\USERS", BaseFormat::PCBoard},
+      {"/sbbs/data/user/user.tab", BaseFormat::SynchronetTab},
+      {"C:\\SBBS\\DATA\\USER\\USER.TAB", BaseFormat::SynchronetTab},
+      {"User.Tab", BaseFormat::SynchronetTab},
+      {"data/user/user.dat", BaseFormat::SynchronetDat},
+      {"/bbs/wwiv/data/USER.LST", BaseFormat::Wwiv},
+      {"mystic/data/users.dat", BaseFormat::Mystic},
+      {"db/user.sqlite3", BaseFormat::Enigma},
+      {"main/Users.Toml", BaseFormat::IcyBoard},
+      // Only the whole last part counts.
+      {"user.tab.bak", BaseFormat::PCBoard},
+      {"olduser.tab", BaseFormat::PCBoard},
+      {"user.tab/USERS", BaseFormat::PCBoard},
+      {"user.tab ", BaseFormat::PCBoard},
+      // A short name is not followed to its long one.
+      {"USER~1.SQL", BaseFormat::PCBoard},
+      {"", BaseFormat::PCBoard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(formatOfName(c.path), c.format);
+  }
+}
+
+// First records of each shape, from the layouts.
+std::string tabLine(std::size_t fields, char padding = '\t') {
+  std::string line = "1";
+  for (std::size_t i = 1; i < fields; ++i)
+    line += "\tx";
+  line += '\t';
+  line.resize(999, padding);
+  return line + '\n';
+}
+
+std::string datRecord() {
+  std::string record(834, '\x03');
+  for (std::size_t at : {58, 120, 182, 244, 316, 386, 443, 495, 533, 574, 650, 732, 828, 832})
+    put(record, at, "\r\n");
+  return record;
+}
+
+std::string pcboardRecords(std::size_t count) {
+  std::string record(400, ' ');
+  put(record, 0, "JOHN SMITH");
+  put(record, 25, "WORCESTER, MA");
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i)
+    out += record;
+  return out;
+}
+
+TEST(BaseFormat, TheShapeConfirmsTheName) {
+  std::string withCr = tabLine(68);
+  withCr[500] = '\r';
+  std::string datNoPadding = datRecord();
+  for (char& c : datNoPadding) {
+    if (c == '\x03')
+      c = ' ';
+  }
+  std::string datMissingPair = datRecord();
+  put(datMissingPair, 316, "\x03\x03");
+  std::string mysticLongCity(1536, '\0');
+  mysticLongCity[117] = 40;
+  std::string wwivGood(2048, '\0');
+  put(wwivGood, 1024, "JOHN");
+  std::string wwivBlankName(2048, '\0');
+  put(wwivBlankName, 1024, std::string(31, ' '));
+  struct Case {
+    const char* what;
+    BaseFormat byName;
+    std::string head;
+    bool mysticDat;
+    BaseFormat format;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"user.tab, 65 fields", BaseFormat::SynchronetTab, tabLine(65), false,
+       BaseFormat::SynchronetTab, ""},
+      {"user.tab, 68 fields", BaseFormat::SynchronetTab, tabLine(68) + tabLine(68), false,
+       BaseFormat::SynchronetTab, ""},
+      {"user.tab, no whole record", BaseFormat::SynchronetTab, "1\tx\t", false,
+       BaseFormat::SynchronetTab, ""},
+      // TAB padding reads as empty fields; padded otherwise, 64 are too few.
+      {"user.tab, 64 fields", BaseFormat::SynchronetTab, tabLine(64, ' '), false,
+       BaseFormat::SynchronetTab,
+       "is not a Synchronet user.tab: its first record has fewer than 65 fields"},
+      {"user.tab with a CR", BaseFormat::SynchronetTab, withCr, false, BaseFormat::SynchronetTab,
+       "is not a Synchronet user.tab: its first record holds a carriage return"},
+      {"user.tab that is a PCBoard file", BaseFormat::SynchronetTab, pcboardRecords(3), false,
+       BaseFormat::SynchronetTab,
+       "is not a Synchronet user.tab: its first record has no line feed at byte 999"},
+      {"user.dat, Synchronet's", BaseFormat::SynchronetDat, datRecord(), false,
+       BaseFormat::SynchronetDat, ""},
+      {"user.dat without ETX", BaseFormat::SynchronetDat, datNoPadding, false, BaseFormat::PCBoard,
+       ""},
+      {"user.dat missing a CR LF", BaseFormat::SynchronetDat, datMissingPair, false,
+       BaseFormat::PCBoard, ""},
+      {"USER.DAT of a PCBoard board", BaseFormat::SynchronetDat, pcboardRecords(3), false,
+       BaseFormat::PCBoard, ""},
+      {"users.dat beside mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'), true,
+       BaseFormat::Mystic, ""},
+      {"users.dat, no mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'), false,
+       BaseFormat::PCBoard, ""},
+      {"users.dat, a city past 25", BaseFormat::Mystic, mysticLongCity, true, BaseFormat::Mystic,
+       "is not a Mystic 1.10 users.dat: its first record's texts are longer than their fields"},
+      {"user.lst", BaseFormat::Wwiv, wwivGood, false, BaseFormat::Wwiv, ""},
+      {"user.lst, only the dummy", BaseFormat::Wwiv, std::string(1024, '\0'), false,
+       BaseFormat::Wwiv, ""},
+      {"user.lst with a blank-padded name", BaseFormat::Wwiv, wwivBlankName, false,
+       BaseFormat::Wwiv,
+       "is not a WWIV user.lst: its first caller's name has no NUL within its 31 bytes"},
+      {"user.sqlite3", BaseFormat::Enigma, std::string("SQLite format 3\0rest", 20), false,
+       BaseFormat::Enigma, ""},
+      {"user.sqlite3 that is text", BaseFormat::Enigma, "hello", false, BaseFormat::Enigma,
+       "is not an ENiGMA user.sqlite3: it does not start with the SQLite header"},
+      // Read as PCBoard's, a file that looks like another base is refused.
+      {"PCBoard", BaseFormat::PCBoard, pcboardRecords(3), false, BaseFormat::PCBoard, ""},
+      {"PCBoard, empty", BaseFormat::PCBoard, "", false, BaseFormat::PCBoard, ""},
+      {"USERS that is SQLite", BaseFormat::PCBoard, std::string("SQLite format 3\0\x10", 17), false,
+       BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is"},
+      {"USERS that is TOML", BaseFormat::PCBoard, "# users\n\n  [[users]]\nname = \"X\"\n", false,
+       BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy Board's "
+       "users.toml does"},
+      {"USERS that is TOML, blanks in the brackets", BaseFormat::PCBoard,
+       "\xEF\xBB\xBF[[ users ]]\r\n", false, BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy Board's "
+       "users.toml does"},
+      {"USERS with another TOML table", BaseFormat::PCBoard, "[[usersx]]\n", false,
+       BaseFormat::PCBoard, ""},
+      {"USERS that is a user.tab", BaseFormat::PCBoard, tabLine(68), false, BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: it starts with a 1000-byte tab-separated line, as "
+       "Synchronet's user.tab does"},
+      {"users.dat with no mystic.dat that is SQLite", BaseFormat::Mystic,
+       std::string("SQLite format 3\0", 16), false, BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShapeVerdict verdict = judgeShape(c.byName, bytesOf(c.head), c.mysticDat, 1024);
+    EXPECT_EQ(verdict.format, c.format);
+    EXPECT_EQ(verdict.refusal, c.refusal);
+  }
+}
+
+std::string mysticDat(const std::string& version, std::size_t size) {
+  std::string file(size, '\0');
+  file[0] = static_cast<char>(version.size());
+  put(file, 1, version);
+  return file;
+}
+
+TEST(BaseFormat, OnlyMystic110IsKnown) {
+  struct Case {
+    std::string file;
+    bool known;
+    std::string found;
+  };
+  const Case cases[] = {
+      {mysticDat("1.10 A11", 5282), true, "1.10 A11"},
+      {mysticDat("1.12 A48", 5282), false, "1.12 A48"},
+      {mysticDat("1.12 A47", 9000), false, "1.12 A47"},
+      {mysticDat("1.10 A11", 6000), false, "1.10 A11 in a file of 6000 bytes, not 5282"},
+      {mysticDat("1.10\x01"
+                 "A11",
+                 5282),
+       false, "1.10?A11"},
+      {std::string("\xFF"
+                   "1.10",
+                   5),
+       false, "1.10"},
+      {"", false, "(an empty file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    std::string found;
+    EXPECT_EQ(mysticVersionKnown(bytesOf(c.file), found), c.known);
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+TEST(BaseFormat, WwivConfigDatGivesTheRecordLength) {
+  std::string config(6228, '\0');
+  put(config, 0, "WWIV");
+  config[5313] = 0x00;
+  config[5314] = 0x04;
+  std::size_t size = 0;
+  EXPECT_TRUE(wwivRecordSizeOfConfigDat(bytesOf(config), size));
+  EXPECT_EQ(size, 1024u);
+  config[5313] = 0x48;
+  config[5314] = 0x02;  // 584, one short of the level's byte
+  EXPECT_FALSE(wwivRecordSizeOfConfigDat(bytesOf(config), size));
+  EXPECT_FALSE(wwivRecordSizeOfConfigDat(bytesOf(config.substr(0, 5314)), size));
+}
+
+// WWIV 5.6 and later keep the length in config.json's "config" object.
+TEST(BaseFormat, WwivConfigJsonGivesTheRecordLength) {
+  struct Case {
+    std::string json;
+    bool read;
+    std::size_t size;
+    std::string why;
+  };
+  const Case cases[] = {
+      {R"({"version": 1, "config": {"datadir": "data", "userreclen": 1024, "maxusers": 500}})",
+       true, 1024, ""},
+      {R"({"config": {"userreclen": 1100}})", true, 1100, ""},
+      {R"({"config": {"userreclen": 585}})", true, 585, ""},
+      {R"({"config": {"userreclen": 584}})", false, 0,
+       "gives a \"userreclen\" of 584, not 585 to 65535"},
+      {R"({"config": {"userreclen": 65536}})", false, 0,
+       "gives a \"userreclen\" of 65536, not 585 to 65535"},
+      {R"({"config": {"userreclen": -1024}})", false, 0,
+       "gives a \"userreclen\" of -1024, not 585 to 65535"},
+      {R"({"config": {"userreclen": "1024"}})", false, 0,
+       "gives no whole number as \"userreclen\""},
+      {R"({"config": {"userreclen": 1024.5}})", false, 0,
+       "gives no whole number as \"userreclen\""},
+      {R"({"config": {}})", false, 0, "gives no whole number as \"userreclen\""},
+      {R"({"version": 1, "userreclen": 1024})", false, 0, "has no \"config\" object"},
+      {R"([1024])", false, 0, "has no \"config\" object"},
+      {R"({"config": {"userreclen": 1024})", false, 0, "does not parse as JSON"},
+      {"", false, 0, "does not parse as JSON"},
+      {"\xFF\xFE{}", false, 0, "does not parse as JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::size_t size = 0;
+    std::string why;
+    EXPECT_EQ(wwivRecordSizeOfConfigJson(bytesOf(c.json), size, why), c.read);
+    if (c.read) {
+      EXPECT_EQ(size, c.size);
+    }
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+}  // namespace
+}  // namespace quarlen

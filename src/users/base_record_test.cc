@@ -1,0 +1,348 @@
+#include "users/base_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/base_records.h"
+
+namespace quarlen {
+namespace {
+
+using test::datRecord;
+using test::mysticRecord;
+using test::put;
+using test::tabRecord;
+using test::wwivRecord;
+
+// The records come from support/base_records.h, built from the layouts as the
+// packages write them, with offsets not taken from the header under test.
+
+Bytes bytesOf(const std::string& s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+std::string text(const LocationText& t) {
+  return t.str();
+}
+std::string text(const PhoneText& t) {
+  return t.str();
+}
+
+struct Expected {
+  std::string location;  // as stored
+  std::string phone;
+  int level;
+  bool counts;
+};
+
+void expectCaller(const BaseCaller& caller, const Expected& e) {
+  EXPECT_EQ(text(caller.location), e.location);
+  EXPECT_EQ(text(caller.phone), e.phone);
+  EXPECT_EQ(caller.level, e.level);
+  EXPECT_EQ(caller.counts, e.counts);
+}
+
+TEST(SynchronetTab, DecodesFieldsByIndex) {
+  struct Case {
+    const char* what;
+    std::size_t fields;
+    std::string location, phone, misc, level;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"65 fields (3.20b)",
+       65,
+       "Worcester, Ma",
+       "508-555-1212",
+       "86",
+       "50",
+       {"Worcester, Ma", "508-555-1212", 50, true}},
+      {"66 fields (3.20d)",
+       66,
+       "Worcester, Ma",
+       "508-555-1212",
+       "86",
+       "50",
+       {"Worcester, Ma", "508-555-1212", 50, true}},
+      {"68 fields (3.21)",
+       68,
+       "Worcester, Ma",
+       "508-555-1212",
+       "86",
+       "50",
+       {"Worcester, Ma", "508-555-1212", 50, true}},
+      {"deleted", 68, "Salem, Or", "", "1", "10", {"Salem, Or", "", 10, false}},
+      {"inactive", 68, "Salem, Or", "", "40", "10", {"Salem, Or", "", 10, false}},
+      {"inactive among other bits", 68, "Salem, Or", "", "c6", "10", {"Salem, Or", "", 10, false}},
+      {"upper-case hex", 68, "Salem, Or", "", "C6", "10", {"Salem, Or", "", 10, false}},
+      {"empty numbers are 0", 68, "Salem, Or", "", "", "", {"Salem, Or", "", 0, true}},
+      {"location filling its 30 bytes",
+       68,
+       "Llanfairpwllgwyngyll, Anglesey",
+       "",
+       "0",
+       "99",
+       {"Llanfairpwllgwyngyll, Anglesey", "", 99, true}},
+      {"a longer location keeps 30 bytes",
+       68,
+       "Llanfairpwllgwyngyll, Anglesey, Wales",
+       "+44 1248 555 000",
+       "0",
+       "99",
+       {"Llanfairpwllgwyngyll, Anglesey", "+44 1248 555", 99, true}},
+      {"empty location", 68, "", "", "0", "20", {"", "", 20, true}},
+      {"code page 437 bytes stay",
+       68,
+       "M\x81nchen, BY",
+       "",
+       "0",
+       "20",
+       {"M\x81nchen, BY", "", 20, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = tabRecord(c.fields, c.location, c.phone, c.misc, c.level);
+    ASSERT_EQ(record.size(), 1000u);
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetTab(bytesOf(record), caller), "");
+    expectCaller(caller, c.expected);
+  }
+}
+
+TEST(SynchronetTab, MalformedRecordsSayWhy) {
+  std::string good = tabRecord(68, "Salem, Or", "", "0", "10");
+  std::string noLineFeed = good;
+  noLineFeed[999] = '\t';
+  std::string tooFewFields = "1";
+  for (int i = 0; i < 63; ++i)
+    tooFewFields += "\tx";
+  tooFewFields += '\t';
+  tooFewFields.resize(999, ' ');
+  tooFewFields += '\n';
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"short last record", good.substr(0, 640), "is not 1000 bytes long"},
+      {"no line feed at 999", noLineFeed, "does not end in a line feed"},
+      {"64 fields", tooFewFields, "has fewer than 65 fields"},
+      {"level not a number", tabRecord(68, "Salem, Or", "", "0", "5x"),
+       "has no number in its level field"},
+      {"level past 16 bits", tabRecord(68, "Salem, Or", "", "0", "65536"),
+       "has no number in its level field"},
+      {"flags not hex", tabRecord(68, "Salem, Or", "", "0x1", "10"),
+       "has no hexadecimal number in its flags field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetTab(bytesOf(c.record), caller), c.problem);
+  }
+}
+
+TEST(SynchronetDat, DecodesFieldsByOffset) {
+  struct Case {
+    const char* what;
+    std::string record;
+    Expected expected;
+  };
+  std::string crInLocation = datRecord("Boise, Id", "", "20", "0");
+  put(crInLocation, 281, "\r");
+  const Case cases[] = {
+      {"as written",
+       datRecord("Worcester, Ma", "508-555-1212", "50", "4"),
+       {"Worcester, Ma", "508-555-1212", 50, true}},
+      {"one-digit level", datRecord("Boise, Id", "", "5", "0"), {"Boise, Id", "", 5, true}},
+      {"deleted", datRecord("Boise, Id", "", "20", "1"), {"Boise, Id", "", 20, false}},
+      {"inactive", datRecord("Boise, Id", "", "20", "40"), {"Boise, Id", "", 20, false}},
+      {"both, in 8 hex digits",
+       datRecord("Boise, Id", "", "20", "80000041"),
+       {"Boise, Id", "", 20, false}},
+      {"location filling its 30 bytes",
+       datRecord("Llanfairpwllgwyngyll, Anglesey", "208-555-0100", "99", "0"),
+       {"Llanfairpwllgwyngyll, Anglesey", "208-555-0100", 99, true}},
+      {"a field ends at CR", crInLocation, {"Boise", "", 20, true}},
+      {"empty fields", datRecord("", "", "", ""), {"", "", 0, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetDat(bytesOf(c.record), caller), "");
+    expectCaller(caller, c.expected);
+  }
+}
+
+TEST(SynchronetDat, MalformedRecordsSayWhy) {
+  std::string noLineEnd = datRecord("Boise, Id", "", "20", "0");
+  put(noLineEnd, 832, "\x03\x03");
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"short last record", datRecord("Boise, Id", "", "20", "0").substr(0, 833),
+       "is not 834 bytes long"},
+      {"no CR LF at 832", noLineEnd, "does not end in CR LF"},
+      {"level not a number", datRecord("Boise, Id", "", "2 ", "0"),
+       "has no number in its level field"},
+      {"flags not hex", datRecord("Boise, Id", "", "20", "g"),
+       "has no hexadecimal number in its flags field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetDat(bytesOf(c.record), caller), c.problem);
+  }
+}
+
+TEST(Wwiv, JoinsCityAndState) {
+  struct Case {
+    const char* what;
+    std::string record;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"city and state",
+       wwivRecord("San Francisco", "CA", "415-555-1212", 0, 30),
+       {"San Francisco, CA", "415-555-1212", 30, true}},
+      {"no state", wwivRecord("Springfield", "", "", 0, 30), {"Springfield", "", 30, true}},
+      {"a blank state", wwivRecord("Springfield", "  ", "", 0, 30), {"Springfield", "", 30, true}},
+      {"no city", wwivRecord("", "TX", "", 0, 30), {"", "", 30, true}},
+      {"sysop", wwivRecord("Cary", "NC", "", 0, 255), {"Cary, NC", "", 255, true}},
+      {"deleted", wwivRecord("Cary", "NC", "", 0x01, 30), {"Cary, NC", "", 30, false}},
+      {"inactive", wwivRecord("Cary", "NC", "", 0x02, 30), {"Cary, NC", "", 30, false}},
+      {"another bit counts", wwivRecord("Cary", "NC", "", 0x04, 30), {"Cary, NC", "", 30, true}},
+      {"city filling 30 and its NUL",
+       wwivRecord("Rancho Palos Verdes Estates CA", "CA", "", 0, 30),
+       {"Rancho Palos Verdes Estates CA, CA", "", 30, true}},
+      {"city of 31 bytes, no NUL, taken whole",
+       wwivRecord("Rancho Palos Verdes Estates CAL", "", "", 0, 30),
+       {"Rancho Palos Verdes Estates CAL", "", 30, true}},
+      {"record length from the configuration",
+       wwivRecord("Cary", "NC", "919-555-0100", 0, 80, 1100),
+       {"Cary, NC", "919-555-0100", 80, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeWwiv(bytesOf(c.record), caller), "");
+    expectCaller(caller, c.expected);
+  }
+  BaseCaller caller;
+  EXPECT_EQ(decodeWwiv(bytesOf(wwivRecord("Cary", "NC", "", 0, 30).substr(0, 584)), caller),
+            "is too short for its fields");
+}
+
+TEST(Mystic, DecodesPascalStrings) {
+  std::string leftovers = mysticRecord("Reno, NV", "", 0, 20, 0);
+  put(leftovers, 118 + 8, "GARBAGE");
+  struct Case {
+    const char* what;
+    std::string record;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"as written",
+       mysticRecord("Reno, NV", "775-555-0100", 0, 20, 0),
+       {"Reno, NV", "775-555-0100", 20, true}},
+      {"leftover bytes after the length", leftovers, {"Reno, NV", "", 20, true}},
+      {"locked out", mysticRecord("Reno, NV", "", 0x01, 20, 0), {"Reno, NV", "", 20, false}},
+      {"deleted", mysticRecord("Reno, NV", "", 0x04, 20, 0), {"Reno, NV", "", 20, false}},
+      {"QWK network account",
+       mysticRecord("Reno, NV", "", 0x100, 20, 0),
+       {"Reno, NV", "", 20, false}},
+      {"no-kill counts", mysticRecord("Reno, NV", "", 0x08, 20, 0), {"Reno, NV", "", 20, true}},
+      {"security 255", mysticRecord("Reno, NV", "", 0, 255, 0), {"Reno, NV", "", 255, true}},
+      {"security is signed", mysticRecord("Reno, NV", "", 0, -1, 0), {"Reno, NV", "", -1, true}},
+      {"city filling its 25 bytes",
+       mysticRecord("Truth or Consequences, NM", "", 0, 20, 0),
+       {"Truth or Consequences, NM", "", 20, true}},
+      {"code page 437 caller",
+       mysticRecord("Montr\x82"
+                    "al, QC",
+                    "", 0, 20, 0),
+       {"Montr\x82"
+        "al, QC",
+        "", 20, true}},
+      {"UTF-8 caller",
+       mysticRecord("Montr\xC3\xA9"
+                    "al, QC",
+                    "", 0, 20, 1),
+       {"Montr\x82"
+        "al, QC",
+        "", 20, true}},
+      {"UTF-8 with no code page 437 form",
+       mysticRecord("\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 0, 20, 1),
+       {"??, JP", "", 20, true}},
+      {"the same bytes from a code page 437 caller",
+       mysticRecord("\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 0, 20, 0),
+       {"\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 20, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeMystic(bytesOf(c.record), caller), "");
+    expectCaller(caller, c.expected);
+  }
+}
+
+TEST(Mystic, MalformedRecordsSayWhy) {
+  std::string longCity = mysticRecord("Reno, NV", "", 0, 20, 0);
+  longCity[117] = 26;
+  std::string longPhone = mysticRecord("Reno, NV", "", 0, 20, 0);
+  longPhone[153] = 16;
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"short last record", mysticRecord("Reno, NV", "", 0, 20, 0).substr(0, 1000),
+       "is not 1536 bytes long"},
+      {"city length 26", longCity, "has a city longer than its field"},
+      {"phone length 16", longPhone, "has a phone number longer than its field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseCaller caller;
+    EXPECT_EQ(decodeMystic(bytesOf(c.record), caller), c.problem);
+  }
+}
+
+// The scan's decoder: each base's, then the location's ASCII letters in
+// capitals; other bytes stay.
+TEST(BaseRecord, DecodeRecordUpperCasesTheLocation) {
+  struct Case {
+    BaseFormat format;
+    std::string record;
+    std::string location;
+  };
+  const Case cases[] = {
+      {BaseFormat::SynchronetTab, tabRecord(68, "Worcester, Ma", "", "0", "5"), "WORCESTER, MA"},
+      {BaseFormat::SynchronetDat, datRecord("worcester, ma", "", "5", "0"), "WORCESTER, MA"},
+      {BaseFormat::Wwiv, wwivRecord("San Francisco", "ca", "", 0, 5), "SAN FRANCISCO, CA"},
+      {BaseFormat::Mystic,
+       mysticRecord("Montr\xC3\xA9"
+                    "al, qc",
+                    "", 0, 5, 1),
+       "MONTR\x82"
+       "AL, QC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    BaseCaller caller;
+    EXPECT_EQ(decodeRecord(c.format, bytesOf(c.record), caller), "");
+    EXPECT_EQ(text(caller.location), c.location);
+  }
+}
+
+}  // namespace
+}  // namespace quarlen

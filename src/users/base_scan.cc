@@ -1,0 +1,430 @@
+#include "users/base_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "io/console.h"
+#include "io/errors.h"
+#include "io/file_place.h"
+#include "labels/city_label.h"
+#include "users/base_format.h"
+#include "users/icy_board.h"
+#include "users/users_file.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr std::uint64_t ProgressEvery = 25;
+
+bool isRegularKind(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
+}
+
+std::string progress(std::uint64_t recordNumber) {
+  return "\r# " + std::to_string(recordNumber);
+}
+
+// The folder part of a system path, its last separator included; empty for
+// a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Up to `limit` bytes from the start of the file at `path`, read only when it
+// is a regular file. False when it is not one or does not open or read.
+bool readStart(const std::string& path, std::size_t limit, std::string& bytes,
+               platform::FileId* id = nullptr, UsersTrouble* trouble = nullptr) {
+  bytes.clear();
+  platform::Handle h = openBaseFile(path, trouble);
+  if (h < 0)
+    return false;
+  if (id != nullptr)
+    *id = platform::idOfHandle(h);
+  constexpr std::size_t Chunk = 65536;
+  bool ok = true;
+  while (bytes.size() < limit) {
+    const std::size_t got = bytes.size();
+    const std::size_t want = std::min(Chunk, limit - got);
+    bytes.resize(got + want);
+    long n = platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, want);
+    bytes.resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0)
+      ok = false;
+    if (n <= 0)
+      break;
+  }
+  platform::closeFile(h);
+  return ok;
+}
+
+bool exists(const std::string& path) {
+  return platform::kindOfPath(path) != platform::FileKind::Missing;
+}
+
+Bytes bytesOf(const std::string& s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+std::string errorLine(const BaseChoice& choice, std::string_view words) {
+  return "ERROR:  " + choice.fileName + " " + std::string(words);
+}
+
+// An Icy Board users.toml of a large board is some megabytes; one past this
+// is not read.
+constexpr std::size_t IcyBoardLimit = std::size_t{256} << 20;
+
+// A WWIV config.json is a few kilobytes; one past this is not read.
+constexpr std::size_t ConfigJsonLimit = 1 << 20;
+
+// WWIV's record length: config.json's userreclen (5.6 and later), else
+// config.dat's, else 1024. Both stand in the folder above user.lst's.
+void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
+  const std::string above = folderOf(path) + "../";
+  choice.recordSize = wwiv::DefaultRecordSize;
+  choice.recordSizeFrom = "the default";
+  if (exists(above + "config.json")) {
+    std::string json;
+    std::string why = "does not read";
+    std::size_t size = 0;
+    if (readStart(above + "config.json", ConfigJsonLimit + 1, json)) {
+      why = "is larger than WWIV writes one";
+      if (json.size() <= ConfigJsonLimit && wwivRecordSizeOfConfigJson(bytesOf(json), size, why)) {
+        choice.recordSize = size;
+        choice.recordSizeFrom = "config.json";
+        return;
+      }
+    }
+    choice.refusal = errorLine(
+        choice, "is a WWIV user.lst, but the config.json in the folder above " + why + ".");
+    return;
+  }
+  if (!exists(above + "config.dat"))
+    return;
+  std::string config;
+  std::size_t size = 0;
+  if (!readStart(above + "config.dat", WwivConfigDatRecordSizeOffset + 2, config) ||
+      !wwivRecordSizeOfConfigDat(bytesOf(config), size)) {
+    choice.refusal = errorLine(choice,
+                               "is a WWIV user.lst, but the config.dat in the folder above gives "
+                               "no record length of " +
+                                   std::to_string(wwiv::MinRecordSize) + " bytes or more.");
+    return;
+  }
+  choice.recordSize = size;
+  choice.recordSizeFrom = "config.dat";
+}
+
+void countCaller(const Config& config, const BaseCaller& caller, CityTally& tally) {
+  if (caller.counts && caller.level >= config.minSecurity) {
+    const CityLabel label =
+        buildCityLabel(caller.location.bytes(), caller.phone.bytes(), config.defaultState);
+    if (label.size() >= MinLabelLength)
+      countLabel(tally, label);
+  }
+}
+
+void reportMalformed(const Config& config, const BaseChoice& choice, std::uint64_t callers,
+                     std::string_view problem) {
+  // Counted from 1 as the counter counts: WWIV's user number, the others'
+  // record number.
+  consoleLine(progress(callers));
+  consoleErrorLine("WARNING:  Record " + std::to_string(callers + 1) + " of " + choice.fileName +
+                   " " + std::string(problem) + ": the scan ends there.");
+  consoleCauseLine("user base", asChars(config.usersPath.bytes()), causeWords(Cause::BaseRecord));
+}
+
+// Icy Board's callers, from the bytes chooseBase read.
+std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& choice,
+                                       CityTally& tally, UsersTrouble* trouble) {
+  if (!choice.contentsRead) {
+    if (trouble != nullptr)
+      *trouble = choice.trouble;
+    return std::nullopt;
+  }
+  ScanResult result;
+  result.usersFile = choice.contentsFile;
+  consoleLine("Checking user");
+  const IcyBoardUsers users(choice.contents);
+  std::uint64_t callers = 0;
+  for (; callers < users.size(); ++callers) {
+    if (callers % ProgressEvery == 0)
+      consoleText(progress(callers));
+    BaseCaller caller;
+    const std::string_view problem = users.caller(callers, caller);
+    if (!problem.empty()) {
+      reportMalformed(config, choice, callers, problem);
+      result.records = callers;
+      return result;
+    }
+    countCaller(config, caller, tally);
+  }
+  if (callers % ProgressEvery == 0)
+    consoleText(progress(callers));
+  consoleLine(progress(callers));
+  result.records = callers;
+  return result;
+}
+
+}  // namespace
+
+platform::Handle openBaseFile(const std::string& path, UsersTrouble* trouble) {
+  // A FIFO or a device would hold the run up or never end it: only a regular
+  // file is opened, and what was opened is judged again.
+  HeldHandle opened;
+  RefusedLink link;
+  const int result = openToRead(path, platform::ReadMode::NoWait, isRegularKind, opened, &link);
+  if (result != 0) {
+    if (trouble != nullptr) {
+      trouble->error = result == RefusedKind ? 0 : -result;
+      trouble->link = result == -EACCES ? link : RefusedLink{};
+    }
+    return -1;
+  }
+  return opened.release();
+}
+
+BaseChoice chooseBase(const Config& config) {
+  BaseChoice choice;
+  const std::string written = config.usersPath.str();
+  choice.fileName = std::string(lastPathPart(written));
+  const BaseFormat byName = formatOfName(written);
+  if (byName == BaseFormat::PCBoard)
+    return choice;
+  const std::string path = platform::boardPath(written);
+  const std::string folder = folderOf(path);
+
+  if (byName == BaseFormat::IcyBoard) {
+    choice.format = byName;
+    // Read whole once, through the same open as every base; the scan parses
+    // these bytes, never the path again.
+    if (!readStart(path, IcyBoardLimit + 1, choice.contents, &choice.contentsFile, &choice.trouble))
+      return choice;
+    choice.contentsRead = true;
+    if (choice.contents.size() > IcyBoardLimit) {
+      choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
+      return choice;
+    }
+    const IcyBoardUsers users(choice.contents);
+    if (!users.refusal().empty())
+      choice.refusal = errorLine(choice, users.refusal() + ".");
+    return choice;
+  }
+  if (byName == BaseFormat::Enigma) {
+    choice.format = byName;
+    choice.refusal = errorLine(choice, "names " + std::string(formatTitle(byName)) +
+                                           ", a user base this QUARLEN does not read.");
+    return choice;
+  }
+
+  std::string mysticDatPath;
+  if (byName == BaseFormat::Mystic) {
+    for (const std::string& candidate : {folder + "mystic.dat", folder + "../mystic.dat"}) {
+      if (exists(candidate)) {
+        mysticDatPath = candidate;
+        break;
+      }
+    }
+  }
+  if (byName == BaseFormat::Wwiv)
+    chooseWwivRecordSize(path, choice);
+  if (!choice.refusal.empty())
+    return choice;
+
+  std::string head;
+  if (!readStart(path, headSizeFor(byName, choice.recordSize), head)) {
+    // The scan's own open tells. A name that is PCBoard's too, unconfirmed,
+    // is read as PCBoard's, as ever.
+    const bool confirmed = byName == BaseFormat::SynchronetTab || byName == BaseFormat::Wwiv ||
+                           (byName == BaseFormat::Mystic && !mysticDatPath.empty());
+    choice.format = confirmed ? byName : BaseFormat::PCBoard;
+  } else {
+    ShapeVerdict verdict =
+        judgeShape(byName, bytesOf(head), !mysticDatPath.empty(), choice.recordSize);
+    choice.format = verdict.format;
+    if (!verdict.refusal.empty()) {
+      choice.refusal = errorLine(choice, verdict.refusal + ".");
+      return choice;
+    }
+  }
+
+  switch (choice.format) {
+    case BaseFormat::SynchronetTab:
+      choice.recordSize = synchronet_tab::RecordSize;
+      break;
+    case BaseFormat::SynchronetDat:
+      choice.recordSize = synchronet_dat::RecordSize;
+      if (exists(folder + "user.tab"))
+        choice.warnings.push_back(
+            "WARNING:  user.tab stands beside " + choice.fileName +
+            ": a Synchronet board of version 3.20 or later keeps its callers there, and " +
+            choice.fileName + " is left from before.");
+      break;
+    case BaseFormat::Wwiv:
+      choice.firstRecord = 1;
+      break;
+    case BaseFormat::Mystic: {
+      choice.recordSize = mystic::RecordSize;
+      std::string dat;
+      std::string found;
+      if (!readStart(mysticDatPath, MysticDatSize + 1, dat)) {
+        choice.refusal = errorLine(choice,
+                                   "is a Mystic users.dat, but its mystic.dat does not "
+                                   "read, so its version is not known.");
+      } else if (!mysticVersionKnown(bytesOf(dat), found)) {
+        choice.refusal = errorLine(
+            choice, "is a Mystic users.dat whose mystic.dat gives the data version " + found +
+                        ". Only the layout of version " + std::string(MysticKnownVersion) +
+                        " (Mystic 1.10) is known, and no other is guessed.");
+      } else {
+        choice.version = found;
+      }
+      break;
+    }
+    case BaseFormat::PCBoard:
+    case BaseFormat::Enigma:
+    case BaseFormat::IcyBoard:
+      break;
+  }
+  return choice;
+}
+
+BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
+  BaseDescription out;
+  constexpr std::string_view ErrorLead = "ERROR:  ";
+  if (!choice.refusal.empty()) {
+    out.problem = choice.refusal.substr(ErrorLead.size()) +
+                  " The run would end there, with exit status 2, and write nothing.";
+    return out;
+  }
+  if (choice.format == BaseFormat::IcyBoard && choice.contentsRead) {
+    const IcyBoardUsers users(choice.contents);
+    out.id = choice.contentsFile;
+    out.facts.push_back(
+        "An Icy Board users.toml: " + std::to_string(users.size()) +
+        (users.size() == 1 ? " caller's [[users]] table" : " callers' [[users]] tables") + ", in " +
+        std::to_string(choice.contents.size()) + " bytes. Opens for reading only.");
+    return out;
+  }
+  platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
+  if (handle < 0) {
+    out.problem =
+        "It does not open for reading as a regular file. The run ends with "
+        "\"ERROR:  Users file not found.\"";
+    return out;
+  }
+  out.id = platform::idOfHandle(handle);
+  std::string buffer(choice.recordSize, '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  bool failed = false;
+  auto whole = [&](std::uint64_t n) {
+    long got = platform::readAt(handle, (choice.firstRecord + n) * choice.recordSize, bytes,
+                                choice.recordSize);
+    failed = failed || got < 0;
+    return got == static_cast<long>(choice.recordSize);
+  };
+  // The first record that is not whole: found by doubling, then halving.
+  std::uint64_t records = 0;
+  if (whole(0)) {
+    std::uint64_t known = 0;
+    std::uint64_t beyond = 1;
+    while (whole(beyond)) {
+      known = beyond;
+      beyond *= 2;
+    }
+    while (beyond - known > 1) {
+      const std::uint64_t middle = known + (beyond - known) / 2;
+      (whole(middle) ? known : beyond) = middle;
+    }
+    records = beyond;
+  }
+  const long rest = platform::readAt(handle, (choice.firstRecord + records) * choice.recordSize,
+                                     bytes, choice.recordSize);
+  closeHandle(handle);
+  std::string fact = "A " + std::string(formatTitle(choice.format));
+  if (!choice.version.empty())
+    fact += ", data version " + choice.version;
+  fact +=
+      ": " + std::to_string(records) + (records == 1 ? " caller's record" : " callers' records");
+  if (choice.firstRecord > 0)
+    fact += " after the dummy record 0";
+  fact += ", " + std::to_string(choice.recordSize) + " bytes each";
+  if (choice.format == BaseFormat::Wwiv)
+    fact += " (" + choice.recordSizeFrom + ")";
+  if (rest > 0)
+    fact += ", and " + std::to_string(rest) +
+            " bytes of a part record at the end, which the run ignores";
+  out.facts.push_back(fact + ". Opens for reading only.");
+  if (failed || rest < 0)
+    out.problem = "It opens, but a read failed: the run's scan would stop there.";
+  for (const std::string& warning : choice.warnings)
+    out.notes.push_back(warning.substr(std::string_view("WARNING:  ").size()));
+  return out;
+}
+
+std::string refusalOfLookAlike(const Config& config, const platform::FileId& scanned) {
+  platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
+  if (handle < 0)
+    return {};
+  std::array<unsigned char, synchronet_tab::RecordSize> head;
+  const long got = platform::idOfHandle(handle) == scanned
+                       ? platform::readAt(handle, 0, head.data(), head.size())
+                       : -1;
+  platform::closeFile(handle);
+  if (got <= 0)
+    return {};
+  const ShapeVerdict verdict =
+      judgeShape(BaseFormat::PCBoard, Bytes(head.data(), static_cast<std::size_t>(got)), false, 0);
+  if (verdict.refusal.empty())
+    return {};
+  const std::string written = config.usersPath.str();
+  return "ERROR:  " + std::string(lastPathPart(written)) + " " + verdict.refusal + ".";
+}
+
+std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choice, CityTally& tally,
+                                   UsersTrouble* trouble) {
+  if (choice.format == BaseFormat::IcyBoard)
+    return scanIcyBoard(config, choice, tally, trouble);
+  platform::Handle handle =
+      openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())), trouble);
+  if (handle < 0)
+    return std::nullopt;
+  ScanResult result;
+  result.usersFile = platform::idOfHandle(handle);
+  consoleLine("Checking user");
+
+  // As the USERS scan: the end is the first read that is not a whole record,
+  // so callers the board adds meanwhile are counted too.
+  std::string buffer(choice.recordSize, '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  std::uint64_t callers = 0;
+  for (;;) {
+    if (callers % ProgressEvery == 0)
+      consoleText(progress(callers));
+    long got = readRecord(handle, choice.firstRecord + callers, bytes, choice.recordSize,
+                          asChars(config.usersPath.bytes()));
+    if (got != static_cast<long>(choice.recordSize))
+      break;
+    BaseCaller caller;
+    const std::string_view problem =
+        decodeRecord(choice.format, Bytes(bytes, choice.recordSize), caller);
+    if (!problem.empty()) {
+      reportMalformed(config, choice, callers, problem);
+      closeHandle(handle);
+      result.records = callers;
+      return result;
+    }
+    countCaller(config, caller, tally);
+    ++callers;
+  }
+  consoleLine(progress(callers));
+  closeHandle(handle);
+  result.records = callers;
+  return result;
+}
+
+}  // namespace quarlen

@@ -1,0 +1,384 @@
+#include "users/base_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/fake.h"
+#include "support/base_records.h"
+#include "support/bulletin_text.h"
+#include "support/console_text.h"
+
+namespace quarlen {
+namespace {
+
+using test::datRecord;
+using test::mysticDat;
+using test::mysticRecord;
+using test::tabRecord;
+using test::wwivRecord;
+
+using Cities = std::vector<std::pair<std::string, long long>>;
+
+class BaseScan : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+  // A configuration whose line 1 names `base`, minimum level `level`.
+  void addConfig(const std::string& base, const std::string& level = "20") {
+    fake::addFile("q.cnf", base + "\r\nBLT\r\nNUL\r\n0\r\n" + level + "\r\nTest Board\r\nNH\r\n");
+  }
+  int run() { return runQuarlen({"q.cnf", "/A"}); }
+  Cities cities() {
+    Cities out;
+    for (const test::ListedCity& c : test::listedCities(fake::fileBytes("BLT")))
+      out.emplace_back(c.label, c.count);
+    return out;
+  }
+  bool consoleHas(const std::string& text) {
+    return fake::console().find(text) != std::string::npos;
+  }
+};
+
+// Each base's callers on one run: who counts, at which level, under which
+// label, and what the counter counts.
+TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string progress;
+    Cities cities;
+  };
+  const Case cases[] = {
+      {"Synchronet user.tab",
+       {{"bbs/data/user/user.tab",
+         tabRecord(68, "Worcester, Ma", "", "0", "50") +
+             tabRecord(68, "worcester, ma", "", "6", "20") +
+             tabRecord(68, "Worcester, MA", "", "1", "50") +   // deleted
+             tabRecord(68, "Worcester, MA", "", "40", "50") +  // inactive
+             tabRecord(68, "Salem, Or", "", "0", "19") +       // below the minimum
+             tabRecord(65, "Truth or Consequences, NM", "", "0", "90") +
+             tabRecord(68, "Boise, Id", "", "0", "20").substr(0, 999)}},  // short last record
+       "\r# 0\r# 6\n",
+       {{"WORCESTER, MA", 2}, {"TRUTH OR CONSEQUENCES, NM", 1}}},
+      {"Synchronet user.dat",
+       {{"bbs/data/user/user.dat",
+         datRecord("Boise, Id", "", "20", "0") + datRecord("BOISE,ID", "", "99", "4") +
+             datRecord("Boise, Id", "", "20", "1") + datRecord("Boise, Id", "", "20", "40") +
+             datRecord("Reno, Nv", "", "5", "0")}},
+       "\r# 0\r# 5\n",
+       {{"BOISE, ID", 2}}},
+      {"WWIV user.lst, record 0 a dummy",
+       {{"wwiv/data/user.lst",
+         wwivRecord("Cary", "NC", "", 0, 255) +  // the dummy
+             wwivRecord("Cary", "NC", "", 0, 30) + wwivRecord("cary", "nc", "", 0, 255) +
+             wwivRecord("Cary", "NC", "", 0x01, 30) + wwivRecord("Cary", "NC", "", 0x02, 30) +
+             wwivRecord("San Francisco", "CA", "", 0, 20)}},
+       "\r# 0\r# 5\n",
+       {{"CARY, NC", 2}, {"SAN FRANCISCO, CA", 1}}},
+      {"WWIV user.lst, its record length from config.dat",
+       {{"wwiv/config.dat",
+         [] {
+           std::string config(6228, '\0');
+           config[5313] = 0x4C;  // 1100
+           config[5314] = 0x04;
+           return config;
+         }()},
+        {"wwiv/data/user.lst", std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100) +
+                                   wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
+       "\r# 0\r# 2\n",
+       {{"CARY, NC", 1}, {"RENO, NV", 1}}},
+      {"WWIV user.lst, its record length from config.json",
+       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 1100}})"},
+        {"wwiv/config.dat", std::string(6228, '\0')},  // left from before, not read
+        {"wwiv/data/user.lst", std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100) +
+                                   wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
+       "\r# 0\r# 2\n",
+       {{"CARY, NC", 1}, {"RENO, NV", 1}}},
+      {"Icy Board users.toml",
+       {{"icy/main/users.toml",
+         "[[users]]\nname = \"SYSOP\"\ncity_or_state = \"Reno, Nv\"\nsecurity_level = 110\n"
+         "[[users]]\nname = \"A\"\ncity = \"Reno\"\nstate = \"NV\"\nsecurity_level = 20\n"
+         "[[users]]\nname = \"B\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 0\n"
+         "[[users]]\nname = \"C\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+         "[users.flags]\ndelete_flag = true\n"
+         "[[users]]\nname = \"D\"\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+         "[users.flags]\ndisabled_flag = true\n"
+         "[[users]]\nname = \"E\"\ncity_or_state = \"Montr\xC3\xA9"
+         "al, QC\"\n"
+         "security_level = 20\n"}},
+       "\r# 0\r# 6\n",
+       {{"RENO, NV", 2},
+        {"MONTR\x82"
+         "AL, QC",
+         1}}},
+      {"Mystic 1.10 users.dat, mystic.dat one folder up",
+       {{"mystic/mystic.dat", mysticDat("1.10 A11")},
+        {"mystic/data/users.dat",
+         mysticRecord("Montr\xC3\xA9"
+                      "al, QC",
+                      "", 0, 20, 1) +
+             mysticRecord("Montr\x82"
+                          "al, qc",
+                          "", 0x08, 20, 0) +
+             mysticRecord("Montreal, QC", "", 0x01, 20, 0) +   // locked out
+             mysticRecord("Montreal, QC", "", 0x04, 20, 0) +   // deleted
+             mysticRecord("Montreal, QC", "", 0x100, 20, 0) +  // a QWK network
+             mysticRecord("Reno, NV", "", 0, -1, 0)}},
+       "\r# 0\r# 6\n",
+       {{"MONTR\x82"
+         "AL, QC",
+         2}}},
+      {"Mystic, mystic.dat beside users.dat",
+       {{"mystic/data/mystic.dat", mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "\r# 0\r# 1\n",
+       {{"RENO, NV", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    for (const auto& [path, bytes] : c.files)
+      fake::addFile(path, bytes);
+    addConfig(c.files.back().first);
+    ASSERT_EQ(run(), 0) << fake::console();
+    EXPECT_TRUE(consoleHas("Checking user\n" + c.progress)) << fake::console();
+    EXPECT_EQ(cities(), c.cities);
+    EXPECT_EQ(fake::fileBytes(c.files.back().first), c.files.back().second);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// A malformed record ends the scan there; the run goes on with the callers
+// before it.
+TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
+  std::string bad = tabRecord(68, "Boise, Id", "", "0", "20");
+  bad[999] = '\t';
+  fake::addFile("user.tab", tabRecord(68, "Salem, Or", "", "0", "20") + bad +
+                                tabRecord(68, "Boise, Id", "", "0", "20"));
+  addConfig("user.tab");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(
+      consoleHas("\r# 0\r# 1\nWARNING:  Record 2 of user.tab does not end in a line "
+                 "feed: the scan ends there.\nquarlen: user base user.tab: a record that does not "
+                 "decode\n1 cities found.\n"))
+      << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"SALEM, OR", 1}}));
+}
+
+TEST_F(BaseScan, AMalformedIcyBoardTableEndsTheScan) {
+  fake::addFile("users.toml",
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = \"20\"\n"
+                "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n");
+  addConfig("users.toml");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(
+      consoleHas("\r# 0\r# 1\nWARNING:  Record 2 of users.toml has no whole number as "
+                 "security_level: the scan ends there.\nquarlen: user base users.toml: a record "
+                 "that does not decode\n1 cities found.\n"))
+      << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"RENO, NV", 1}}));
+}
+
+// A base whose shape is not its name's, a version not known, or a base this
+// build does not read: one line, status 2, and nothing written.
+TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
+  std::string pcboard(1200, ' ');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a user.tab that is PCBoard's",
+       {{"user.tab", pcboard}},
+       "ERROR:  user.tab is not a Synchronet user.tab: its first record has no line feed at "
+       "byte 999."},
+      {"a Mystic of another version",
+       {{"mystic.dat", mysticDat("1.12 A48")},
+        {"users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "ERROR:  users.dat is a Mystic users.dat whose mystic.dat gives the data version 1.12 A48. "
+       "Only the layout of version 1.10 A11 (Mystic 1.10) is known, and no other is guessed."},
+      {"a mystic.dat of another size",
+       {{"mystic.dat", mysticDat("1.10 A11", 5000)},
+        {"users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "ERROR:  users.dat is a Mystic users.dat whose mystic.dat gives the data version 1.10 A11 "
+       "in a file of 5000 bytes, not 5282. Only the layout of version 1.10 A11 (Mystic 1.10) is "
+       "known, and no other is guessed."},
+      {"a WWIV config.dat too short",
+       {{"wwiv/config.dat", "WWIV"}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
+       "ERROR:  user.lst is a WWIV user.lst, but the config.dat in the folder above gives no "
+       "record length of 585 bytes or more."},
+      {"a WWIV config.json that is no JSON",
+       {{"wwiv/config.json", "{\"config\": "}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
+       "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above does not "
+       "parse as JSON."},
+      {"ENiGMA",
+       {{"user.sqlite3", std::string("SQLite format 3\0", 16)}},
+       "ERROR:  user.sqlite3 names ENiGMA user.sqlite3, a user base this QUARLEN does not read."},
+      {"an Icy Board users.toml that does not parse",
+       {{"main/users.toml", "[[users]]\nname = \"SYSOP\"\nsecurity_level = 1 10\n"}},
+       "ERROR:  users.toml does not parse as TOML at line 3, column 20: Error while parsing "
+       "key-value pair: expected a comment or whitespace, saw '1'."},
+      {"a users.toml of no [[users]]",
+       {{"users.toml", "[paths]\nuser_file = \"x\"\n"}},
+       "ERROR:  users.toml is not an Icy Board users.toml: it holds no [[users]] tables."},
+      {"a USERS file that is SQLite",
+       {{"USERS", std::string("SQLite format 3\0", 16) + pcboard}},
+       "ERROR:  USERS is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's "
+       "user.sqlite3 is."},
+      {"a USERS file that is TOML",
+       {{"USERS", "[[users]]\nname = \"SYSOP\"\n" + pcboard}},
+       "ERROR:  USERS is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy "
+       "Board's users.toml does."},
+      {"a USERS file that is a user.tab",
+       {{"USERS", tabRecord(68, "Salem, Or", "", "0", "20")}},
+       "ERROR:  USERS is not a PCBoard USERS file: it starts with a 1000-byte tab-separated line, "
+       "as Synchronet's user.tab does."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    for (const auto& [path, bytes] : c.files)
+      fake::addFile(path, bytes);
+    addConfig(c.files.back().first);
+    EXPECT_EQ(run(), 2);
+    // The line after names the file as line 1 does.
+    const std::string& named = c.files.back().first;
+    const std::string subject = named == "USERS" ? "USERS file " : "user base ";
+    EXPECT_EQ(test::lastLines(fake::console(), 2),
+              c.line + "\nquarlen: " + subject + named +
+                  ": not a user base of a shape and version the run reads")
+        << fake::console();
+    EXPECT_FALSE(fake::fileExists("BLT"));
+    for (const auto& [path, bytes] : c.files)
+      EXPECT_EQ(fake::fileBytes(path), bytes);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// PCBoard's own names: users.dat without a mystic.dat, and a user.dat
+// without Synchronet's framing, are PCBoard USERS files as ever.
+TEST_F(BaseScan, PCBoardNamesStayPCBoards) {
+  std::string record(400, ' ');
+  record.replace(25, 13, "WORCESTER, MA");
+  record[107] = 20;
+  for (const char* name : {"USERS.DAT", "USER.DAT", "users.dat"}) {
+    SCOPED_TRACE(name);
+    fake::reset();
+    fake::addFile(name, record + record);
+    addConfig(name);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
+  }
+}
+
+// Synchronet 3.20 converts user.dat into user.tab and leaves user.dat.
+TEST_F(BaseScan, AUserTabBesideUserDatIsNamed) {
+  fake::addFile("data/user/user.dat", datRecord("Boise, Id", "", "20", "0"));
+  fake::addFile("data/user/user.tab", tabRecord(68, "Boise, Id", "", "0", "20"));
+  addConfig("data/user/user.dat");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(
+      consoleHas("WARNING:  user.tab stands beside user.dat: a Synchronet board of version "
+                 "3.20 or later keeps its callers there, and user.dat is left from "
+                 "before.\nquarlen: user base data/user/user.dat: a newer user base stands beside "
+                 "it\n"))
+      << fake::console();
+}
+
+// The base is only read: no open for writing, whatever its folder allows.
+TEST_F(BaseScan, TheBaseIsOpenedForReadingOnly) {
+  fake::addFile("user.tab", tabRecord(68, "Boise, Id", "", "0", "20"));
+  addConfig("user.tab");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake::opensForWriting("user.tab"), 0);
+  struct Kind {
+    void (*make)(const std::string&);
+    const char* cause;
+  };
+  const Kind kinds[] = {{fake::addFifo, "not a regular file (a FIFO or a device)"},
+                        {fake::addDevice, "not a regular file (a FIFO or a device)"},
+                        {fake::addFolder, "a folder"}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.cause);
+    fake::reset();
+    kind.make("user.tab");
+    addConfig("user.tab");
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(
+        test::lastLines(fake::console(), 2),
+        std::string("ERROR:  Users file not found.\nquarlen: USERS file user.tab: ") + kind.cause);
+    EXPECT_EQ(fake::specialReads(), 0);
+  }
+}
+
+// In a folder others may write, a link of another user to root's file is not
+// followed, for the base as for the files beside it that tell its version;
+// one to her own file is.
+TEST_F(BaseScan, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  constexpr std::uint32_t Member = 1001;
+  const std::string RefusedWords =
+      " stands in a folder that others may write and leads to a file of another owner, so it is "
+      "not followed: replace it with the file itself, or make the link as the run's user";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // the base last
+    std::string link;                                        // which of them is the link
+    std::string ending;  // the console's last two lines, when refused
+    std::string city;    // the one city, when followed
+  };
+  const Case cases[] = {
+      {"user.tab",
+       {{"board/user.tab", tabRecord(68, "Boise, Id", "", "0", "20")}},
+       "board/user.tab",
+       "ERROR:  Users file not found.\nquarlen: USERS file board/user.tab: the link "
+       "board/user.tab (to /secret/file) of user 1001" +
+           RefusedWords,
+       "BOISE, ID"},
+      {"mystic.dat",
+       {{"board/mystic.dat", mysticDat("1.10 A11")},
+        {"board/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "board/mystic.dat",
+       "ERROR:  users.dat is a Mystic users.dat, but its mystic.dat does not read, so its "
+       "version is not known.\nquarlen: user base board/users.dat: not a user base of a shape "
+       "and version the run reads",
+       "RENO, NV"},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t targetOwner : {std::uint32_t{0}, Member}) {
+      SCOPED_TRACE(std::string(c.what) + (targetOwner == 0 ? " to root's file" : " to hers"));
+      fake::reset();
+      fake::addFolder("board");
+      fake::setMode("board", 02775);
+      fake::setOwner("board", 1000, 1000);
+      fake::addFolder("/secret");
+      for (const auto& [path, bytes] : c.files) {
+        if (path != c.link) {
+          fake::addFile(path, bytes);
+          continue;
+        }
+        fake::addFile("/secret/file", bytes);
+        fake::setOwner("/secret/file", targetOwner, targetOwner);
+        fake::addSymlink(path, "/secret/file");
+        fake::setOwner(path, Member, Member);
+      }
+      addConfig(c.files.back().first);
+      if (targetOwner == Member) {
+        EXPECT_EQ(run(), 0) << fake::console();
+        EXPECT_EQ(cities(), (Cities{{c.city, 1}}));
+        continue;
+      }
+      EXPECT_EQ(run(), 2);
+      EXPECT_EQ(test::lastLines(fake::console(), 2), c.ending) << fake::console();
+      EXPECT_FALSE(fake::fileExists("BLT"));
+      EXPECT_EQ(fake::openHandles(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -1,0 +1,137 @@
+#include "users/icy_board.h"
+
+#include <cstdint>
+
+// toml++ from its headers alone (Debian's libtomlplusplus-dev), with errors
+// as values: a file that does not parse is an answer, not an exception.
+#define TOML_HEADER_ONLY 1
+#define TOML_EXCEPTIONS 0
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+#include "users/cp437.h"
+
+namespace quarlen {
+
+struct IcyBoardUsers::Parsed {
+  toml::parse_result result;
+  const toml::array* users = nullptr;
+  std::string refusal;
+};
+
+namespace {
+
+// The parser's own words, which may quote the file's bytes, kept to
+// printable ASCII for the console.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    out.push_back(c >= 32 && c < 127 ? c : '?');
+  return out;
+}
+
+// A string key: false when it is there with another type.
+bool stringAt(const toml::table& table, std::string_view key, std::string_view& text) {
+  text = {};
+  const toml::node* node = table.get(key);
+  if (node == nullptr)
+    return true;
+  const toml::value<std::string>* value = node->as_string();
+  if (value == nullptr)
+    return false;
+  text = value->get();
+  return true;
+}
+
+bool flagAt(const toml::table* flags, std::string_view key, bool& set) {
+  set = false;
+  if (flags == nullptr)
+    return true;
+  const toml::node* node = flags->get(key);
+  if (node == nullptr)
+    return true;
+  const toml::value<bool>* value = node->as_boolean();
+  if (value == nullptr)
+    return false;
+  set = value->get();
+  return true;
+}
+
+Bytes bytesOf(std::string_view s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+}  // namespace
+
+IcyBoardUsers::IcyBoardUsers(std::string_view toml) : parsed_(std::make_unique<Parsed>()) {
+  parsed_->result = toml::parse(toml);
+  if (!parsed_->result) {
+    const toml::parse_error& error = parsed_->result.error();
+    parsed_->refusal = "does not parse as TOML at line " +
+                       std::to_string(error.source().begin.line) + ", column " +
+                       std::to_string(error.source().begin.column) + ": " +
+                       printable(error.description());
+    return;
+  }
+  const toml::node* users = parsed_->result.table().get("users");
+  const toml::array* array = users == nullptr ? nullptr : users->as_array();
+  if (array == nullptr || !array->is_array_of_tables()) {
+    parsed_->refusal = "is not an Icy Board users.toml: it holds no [[users]] tables";
+    return;
+  }
+  parsed_->users = array;
+}
+
+IcyBoardUsers::~IcyBoardUsers() = default;
+
+const std::string& IcyBoardUsers::refusal() const {
+  return parsed_->refusal;
+}
+
+std::size_t IcyBoardUsers::size() const {
+  return parsed_->users == nullptr ? 0 : parsed_->users->size();
+}
+
+std::string_view IcyBoardUsers::caller(std::size_t i, BaseCaller& out) const {
+  out = BaseCaller{};
+  const toml::table& user = *(*parsed_->users)[i].as_table();
+  std::string_view cityOrState;
+  std::string_view city;
+  std::string_view state;
+  std::string_view phone;
+  if (!stringAt(user, "city_or_state", cityOrState) || !stringAt(user, "city", city) ||
+      !stringAt(user, "state", state) || !stringAt(user, "home_voice_phone", phone))
+    return "has a text key that is no string";
+  const toml::node* levelNode = user.get("security_level");
+  const toml::value<std::int64_t>* level = levelNode == nullptr ? nullptr : levelNode->as_integer();
+  if (level == nullptr)
+    return "has no whole number as security_level";
+  if (level->get() < 0 || level->get() > 255)
+    return "has a security_level past 0 to 255";
+  const toml::node* flagsNode = user.get("flags");
+  const toml::table* flags = flagsNode == nullptr ? nullptr : flagsNode->as_table();
+  if (flagsNode != nullptr && flags == nullptr)
+    return "has flags that are no table";
+  bool deleted = false;
+  bool disabled = false;
+  if (!flagAt(flags, "delete_flag", deleted) || !flagAt(flags, "disabled_flag", disabled))
+    return "has a flag that is no true or false";
+
+  if (!cityOrState.empty()) {
+    appendUtf8AsCp437(bytesOf(cityOrState), out.location);
+  } else {
+    appendUtf8AsCp437(bytesOf(city), out.location);
+    if (!city.empty() && !state.empty()) {
+      out.location.append(std::string_view(", "));
+      appendUtf8AsCp437(bytesOf(state), out.location);
+    }
+  }
+  appendUtf8AsCp437(bytesOf(phone), out.phone);
+  out.level = static_cast<int>(level->get());
+  // Level 0 is how PCBoard, and Icy Board after it, lock a caller out.
+  out.counts = !deleted && !disabled && out.level != 0;
+  upperCaseAscii(out.location);
+  return {};
+}
+
+}  // namespace quarlen

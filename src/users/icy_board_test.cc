@@ -1,0 +1,149 @@
+#include "users/icy_board.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quarlen {
+namespace {
+
+// Tables as Icy Board writes them: the keys it requires, the address keys it
+// leaves out when empty, and [users.flags] only with a flag set.
+std::string user(const std::string& keys) {
+  return "[[users]]\nname = \"A CALLER\"\npassword = { password = \"\\\"secret\\\"\" }\n" + keys +
+         "exp_security_level = 10\nprotocol = \"Z\"\npage_len = 23\n[users.stats]\n"
+         "num_times_on = 4\n";
+}
+
+TEST(IcyBoard, EachTableIsACaller) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string location;
+    std::string phone;
+    int level;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"city_or_state", "city_or_state = \"Worcester, Ma\"\nsecurity_level = 20\n", "WORCESTER, MA",
+       "", 20, true},
+      {"city_or_state before the address",
+       "city_or_state = \"Reno, NV\"\ncity = \"Sparks\"\nstate = \"NV\"\n"
+       "home_voice_phone = \"775-555-0100\"\nsecurity_level = 110\n",
+       "RENO, NV", "775-555-0100", 110, true},
+      {"no city_or_state: city and state",
+       "city = \"San Francisco\"\nstate = \"CA\"\nsecurity_level = 20\n", "SAN FRANCISCO, CA", "",
+       20, true},
+      {"an empty city_or_state",
+       "city_or_state = \"\"\ncity = \"Cary\"\nstate = \"NC\"\n"
+       "security_level = 20\n",
+       "CARY, NC", "", 20, true},
+      {"a city alone", "city = \"Springfield\"\nsecurity_level = 20\n", "SPRINGFIELD", "", 20,
+       true},
+      {"no address at all", "security_level = 20\n", "", "", 20, true},
+      {"UTF-8 made code page 437",
+       "city_or_state = \"Montr\xC3\xA9"
+       "al, QC\"\nsecurity_level = 20\n",
+       "MONTR\x82"
+       "AL, QC",
+       "", 20, true},
+      {"a character code page 437 lacks",
+       "city_or_state = \"S\xC3\xA3o Paulo\"\nsecurity_level = 20\n", "S?O PAULO", "", 20, true},
+      {"deleted",
+       "city_or_state = \"Reno, NV\"\nsecurity_level = 20\n[users.flags]\n"
+       "delete_flag = true\n",
+       "RENO, NV", "", 20, false},
+      {"disabled",
+       "city_or_state = \"Reno, NV\"\nsecurity_level = 20\n[users.flags]\n"
+       "disabled_flag = true\n",
+       "RENO, NV", "", 20, false},
+      {"a false flag",
+       "city_or_state = \"Reno, NV\"\nsecurity_level = 20\n[users.flags]\n"
+       "delete_flag = false\n",
+       "RENO, NV", "", 20, true},
+      {"locked out at level 0", "city_or_state = \"Reno, NV\"\nsecurity_level = 0\n", "RENO, NV",
+       "", 0, false},
+      {"a location past 24 characters",
+       "city_or_state = \"Truth or Consequences, NM\"\nsecurity_level = 20\n",
+       "TRUTH OR CONSEQUENCES, NM", "", 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string toml = user(c.keys);
+    IcyBoardUsers users(toml);
+    ASSERT_EQ(users.refusal(), "");
+    ASSERT_EQ(users.size(), 1u);
+    BaseCaller caller;
+    EXPECT_EQ(users.caller(0, caller), "");
+    EXPECT_EQ(caller.location.str(), c.location);
+    EXPECT_EQ(caller.phone.str(), c.phone);
+    EXPECT_EQ(caller.level, c.level);
+    EXPECT_EQ(caller.counts, c.counts);
+  }
+}
+
+TEST(IcyBoard, CallersInFileOrder) {
+  const std::string toml = user("city_or_state = \"Reno, NV\"\nsecurity_level = 20\n") +
+                           user("city_or_state = \"Cary, NC\"\nsecurity_level = 30\n") +
+                           user("city_or_state = \"Boise, ID\"\nsecurity_level = 40\n");
+  IcyBoardUsers users(toml);
+  ASSERT_EQ(users.size(), 3u);
+  const char* expected[] = {"RENO, NV", "CARY, NC", "BOISE, ID"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    BaseCaller caller;
+    EXPECT_EQ(users.caller(i, caller), "");
+    EXPECT_EQ(caller.location.str(), expected[i]);
+    EXPECT_EQ(caller.level, static_cast<int>(20 + 10 * i));
+  }
+}
+
+TEST(IcyBoard, AMalformedTableSaysWhy) {
+  struct Case {
+    std::string keys;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"city_or_state = \"Reno, NV\"\n", "has no whole number as security_level"},
+      {"security_level = \"20\"\n", "has no whole number as security_level"},
+      {"security_level = 256\n", "has a security_level past 0 to 255"},
+      {"security_level = -1\n", "has a security_level past 0 to 255"},
+      {"city_or_state = 12\nsecurity_level = 20\n", "has a text key that is no string"},
+      {"security_level = 20\nflags = 3\n", "has flags that are no table"},
+      {"security_level = 20\n[users.flags]\ndelete_flag = 1\n",
+       "has a flag that is no true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string toml = user(c.keys);
+    IcyBoardUsers users(toml);
+    ASSERT_EQ(users.refusal(), "");
+    BaseCaller caller;
+    EXPECT_EQ(users.caller(0, caller), c.problem);
+  }
+}
+
+// A file that does not parse is refused whole, where it fails.
+TEST(IcyBoard, AFileThatDoesNotParseIsRefusedWhole) {
+  struct Case {
+    std::string toml;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"[[users]]\nname = \"A\"\nsecurity_level = 2 0\n",
+       "does not parse as TOML at line 3, column 20: "},
+      {"[[users]]\nname = \"A\n", "does not parse as TOML at line 2, column "},
+      {"[[users]]\ncity_or_state = \"\xFF\"\n", "does not parse as TOML at line 2, column "},
+      {"", "is not an Icy Board users.toml: it holds no [[users]] tables"},
+      {"users = 3\n", "is not an Icy Board users.toml: it holds no [[users]] tables"},
+      {"users = [1, 2]\n", "is not an Icy Board users.toml: it holds no [[users]] tables"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    IcyBoardUsers users(c.toml);
+    EXPECT_EQ(users.refusal().substr(0, c.refusal.size()), c.refusal);
+    EXPECT_EQ(users.size(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quarlen
