@@ -7,8 +7,6 @@
 namespace quarlen {
 
 namespace {
-constexpr int CarriageReturn = TextReader::CarriageReturn;
-constexpr int LineFeed = TextReader::LineFeed;
 constexpr int EndOfFileMark = 26;
 }  // namespace
 
