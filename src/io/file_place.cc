@@ -38,18 +38,29 @@ void appendNames(std::string_view path, std::deque<std::string>& names, bool atF
     names.insert(names.end(), parts.begin(), parts.end());
 }
 
-// Whether users other than the folder's owner may write it.
+// Whether the folder's owner is one the run trusts as it trusts itself: the
+// run's own user or root.
+bool trusted(std::uint32_t owner) {
+  return owner == 0 || owner == platform::runUser();
+}
+
+// Whether users other than the run's own and root may write the folder: its
+// owner, when that is another user (a board account's folder, to a run as
+// root), or anyone its group or other write bits let in.
 bool shared(const platform::NameStatus& folder) {
-  return (folder.mode & (GroupWritable | OthersWritable)) != 0;
+  return !trusted(folder.owner) || (folder.mode & (GroupWritable | OthersWritable)) != 0;
 }
 
 // fs.protected_symlinks follows a link in a sticky, world-writable folder
 // only when it belongs to the user who follows it or to the folder's owner.
-// The same holds here for every folder that anyone but its owner may write:
-// there, anyone who may write it can plant a link to a file only the run may
-// write.
+// The same holds here for every folder that anyone but the run's user and
+// root may write, with one thing more: the folder's owner earns the
+// exemption only when the run trusts that owner already. Anyone else who
+// may write the folder, its owner included, could otherwise plant a link to
+// a file only the run may write.
 bool mayFollow(const platform::NameStatus& folder, const platform::NameStatus& link) {
-  return !shared(folder) || link.owner == platform::runUser() || link.owner == folder.owner;
+  return !shared(folder) || link.owner == platform::runUser() ||
+         (link.owner == folder.owner && trusted(folder.owner));
 }
 
 // Under the rule for reads, a link in a shared folder that is not the run's

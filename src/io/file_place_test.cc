@@ -41,9 +41,10 @@ class FilePlaceTest : public ::testing::Test {
   }
 };
 
-// fs.protected_symlinks, and stricter: in a folder that others than its owner
-// may write, sticky or not, a link is followed only when it is the run's own
-// or the folder owner's.
+// fs.protected_symlinks, and stricter: in a folder that others than the run's
+// user and root may write (another user's folder, or one with group or other
+// write bits, sticky or not), a link is followed only when it is the run's
+// own, or the folder owner's where that owner is root or the run's user.
 TEST_F(FilePlaceTest, LinksInSharedFoldersAreFollowedOnlyForTheirOwners) {
   struct Case {
     const char* name;
@@ -55,14 +56,19 @@ TEST_F(FilePlaceTest, LinksInSharedFoldersAreFollowedOnlyForTheirOwners) {
   const Case cases[] = {
       {"sticky and world-writable, a stranger's link", 01777, 0, Stranger, false},
       {"sticky and world-writable, the run's own link", 01777, 0, RunUser, true},
-      {"sticky and world-writable, the folder owner's link", 01777, Board, Board, true},
-      {"world-writable without the sticky bit", 0777, Board, Stranger, false},
-      {"writable by others only", 0757, Board, Stranger, false},
-      {"group-writable, a group member's link", 0775, Board, Stranger, false},
-      {"group-writable, the owner's link", 0775, Board, Board, true},
+      {"sticky and world-writable, root's link in root's folder", 01777, 0, 0, true},
+      {"sticky and world-writable, another owner's link", 01777, Board, Board, false},
+      {"world-writable without the sticky bit", 0777, 0, Stranger, false},
+      {"writable by others only", 0757, 0, Stranger, false},
+      {"group-writable, a group member's link", 0775, 0, Stranger, false},
+      {"group-writable, the owner's link, the owner root", 0775, 0, 0, true},
+      {"group-writable, the owner's link, the owner another user", 0775, Board, Board, false},
       {"group-writable and sticky, the run's own link", 01770, Board, RunUser, true},
-      {"the board's own folder, the board's link", 0755, Board, Board, true},
-      {"a folder only its owner writes, anybody's link", 0755, Board, Stranger, true},
+      {"another user's folder, that user's link", 0755, Board, Board, false},
+      {"another user's folder, a stranger's link", 0755, Board, Stranger, false},
+      {"another user's folder, the run's own link", 0755, Board, RunUser, true},
+      {"the run's own folder, anybody's link", 0755, RunUser, Stranger, true},
+      {"root's folder only root writes, anybody's link", 0755, 0, Stranger, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,23 +282,27 @@ TEST_F(FilePlaceTest, LinksToFilesTheRunReadsLeadOnlyToTheirOwnersFiles) {
   struct Case {
     const char* name;
     unsigned mode;
+    std::uint32_t folderOwner;
     std::uint32_t linkOwner;
     std::uint32_t fileOwner;
     bool followed;
   };
   const Case cases[] = {
-      {"group-writable, a member's link to the run's file", 0775, Stranger, RunUser, false},
-      {"group-writable, a member's link to her own file", 0775, Stranger, Stranger, true},
-      {"group-writable, the folder owner's link to root's file", 0775, Board, 0, false},
-      {"group-writable, the run's own link to root's file", 0775, RunUser, 0, true},
-      {"sticky and world-writable, a stranger's link to root's file", 01777, Stranger, 0, false},
-      {"writable by others only, a stranger's link", 0757, Stranger, 0, false},
-      {"a folder only its owner writes, anybody's link", 0755, Stranger, 0, true},
+      {"group-writable, a member's link to the run's file", 0775, Board, Stranger, RunUser, false},
+      {"group-writable, a member's link to her own file", 0775, Board, Stranger, Stranger, true},
+      {"group-writable, the folder owner's link to root's file", 0775, Board, Board, 0, false},
+      {"group-writable, the run's own link to root's file", 0775, Board, RunUser, 0, true},
+      {"sticky and world-writable, a stranger's link to root's file", 01777, 0, Stranger, 0, false},
+      {"writable by others only, a stranger's link", 0757, 0, Stranger, 0, false},
+      {"another user's folder, her link to root's file", 0755, Board, Board, 0, false},
+      {"another user's folder, her link to her own file", 0755, Board, Board, Board, true},
+      {"root's folder only root writes, anybody's link", 0755, 0, Stranger, 0, true},
+      {"the run's own folder, anybody's link", 0755, RunUser, Stranger, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    folderWithLink("shared", c.mode, Board, c.linkOwner);
+    folderWithLink("shared", c.mode, c.folderOwner, c.linkOwner);
     fake::setOwner("victim", c.fileOwner, c.fileOwner);
     FilePlace place;
     RefusedLink refused;

@@ -174,13 +174,14 @@ TEST_F(ReadsEndToEnd, LinksInTheBoardsSharedFolderLeadOnlyToTheirOwnersFiles) {
     int status;
     std::string error;  // standard error
     std::string inBulletin;
+    mode_t folderMode = 02775;
   };
   const std::string footerWarning = "\n\nWARNING:  Footer file not found.\n";
   // The line after a failure or warning for a file behind a member's link.
   const auto linkRefused = [&](const std::string& what, const std::string& link,
-                               const std::string& target) {
+                               const std::string& target, uid_t owner) {
     return "quarlen: " + what + " " + link + ": the link " + link + " (to " + target +
-           ") of user " + std::to_string(member) +
+           ") of user " + std::to_string(owner) +
            " stands in a folder that others may write and leads to a file of another owner, "
            "so it is not followed: replace it with the file itself, or make the link as the "
            "run's user\n";
@@ -198,13 +199,18 @@ TEST_F(ReadsEndToEnd, LinksInTheBoardsSharedFolderLeadOnlyToTheirOwnersFiles) {
       {"the configuration, root's link", "quarlen.cnf", "../board.cnf", 0, 0, "", "WORCESTER"},
       {"USERS, a member's link", "USERS", "../secretUSERS", member, 2,
        "ERROR:  Users file not found.\n" +
-           linkRefused("USERS file", "board/USERS", "../secretUSERS"),
+           linkRefused("USERS file", "board/USERS", "../secretUSERS", member),
        ""},
       {"USERS, a member's link to the board's file", "USERS", "../USERS", member, 2,
-       "ERROR:  Users file not found.\n" + linkRefused("USERS file", "board/USERS", "../USERS"),
+       "ERROR:  Users file not found.\n" +
+           linkRefused("USERS file", "board/USERS", "../USERS", member),
        ""},
       {"the footer, a member's link", "FOOTER", "../secret", member, 0,
-       footerWarning + linkRefused("footer", "board/FOOTER", "../secret"), ""},
+       footerWarning + linkRefused("footer", "board/FOOTER", "../secret", member), ""},
+      // The folder is the board account's own, written by nobody else: that
+      // account still cannot point a root run at root's file.
+      {"the footer, the board's link in its own folder", "FOOTER", "../secret", board, 0,
+       footerWarning + linkRefused("footer", "board/FOOTER", "../secret", board), "", 0755},
       {"the footer, a member's link to her own file", "FOOTER", "../hers", member, 0, "",
        "her own footer"},
   };
@@ -213,7 +219,7 @@ TEST_F(ReadsEndToEnd, LinksInTheBoardsSharedFolderLeadOnlyToTheirOwnersFiles) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(::mkdir(folder.c_str(), 02775), 0);
     ASSERT_EQ(::chown(folder.c_str(), board, board), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
     writeFile(folder + "/quarlen.cnf",
               configLines({c.link == "USERS" ? "board/USERS" : "USERS", "board/BLT",
                            c.link == "FOOTER" ? "board/FOOTER" : "FOOTER", "0", "0", "Test Board",

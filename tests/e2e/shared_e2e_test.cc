@@ -296,8 +296,13 @@ TEST_F(SharedEndToEnd, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
       {"a world-writable folder, not sticky: a stranger's link", 0777, board, stranger, false},
       {"the board's group-writable folder: a member's link", 02775, board, stranger, false},
       {"a sticky, world-writable folder: root's own link", 01777, 0, 0, true},
-      {"the board's group-writable folder: the board's link", 02775, board, board, true},
-      {"a folder only its owner writes: anybody's link", 0755, board, stranger, true},
+      {"the board's group-writable folder: root's own link", 02775, board, 0, true},
+      // The board's account owns the folder and chose the link: a root run
+      // must not write where that account could not.
+      {"the board's group-writable folder: the board's link", 02775, board, board, false},
+      {"the board's own folder: the board's link", 0755, board, board, false},
+      {"the board's own folder: a stranger's link", 0755, board, stranger, false},
+      {"a folder only root writes: anybody's link", 0755, 0, stranger, true},
   };
   const std::string secret = "only root may write this\n";
   int n = 0;
