@@ -4,13 +4,11 @@
 #ifndef QUARLEN_BULLETIN_CP437_H_
 #define QUARLEN_BULLETIN_CP437_H_
 
-#include <array>
 #include <string>
 
-namespace quarlen {
+#include "base/cp437_table.h"
 
-// Every character is in the Basic Multilingual Plane.
-extern const std::array<char16_t, 256> Cp437ToUnicode;
+namespace quarlen {
 
 // Appends the byte's character in UTF-8.
 void appendUtf8(std::string& out, unsigned char byte);
