@@ -161,15 +161,12 @@ std::string quoted(std::string_view text) {
 // what it holds and whose it is, its bytes made visible.
 std::string linkWords(const RefusedLink& link) {
   return "the link " + quoted(link.path) + " (to " + quoted(link.target) + ") of " +
-         (link.owner == 0 ? std::string("root") : "user " + std::to_string(link.owner));
+         ownerWords(link.owner);
 }
 
 // Why the run does not follow a link on the path of a file it reads.
 std::string refusedLinkWords(const RefusedLink& link) {
-  return linkWords(link) +
-         " stands in a folder that others may write and leads to a file of another owner: the "
-         "run follows such a link only if it is the run's user's own or leads to a file of the "
-         "link's owner";
+  return linkWords(link) + " " + causeWords(Cause::LinkRefused);
 }
 
 // Whether the bytes hold a character written in UTF-8: a lead byte followed

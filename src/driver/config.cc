@@ -93,10 +93,6 @@ ConfigRefusal judge(platform::Handle h, ConfigReading& notes) {
   return others ? ConfigRefusal::ListLetsWrite : ConfigRefusal::None;
 }
 
-std::string userWords(std::uint32_t user) {
-  return user == Root ? "root" : "user " + std::to_string(user);
-}
-
 std::string octal(unsigned mode) {
   std::string digits;
   for (int shift = 9; shift >= 0; shift -= 3)
@@ -141,7 +137,7 @@ std::optional<std::int16_t> parseInteger(Bytes text) {
 std::string refusalWords(const ConfigReading& notes) {
   const std::uint32_t user = platform::runUser();
   const std::string obeyed = user == Root ? "a run as root obeys only a configuration of root's own"
-                                          : "a run as " + userWords(user) +
+                                          : "a run as " + ownerWords(user) +
                                                 " obeys only a configuration of its own or of root";
   switch (notes.refusal) {
     case ConfigRefusal::None:
@@ -150,7 +146,7 @@ std::string refusalWords(const ConfigReading& notes) {
     case ConfigRefusal::LinkRefused:
       return refusedLinkCause(notes.link.path, notes.link.target, notes.link.owner);
     case ConfigRefusal::OwnedByAnother:
-      return "owned by " + userWords(notes.owner) + ", who may change it, and " + obeyed +
+      return "owned by " + ownerWords(notes.owner) + ", who may change it, and " + obeyed +
              ": chown root the file, or run as the board's account";
     case ConfigRefusal::GroupMayWrite:
       return "its group may write it (mode " + octal(notes.mode) +

@@ -170,10 +170,13 @@ std::string causeWords(Cause cause) {
   return std::string();
 }
 
+std::string ownerWords(std::uint32_t owner) {
+  return owner == 0 ? std::string("root") : "user " + std::to_string(owner);
+}
+
 std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner) {
   return "the link " + visibleText(path) + " (to " + visibleText(target) + ") of " +
-         (owner == 0 ? std::string("root") : "user " + std::to_string(owner)) + " " +
-         causeWords(Cause::LinkRefused);
+         ownerWords(owner) + " " + causeWords(Cause::LinkRefused);
 }
 
 std::string causeLine(std::string_view subject, std::string_view path, std::string_view cause) {

@@ -53,8 +53,11 @@ enum class Cause {
 };
 std::string causeWords(Cause cause);
 
+// Who owns a file or a link, as every line names an owner: "root" or "user N".
+std::string ownerWords(std::uint32_t owner);
+
 // Why a link on the path of a file the run reads was not followed:
-// "the link PATH (to TARGET) of OWNER" ("root" or "user N") and the words of Cause::LinkRefused.
+// "the link PATH (to TARGET) of OWNER" and the words of Cause::LinkRefused.
 std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner);
 
 // The line after a failure or a warning line: "quarlen: SUBJECT PATH: CAUSE",

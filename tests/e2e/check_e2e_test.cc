@@ -8,19 +8,17 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,23 +198,6 @@ TEST(CheckEndToEnd, AStrangersBulletinInAStickyFolderIsNotReplaced) {
 #endif
 
 #ifndef _WIN32
-// Why device nodes cannot be made in `folder`, or empty when they can.
-std::string whyNoDeviceNodes(const std::string& folder) {
-  struct statvfs mount;
-  if (::statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_NODEV) != 0)
-    return "the temporary folder is mounted nodev";
-  const std::string probe = folder + "/probe";
-  if (::mknod(probe.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
-    return std::string("mknod is refused here: ") + std::strerror(errno);
-  ::unlink(probe.c_str());
-  return std::string();
-}
-
-// The character device `major`, `minor` at the name "node" in the folder.
-void nodeOf(const TempDir& dir, unsigned major, unsigned minor) {
-  ASSERT_EQ(::mknod((dir / "node").c_str(), S_IFCHR | 0666, ::makedev(major, minor)), 0);
-}
-
 // A socket bound at `path`, with nobody listening once it is closed.
 void bindSocket(const std::string& path) {
   struct sockaddr_un address = {};
@@ -245,35 +226,51 @@ TEST(CheckEndToEnd, ABulletinWrittenInPlace) {
     int status;
     std::string statement;
     int runStatus;
-    bool device;
+    // The device node the case makes at "node", when it is one.
+    std::optional<Device> device;
   };
+  auto none = [](const TempDir&) {};
   const Case cases[] = {
-      {"a full device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 7); }, 3,
-       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 101, true},
-      {"a null device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 3); }, 3,
-       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, true},
-      {"a zero device", "node", [](const TempDir& dir) { nodeOf(dir, 1, 5); }, 3,
-       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, true},
-      {"the terminal device, with no controlling terminal", "node",
-       [](const TempDir& dir) { nodeOf(dir, 5, 0); }, 2,
+      {"a full device", "node", none, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 101,
+       Device::Full},
+      {"a null device", "node", none, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, Device::Null},
+      {"a zero device", "node", none, 3,
+       "Tonight's run would succeed only if the device \"node\" takes the bytes.", 0, Device::Zero},
+      {"the terminal device, with no controlling terminal", "node", none, 2,
        "Problem: It is the terminal device (/dev/tty), and the run has no controlling terminal "
        "here",
-       5, true},
-      {"a FIFO that nobody reads", "fifo",
-       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); }, 3,
+       5, Device::Terminal},
+      {"a FIFO that nobody reads",
+       "fifo",
+       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); },
+       3,
        "Tonight's run would succeed only if a program reads the FIFO \"fifo\" when the run "
        "writes it.",
-       5, false},
-      {"a socket", "sock", [](const TempDir& dir) { bindSocket(dir / "sock"); }, 2,
-       "Problem: It is a socket, which no open for writing reaches", 5, false},
-      {"standard input, open for reading only", "/dev/fd/0", [](const TempDir&) {}, 2,
-       "Problem: It names a descriptor of the run's own that is open for reading only", 6, false},
+       5,
+       {}},
+      {"a socket",
+       "sock",
+       [](const TempDir& dir) { bindSocket(dir / "sock"); },
+       2,
+       "Problem: It is a socket, which no open for writing reaches",
+       5,
+       {}},
+      {"standard input, open for reading only",
+       "/dev/fd/0",
+       [](const TempDir&) {},
+       2,
+       "Problem: It names a descriptor of the run's own that is open for reading only",
+       6,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.device) {
-      if (std::string why = whyNoDeviceNodes(dir.path()); !why.empty()) {
+      std::string why;
+      if (makeDevice(dir, "node", *c.device, why).empty()) {
         std::cout << "[  SKIPPED ] " << c.name << ": " << why << "\n";
         continue;
       }
