@@ -26,10 +26,12 @@ play() {
   tmux -u -L "$socket" kill-server 2>/dev/null || true
   tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 60 \
     "stty -onlcr 2>/dev/null; cat played.txt; exec sleep 3600"
-  # The terminal draws in its own time: look again until the whole bulletin
-  # (down to its closing line) is on the screen, for at most 20 seconds.
+  # The terminal draws in its own time, and on a loaded machine that can
+  # take long: look again until the whole bulletin (down to its closing
+  # line) is on the screen. The bound is there only so that a terminal that
+  # never draws it ends the test with a reason before ctest's timeout does.
   local shown=no
-  for _ in $(seq 200); do
+  for _ in $(seq 1000); do
     tmux -u -L "$socket" capture-pane -p -t 0 > screen.txt
     if grep -q '^╚═' screen.txt; then
       shown=yes
