@@ -325,7 +325,13 @@ ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
 // one would be, a folder, or when a link on the way may not be followed.
 FilePlace checkedPlace(const std::string& name, BulletinStyle style, const BulletinRun& run) {
   FilePlace place;
-  int result = findPlace(name, LinkRule::GuardSharedFolders, place);
+  RefusedLink link;
+  int result = findPlace(name, LinkRule::GuardSharedFolders, place, &link);
+  if (result == -EACCES && !link.path.empty()) {
+    throw RuntimeError{
+        runtimeCodeOf(EACCES, IoKind::Open), BulletinStages.create, EACCES,
+        refusedLinkCause(link.path, link.target, link.owner, Cause::WriteLinkRefused)};
+  }
   if (result < 0)
     failIo(result, IoKind::Open, BulletinStages.create);
   ReadFiles read = filesTheRunReads(style, run);

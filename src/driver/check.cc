@@ -532,14 +532,19 @@ std::string heading(BulletinStyle style, const Config& config) {
 void reportWriting(Report& report, const std::string& name, const std::string& configured,
                    const std::function<void()>& checkName, const BulletinRun& run) {
   FilePlace place;
-  int allowed = findPlace(name, LinkRule::GuardSharedFolders, place);
+  RefusedLink link;
+  int allowed = findPlace(name, LinkRule::GuardSharedFolders, place, &link);
+  if (allowed == -EACCES && !link.path.empty()) {
+    report.problem("On its path, " + linkWords(link) + " " + causeWords(Cause::WriteLinkRefused) +
+                   ". The run ends with " +
+                   runtimeErrorLine(runtime_code::AccessDenied, BulletinStages.create) +
+                   " before it writes anything.");
+    return;
+  }
   if (allowed == -EACCES) {
-    report.problem(
-        "A link on its path belongs to a user other than the run's and the folder's owner, in "
-        "a folder that others may write, or a folder on its path may not be searched: the run "
-        "ends with " +
-        runtimeErrorLine(runtime_code::AccessDenied, BulletinStages.create) +
-        " before it writes anything.");
+    report.problem("A folder on its path may not be searched: the run ends with " +
+                   runtimeErrorLine(runtime_code::AccessDenied, BulletinStages.create) +
+                   " before it writes anything.");
     return;
   }
   if (allowed == 0 && place.status.kind == platform::FileKind::Directory)

@@ -158,9 +158,11 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
          fake::addSymlink("drop/BLT", "../victim");
          fake::setOwner("drop/BLT", 3000, 3000);
        },
-       "Problem: A link on its path belongs to a user other than the run's and the folder's "
-       "owner, in a folder that others may write, or a folder on its path may not be searched: "
-       "the run ends with \"Runtime error 5 at bulletin create.\" before it writes anything."},
+       "Problem: On its path, the link \"drop/BLT\" (to \"../victim\") of user 3000 stands in a "
+       "folder that others may write and is not the run's user's own, so no bulletin is "
+       "written through it: replace it with the file itself, or make the link as the run's "
+       "user. The run ends with \"Runtime error 5 at bulletin create.\" before it writes "
+       "anything."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -629,6 +629,21 @@ TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
        {"q.cnf"},
        5,
        "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
+      {"a bulletin behind another user's link in a folder others may write",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\ndrop/BLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFolder("drop");
+         fake::setMode("drop", 01777);
+         fake::addSymlink("drop/BLT", "../victim");
+         fake::setOwner("drop/BLT", 3000, 3000);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin drop/BLT: the link drop/BLT (to "
+       "../victim) of user 3000 stands in a folder that others may write and is not the run's "
+       "user's own, so no bulletin is written through it: replace it with the file itself, or "
+       "make the link as the run's user\n"},
       {"a bulletin in a missing folder",
        [] {
          boardNow();

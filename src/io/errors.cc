@@ -127,6 +127,10 @@ constexpr CauseWords CauseTable[] = {
     {Cause::LinkRefused,
      "stands in a folder that others may write and leads to a file of another owner, so it is "
      "not followed: replace it with the file itself, or make the link as the run's user"},
+    {Cause::WriteLinkRefused,
+     "stands in a folder that others may write and is not the run's user's own, so no bulletin "
+     "is written through it: replace it with the file itself, or make the link as the run's "
+     "user"},
     {Cause::BaseNotRead, "not a user base of a shape and version the run reads"},
     {Cause::BaseRecord, "a record that does not decode"},
     {Cause::BaseLeftOver, "a newer user base stands beside it"},
@@ -174,9 +178,10 @@ std::string ownerWords(std::uint32_t owner) {
   return owner == 0 ? std::string("root") : "user " + std::to_string(owner);
 }
 
-std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner) {
+std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner,
+                             Cause why) {
   return "the link " + visibleText(path) + " (to " + visibleText(target) + ") of " +
-         ownerWords(owner) + " " + causeWords(Cause::LinkRefused);
+         ownerWords(owner) + " " + causeWords(why);
 }
 
 std::string causeLine(std::string_view subject, std::string_view path, std::string_view cause) {

@@ -36,29 +36,32 @@ std::string errorWords(int error);
 // What the run itself found wrong, where no OS call failed; in the same
 // table as the error numbers' words.
 enum class Cause {
-  Folder,         // a folder where a file was wanted
-  NotRegular,     // a FIFO or a device where a regular file was wanted
-  Device,         // a device where the configuration was wanted
-  UsersFile,      // the USERS file, which no bulletin replaces (its path follows)
-  Configuration,  // the configuration file (its path follows)
-  Footer,         // a footer the run reads (its path follows)
-  Bulletin,       // the bulletin being written
-  ReadNow,        // a file the run reads, put at the bulletin's name meanwhile
-  NotANumber,     // the minimum security level of the configuration
-  TallyFull,      // the tally has no room for more cities
-  LinkRefused,    // a link on the path that the run does not follow (the link goes before)
-  BaseNotRead,    // a user base of a shape or version the run does not read
-  BaseRecord,     // a record of a user base that does not decode
-  BaseLeftOver,   // a user base that a newer one beside it replaced
+  Folder,            // a folder where a file was wanted
+  NotRegular,        // a FIFO or a device where a regular file was wanted
+  Device,            // a device where the configuration was wanted
+  UsersFile,         // the USERS file, which no bulletin replaces (its path follows)
+  Configuration,     // the configuration file (its path follows)
+  Footer,            // a footer the run reads (its path follows)
+  Bulletin,          // the bulletin being written
+  ReadNow,           // a file the run reads, put at the bulletin's name meanwhile
+  NotANumber,        // the minimum security level of the configuration
+  TallyFull,         // the tally has no room for more cities
+  LinkRefused,       // a link on the path that the run does not follow (the link goes before)
+  WriteLinkRefused,  // a link on a bulletin's path that the run does not write through
+  BaseNotRead,       // a user base of a shape or version the run does not read
+  BaseRecord,        // a record of a user base that does not decode
+  BaseLeftOver,      // a user base that a newer one beside it replaced
 };
 std::string causeWords(Cause cause);
 
 // Who owns a file or a link, as every line names an owner: "root" or "user N".
 std::string ownerWords(std::uint32_t owner);
 
-// Why a link on the path of a file the run reads was not followed:
-// "the link PATH (to TARGET) of OWNER" and the words of Cause::LinkRefused.
-std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner);
+// Why a link was not followed: "the link PATH (to TARGET) of OWNER" and the
+// words of `why`, Cause::LinkRefused on the path of a file the run reads,
+// Cause::WriteLinkRefused on a bulletin's.
+std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner,
+                             Cause why = Cause::LinkRefused);
 
 // The line after a failure or a warning line: "quarlen: SUBJECT PATH: CAUSE",
 // the path as configured with its control bytes made visible; "quarlen:

@@ -324,9 +324,14 @@ TEST_F(SharedEndToEnd, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
       EXPECT_TRUE(isWhole(readFile(dir / "victim")));
     } else {
       EXPECT_EQ(outcome.status, 5) << outcome.console;
+      // The line after the error names the link, its owner and what to do.
       EXPECT_EQ(lastLines(outcome.console, 2),
                 "Runtime error 5 at bulletin create.\nquarlen: bulletin " + folder +
-                    "/BLT: permission denied");
+                    "/BLT: the link " + folder + "/BLT (to ../victim) of user " +
+                    std::to_string(c.linkOwner) +
+                    " stands in a folder that others may write and is not the run's user's "
+                    "own, so no bulletin is written through it: replace it with the file "
+                    "itself, or make the link as the run's user");
       EXPECT_EQ(readFile(dir / "victim"), secret);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / (folder + "/BLT")));
