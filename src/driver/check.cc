@@ -701,6 +701,17 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
       explainPath(report, run.config.footerPath, reading.footerPathCut, 3);
     return;
   }
+  // A candidate passed over for a link the run does not follow is named, so
+  // that the sysop who made FOOTERg a link learns why the ANSI bulletin
+  // ends with the plain footer.
+  for (const std::string& candidate : footerCandidates(style, run.config)) {
+    if (candidate == footer)
+      break;
+    RefusedLink refused;
+    if (judgeFooter(candidate, run, &refused) == FooterVerdict::LinkRefused) {
+      report.note(quoted(candidate) + " is passed over: " + refusedLinkWords(refused) + ".");
+    }
+  }
   std::optional<TextShape> shape = shapeOf(footer);
   if (!shape) {
     report.fact("Footer: " + quoted(footer) + ".");

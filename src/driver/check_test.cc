@@ -644,6 +644,24 @@ TEST_F(Check, WhatTheRunWouldNotObeyOrFollowIsNamed) {
                   "the link \"board/FOOT\" (to \"../secret/sh^[adow\") of user 1001 stands in a "
                   "folder that others may write and leads to a file of another owner");
   expectStatement(fake::standardOutput(), "Tonight's run would succeed.");
+
+  // The ANSI footer behind such a link, the plain footer beside it: the ANSI
+  // bulletin gets the plain one, and the check says why.
+  fake::reset();
+  fake::addFolder("board");
+  fake::setMode("board", 0775);
+  fake::setOwner("board", 1000, 1000);
+  fake::addFile("board/USERS", userRecord("WORCESTER, MA", "", 10));
+  fake::addFile("board/FOOT", "Thanks for calling!\r\n");
+  fake::addFile("secret/shadow", "root:x:0:0\r\n");
+  fake::addSymlink("board/FOOTg", "../secret/shadow");
+  fake::setOwner("board/FOOTg", 1001, 1001);
+  EXPECT_EQ(check(lines, {"/G"}), 0);
+  expectStatement(fake::standardOutput(),
+                  "\"board/FOOTg\" is passed over: the link \"board/FOOTg\" (to "
+                  "\"../secret/shadow\") of user 1001 stands in a folder that others may write "
+                  "and leads to a file of another owner");
+  expectStatement(fake::standardOutput(), "Footer: \"board/FOOT\", 1 line");
 }
 
 }  // namespace
