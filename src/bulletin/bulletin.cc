@@ -114,14 +114,24 @@ bool anotherRow(const Config& config, const CityTally& tally, std::uint32_t next
 }
 
 // Whether `id` is a file whose bytes no caller may read: the USERS file (as
-// scanned, or as its path stands now) or the configuration (as read, or as its
-// path stands now), whose paths are the board's layout. Result: which, or
-// Copied for neither.
-FooterVerdict privateFileOf(platform::FileId id, const BulletinRun& run) {
+// scanned, or as its path stands now), a file the user base's reader read
+// besides it (likewise; which one in `auxiliary`, when given) or the
+// configuration (as read, or as its path stands now), whose paths are the
+// board's layout. Result: which, or Copied for none.
+FooterVerdict privateFileOf(platform::FileId id, const BulletinRun& run,
+                            std::size_t* auxiliary = nullptr) {
   if (!id.valid)
     return FooterVerdict::Copied;
   if (id == run.usersFile || id == platform::idOfPath(systemPathOf(run.config.usersPath)))
     return FooterVerdict::UsersFile;
+  for (std::size_t i = 0; i < run.auxiliaryFiles.size(); ++i) {
+    const AuxiliaryFile& file = run.auxiliaryFiles[i];
+    if (id == file.id || id == platform::idOfPath(file.path)) {
+      if (auxiliary != nullptr)
+        *auxiliary = i;
+      return FooterVerdict::AuxiliaryFile;
+    }
+  }
   if (id == run.configFile || (!run.configPath.empty() && id == platform::idOfPath(run.configPath)))
     return FooterVerdict::Configuration;
   return FooterVerdict::Copied;
@@ -149,7 +159,8 @@ bool isSameFile(platform::Handle handle, const TextWriter& writer) {
 // why not.
 FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run,
                             const TextWriter* bulletin, TextReader& footer,
-                            RefusedLink* refused = nullptr, int* openError = nullptr) {
+                            RefusedLink* refused = nullptr, int* openError = nullptr,
+                            std::size_t* auxiliary = nullptr) {
   int ignored = 0;
   int& error = openError != nullptr ? *openError : ignored;
   error = 0;
@@ -170,7 +181,7 @@ FooterVerdict openCandidate(const std::string& candidate, const BulletinRun& run
   }
   platform::Handle h = opened.release();
   footer.adopt(h);
-  FooterVerdict verdict = privateFileOf(platform::idOfHandle(h), run);
+  FooterVerdict verdict = privateFileOf(platform::idOfHandle(h), run, auxiliary);
   if (verdict == FooterVerdict::Copied && bulletin != nullptr && isSameFile(h, *bulletin))
     verdict = FooterVerdict::Bulletin;
   if (verdict != FooterVerdict::Copied)
@@ -189,7 +200,7 @@ std::vector<std::string> configuredFooters(BulletinStyle style, const Config& co
 
 // Why a footer candidate was passed over, in the sysop's words.
 std::string footerCause(FooterVerdict verdict, int error, const RefusedLink& link,
-                        const std::string& candidate) {
+                        const std::string& candidate, const AuxiliaryFile* auxiliary) {
   switch (verdict) {
     case FooterVerdict::Copied:
       break;
@@ -201,6 +212,8 @@ std::string footerCause(FooterVerdict verdict, int error, const RefusedLink& lin
                             : Cause::NotRegular);
     case FooterVerdict::UsersFile:
       return causeWords(Cause::UsersFile);
+    case FooterVerdict::AuxiliaryFile:
+      return "it is " + (auxiliary != nullptr ? auxiliary->what : std::string());
     case FooterVerdict::Configuration:
       return causeWords(Cause::Configuration);
     case FooterVerdict::Bulletin:
@@ -221,11 +234,15 @@ std::string openFooter(BulletinStyle style, const BulletinRun& run, const TextWr
   for (const std::string& candidate : footerCandidates(style, run.config)) {
     int error = 0;
     RefusedLink link;
-    FooterVerdict verdict = openCandidate(candidate, run, bulletin, footer, &link, &error);
+    std::size_t auxiliary = 0;
+    FooterVerdict verdict =
+        openCandidate(candidate, run, bulletin, footer, &link, &error, &auxiliary);
     if (verdict == FooterVerdict::Copied)
       return candidate;
     if (passed != nullptr)
-      passed->push_back(footerCause(verdict, error, link, candidate));
+      passed->push_back(footerCause(
+          verdict, error, link, candidate,
+          verdict == FooterVerdict::AuxiliaryFile ? &run.auxiliaryFiles[auxiliary] : nullptr));
   }
   return std::string();
 }
@@ -265,7 +282,8 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
 }
 
 // What a bulletin of the run must never replace: the files the run reads
-// (the USERS file as scanned and as its path stands now, the configuration
+// (the USERS file as scanned and as its path stands now, the files the user
+// base's reader read besides it likewise, the configuration
 // as read and as its path stands now, the footers the run will look for),
 // and where those of them that do not exist yet would be.
 // Each file and place comes with what it is, in the sysop's words ("it is
@@ -287,6 +305,13 @@ ReadFiles filesTheRunReads(BulletinStyle style, const BulletinRun& run) {
   read.fileWords = {usersWords, configWords};
   std::vector<std::string> paths{systemPathOf(run.config.usersPath), run.configPath};
   std::vector<std::string> words{usersWords, configWords};
+  for (const AuxiliaryFile& file : run.auxiliaryFiles) {
+    const std::string what = "it is " + file.what;
+    read.files.push_back(file.id);
+    read.fileWords.push_back(what);
+    paths.push_back(file.path);
+    words.push_back(what);
+  }
   bool ansi = run.writesAnsi || style == BulletinStyle::Ansi;
   const BulletinStyle footerStyle = ansi ? BulletinStyle::Ansi : BulletinStyle::Ibm;
   for (const std::string& footer : footerCandidates(footerStyle, run.config))
@@ -461,9 +486,10 @@ std::string footerFor(BulletinStyle style, const BulletinRun& run) {
 }
 
 FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run,
-                          RefusedLink* refused) {
+                          RefusedLink* refused, std::size_t* auxiliary) {
   TextReader footer(FooterStage);
-  FooterVerdict verdict = openCandidate(candidate, run, nullptr, footer, refused);
+  FooterVerdict verdict =
+      openCandidate(candidate, run, nullptr, footer, refused, nullptr, auxiliary);
   footer.close();
   return verdict;
 }

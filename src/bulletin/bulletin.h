@@ -12,6 +12,7 @@
 #ifndef QUARLEN_BULLETIN_BULLETIN_H_
 #define QUARLEN_BULLETIN_BULLETIN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "base/settings.h"
 #include "bulletin/cells.h"
+#include "io/auxiliary_file.h"
 #include "io/file_place.h"
 #include "io/text_writer.h"
 #include "labels/city_label.h"
@@ -49,6 +51,10 @@ struct BulletinRun {
   bool footerWarned = false;
   // The whole records the scan read, for the data file.
   std::uint64_t records = 0;
+  // The files the user base's reader read besides the base. Like the USERS
+  // file, none of them, as read or as its path stands now, is replaced by a
+  // bulletin or copied into one as a footer.
+  std::vector<AuxiliaryFile> auxiliaryFiles{};
 };
 
 // The stages a bulletin's failures are reported at: a refused name and
@@ -88,41 +94,44 @@ std::string footerFor(BulletinStyle style, const BulletinRun& run);
 // What the run makes of a footer candidate: the one it copies, or why it
 // passes over it (nothing there; a link on the way that the rule for the
 // files the run reads does not follow, which counts as nothing there; a
-// folder, a FIFO or a device; the USERS file; the configuration; the
-// bulletin being written; an open that fails).
+// folder, a FIFO or a device; the USERS file; a file the user base's reader
+// read besides it; the configuration; the bulletin being written; an open
+// that fails).
 enum class FooterVerdict {
   Copied,
   NotFound,
   LinkRefused,
   NoRegularFile,
   UsersFile,
+  AuxiliaryFile,
   Configuration,
   Bulletin,
   DoesNotOpen
 };
 // The verdict writeBulletin would give the candidate `path` now (one of
 // footerCandidates), found as it finds it, with the link refused in
-// `refused` (when given) for LinkRefused. Reads nothing of it.
+// `refused` (when given) for LinkRefused, and for AuxiliaryFile which of
+// run.auxiliaryFiles it is in `auxiliary` (when given). Reads nothing of it.
 FooterVerdict judgeFooter(const std::string& path, const BulletinRun& run,
-                          RefusedLink* refused = nullptr);
+                          RefusedLink* refused = nullptr, std::size_t* auxiliary = nullptr);
 
 // Ends the run with run-time error 5 at "bulletin create" when the place the
 // style's bulletin goes to (its path followed once, links guarded as
 // io/file_place.h says) holds a file the run reads, or is where one would
-// be: the USERS file (as scanned, and as its path stands now), the
-// configuration file, or a footer the run will look for (footerPath, and
-// footerPath + "g" when the run writes the Ansi bulletin; none for NUL). A
-// folder there, or a link the rule does not follow on the way, is refused
-// too; a path that cannot be followed ends the run with its error. The run
-// checks every bulletin it will write before it writes the first.
+// be: the USERS file (as scanned, and as its path stands now), each file the
+// user base's reader read besides it (likewise), the configuration file, or a footer the run will
+// look for (footerPath, and footerPath + "g" when the run writes the Ansi bulletin; none for NUL).
+// A folder there, or a link the rule does not follow on the way, is refused too; a path that cannot
+// be followed ends the run with its error. The run checks every bulletin it will write before it
+// writes the first.
 void checkBulletinName(BulletinStyle style, const BulletinRun& run);
 
 // Checks the style's name again (checkBulletinName), writes the header, the
 // city rows, the closing line and the footer to a new file at the place that
 // was checked and puts it in the bulletin's place. A footer candidate that is
-// not a regular file, or that is the USERS file or the configuration (under
-// any name), counts as missing. Any failure of the bulletin file, or a read
-// failure inside a footer, ends the run with a run-time error and leaves
+// not a regular file, or that is the USERS file, a file its reader read
+// besides it or the configuration (under any name), counts as missing. Any failure of the bulletin
+// file, or a read failure inside a footer, ends the run with a run-time error and leaves
 // yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
 

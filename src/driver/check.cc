@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -19,6 +20,7 @@
 #include "bulletin/web.h"
 #include "driver/config.h"
 #include "driver/run.h"
+#include "io/auxiliary_file.h"
 #include "io/console.h"
 #include "io/errors.h"
 #include "io/file_place.h"
@@ -419,11 +421,14 @@ void reportConfiguration(Report& report, const Config& config, const ConfigReadi
 // Whether the USERS file opens, and how many whole records it holds, found
 // with a few positioned reads. Result: the file, for the guards; none when it
 // does not open.
-platform::FileId reportUsers(Report& report, const Config& config, const ConfigReading& reading) {
+platform::FileId reportUsers(Report& report, const Config& config, const ConfigReading& reading,
+                             std::vector<AuxiliaryFile>& auxiliaryFiles) {
   const std::string path = systemPathOf(config.usersPath);
   report.line("USERS file " + quoted(config.usersPath.bytes()) + ":");
   // Another package's base, read for reading only.
   const BaseChoice base = chooseBase(config);
+  // The files the run's reader reads besides the base, as the run guards them.
+  auxiliaryFiles = base.auxiliaryFiles;
   if (base.format != BaseFormat::PCBoard || !base.refusal.empty()) {
     const BaseDescription described = describeBase(config, base);
     for (const std::string& fact : described.facts)
@@ -553,10 +558,16 @@ void reportWriting(Report& report, const std::string& name, const std::string& c
     try {
       checkName();
     } catch (const RuntimeError& error) {
-      report.problem(
-          "It would replace a file the run reads (the USERS file, the configuration "
-          "or a footer), by this name or another: the run ends with " +
-          runtimeErrorLine(error.code, error.stage) + " before it writes anything.");
+      // A file the user base's reader read besides it is named: the sysop
+      // may not know the run reads it.
+      std::string which = "the USERS file, the configuration or a footer";
+      for (const AuxiliaryFile& file : run.auxiliaryFiles) {
+        if (error.cause == "it is " + file.what)
+          which = file.what;
+      }
+      report.problem("It would replace a file the run reads (" + which +
+                     "), by this name or another: the run ends with " +
+                     runtimeErrorLine(error.code, error.stage) + " before it writes anything.");
       return;
     }
   }
@@ -668,7 +679,8 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
     } else {
       const std::string path = systemPathOf(run.config.footerPath);
       RefusedLink refused;
-      switch (judgeFooter(path, run, &refused)) {
+      std::size_t auxiliary = 0;
+      switch (judgeFooter(path, run, &refused, &auxiliary)) {
         case FooterVerdict::NotFound:
           why = "not found";
           break;
@@ -682,6 +694,9 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
           break;
         case FooterVerdict::UsersFile:
           why = "the USERS file, which never reaches a bulletin";
+          break;
+        case FooterVerdict::AuxiliaryFile:
+          why = run.auxiliaryFiles[auxiliary].what + ", which never reaches a bulletin";
           break;
         case FooterVerdict::Configuration:
           why = "the configuration, which never reaches a bulletin";
@@ -826,12 +841,14 @@ int checkRun(const std::vector<std::string>& args) {
     return finish(report);
   }
 
-  platform::FileId usersFile = reportUsers(report, *config, reading);
+  std::vector<AuxiliaryFile> auxiliaryFiles;
+  platform::FileId usersFile = reportUsers(report, *config, reading, auxiliaryFiles);
 
   Switches switches = readSwitches(args);
   RunStamp stamp;
   CityTally noCities;
   BulletinRun run{*config, stamp, noCities, usersFile, path, configFile, switches.graphicsSwitch};
+  run.auxiliaryFiles = std::move(auxiliaryFiles);
   BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
   for (BulletinStyle style : {plain, BulletinStyle::Ansi}) {
     if (style == BulletinStyle::Ansi && !switches.graphicsSwitch) {

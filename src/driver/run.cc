@@ -290,6 +290,7 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
   BulletinRun bulletins{
       *config, stamp, tally, scan->usersFile, args[0], configFile, switches.graphicsSwitch};
   bulletins.records = scan->records;
+  bulletins.auxiliaryFiles = scan->auxiliaryFiles;
   // Every name the run will write is checked before the first byte is.
   BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
   if (switches.webSwitch && bulletinWrittenInPlace(plain, bulletins)) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "io/console.h"
 #include "io/errors.h"
@@ -81,6 +82,18 @@ constexpr std::size_t IcyBoardLimit = std::size_t{256} << 20;
 // A WWIV config.json is a few kilobytes; one past this is not read.
 constexpr std::size_t ConfigJsonLimit = 1 << 20;
 
+// Reads the start of a file the base's reader reads besides the base, as
+// readStart does, and puts it on the choice's list of such files once it has
+// opened, whatever its bytes say.
+bool readAuxiliary(const std::string& path, std::size_t limit, std::string& bytes,
+                   BaseChoice& choice, std::string what) {
+  platform::FileId id;
+  const bool read = readStart(path, limit, bytes, &id);
+  if (id.valid)
+    choice.auxiliaryFiles.push_back(AuxiliaryFile{path, id, std::move(what)});
+  return read;
+}
+
 // WWIV's record length: config.json's userreclen (5.6 and later), else
 // config.dat's, else 1024. Both stand in the folder above user.lst's.
 void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
@@ -91,7 +104,9 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
     std::string json;
     std::string why = "does not read";
     std::size_t size = 0;
-    if (readStart(above + "config.json", ConfigJsonLimit + 1, json)) {
+    if (readAuxiliary(above + "config.json", ConfigJsonLimit + 1, json, choice,
+                      "the WWIV configuration config.json the user base's record length "
+                      "came from")) {
       why = "is larger than WWIV writes one";
       if (json.size() <= ConfigJsonLimit && wwivRecordSizeOfConfigJson(bytesOf(json), size, why)) {
         choice.recordSize = size;
@@ -107,7 +122,9 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
     return;
   std::string config;
   std::size_t size = 0;
-  if (!readStart(above + "config.dat", WwivConfigDatRecordSizeOffset + 2, config) ||
+  if (!readAuxiliary(above + "config.dat", WwivConfigDatRecordSizeOffset + 2, config, choice,
+                     "the WWIV configuration config.dat the user base's record length came "
+                     "from") ||
       !wwivRecordSizeOfConfigDat(bytesOf(config), size)) {
     choice.refusal = errorLine(choice,
                                "is a WWIV user.lst, but the config.dat in the folder above gives "
@@ -148,6 +165,7 @@ std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& c
   }
   ScanResult result;
   result.usersFile = choice.contentsFile;
+  result.auxiliaryFiles = choice.auxiliaryFiles;
   consoleLine("Checking user");
   const IcyBoardUsers users(choice.contents);
   std::uint64_t callers = 0;
@@ -271,7 +289,9 @@ BaseChoice chooseBase(const Config& config) {
       choice.recordSize = mystic::RecordSize;
       std::string dat;
       std::string found;
-      if (!readStart(mysticDatPath, MysticDatSize + 1, dat)) {
+      if (!readAuxiliary(mysticDatPath, MysticDatSize + 1, dat, choice,
+                         "the Mystic configuration mystic.dat the user base's version came "
+                         "from")) {
         choice.refusal = errorLine(choice,
                                    "is a Mystic users.dat, but its mystic.dat does not "
                                    "read, so its version is not known.");
@@ -395,6 +415,7 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
     return std::nullopt;
   ScanResult result;
   result.usersFile = platform::idOfHandle(handle);
+  result.auxiliaryFiles = choice.auxiliaryFiles;
   consoleLine("Checking user");
 
   // As the USERS scan: the end is the first read that is not a whole record,

@@ -52,6 +52,11 @@ struct BaseChoice {
   platform::FileId contentsFile;
   // Why the base itself did not open, when chooseBase tried.
   UsersTrouble trouble;
+  // The files chooseBase read besides the base (WWIV's config.json or
+  // config.dat, Mystic's mystic.dat), each as read. scanBase hands them on
+  // in its result, with any its reader reads during the scan; no bulletin
+  // replaces or copies one.
+  std::vector<AuxiliaryFile> auxiliaryFiles;
 };
 
 BaseChoice chooseBase(const Config& config);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,6 +377,143 @@ TEST_F(BaseScan, AnotherUsersLinkInASharedFolderIsNotFollowed) {
       EXPECT_EQ(test::lastLines(fake::console(), 2), c.ending) << fake::console();
       EXPECT_FALSE(fake::fileExists("BLT"));
       EXPECT_EQ(fake::openHandles(), 0);
+    }
+  }
+}
+
+// The files a base's reader reads besides the base are guarded as the base
+// is: a bulletin that would replace one, by the name it was read at, by
+// another spelling, through a link or under a second name, ends the run
+// before anything is written; a footer that is one is passed over. And
+// --check says so, from the same list.
+TEST_F(BaseScan, TheFilesReadBesidesTheBaseAreNeitherBulletinsNorFooters) {
+  struct Base {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // the base last
+    std::string auxiliary;                                   // as the fixture wrote it
+    std::string words;                                       // what it is, after "it is "
+  };
+  const std::string json = R"({"version": 1, "config": {"userreclen": 1024}})";
+  std::string configDat(6228, 'p');  // the sysop's password is in there
+  configDat[5313] = 0x00;            // 1024
+  configDat[5314] = 0x04;
+  const Base bases[] = {
+      {"WWIV config.json",
+       {{"wwiv/config.json", json},
+        {"wwiv/data/user.lst", wwivRecord("", "", "", 0, 0) + wwivRecord("Cary", "NC", "", 0, 30)}},
+       "wwiv/config.json",
+       "the WWIV configuration config.json the user base's record length came from"},
+      {"WWIV config.dat",
+       {{"wwiv/config.dat", configDat},
+        {"wwiv/data/user.lst", wwivRecord("", "", "", 0, 0) + wwivRecord("Cary", "NC", "", 0, 30)}},
+       "wwiv/config.dat",
+       "the WWIV configuration config.dat the user base's record length came from"},
+      {"Mystic mystic.dat one folder up",
+       {{"mystic/mystic.dat", mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "mystic/mystic.dat",
+       "the Mystic configuration mystic.dat the user base's version came from"},
+      {"Mystic mystic.dat beside",
+       {{"mystic/data/mystic.dat", mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "mystic/data/mystic.dat",
+       "the Mystic configuration mystic.dat the user base's version came from"},
+  };
+  struct Way {
+    const char* what;
+    // Makes the name the configuration gives, for the file at `auxiliary`.
+    std::string (*name)(const Base& base);
+  };
+  const Way ways[] = {
+      {"by the name it was read at",
+       [](const Base& base) {
+         // The reader's own spelling: from the base's folder, one up.
+         const std::string& users = base.files.back().first;
+         const std::string folder = users.substr(0, users.rfind('/') + 1);
+         return base.auxiliary.find("/data/") != std::string::npos
+                    ? base.auxiliary
+                    : folder + "../" + base.auxiliary.substr(base.auxiliary.rfind('/') + 1);
+       }},
+      {"by the fixture's spelling", [](const Base& base) { return base.auxiliary; }},
+      {"through a link",
+       [](const Base& base) {
+         fake::addSymlink("LINK", base.auxiliary);
+         return std::string("LINK");
+       }},
+      {"under a second name",
+       [](const Base& base) {
+         fake::linkFile("SECOND", base.auxiliary);
+         return std::string("SECOND");
+       }},
+      {"as read, renamed away since",
+       [](const Base& base) {
+         fake::linkFile("OLD", base.auxiliary);
+         fake::addFile("NEW", fake::fileBytes(base.auxiliary));
+         fake::replaceDuringRead(base.auxiliary, 0, "NEW");
+         return std::string("OLD");
+       }},
+      {"as its path stands now",
+       [](const Base& base) {
+         fake::addFile("NEW", fake::fileBytes(base.auxiliary));
+         fake::linkFile("NOW", "NEW");
+         fake::replaceDuringRead(base.auxiliary, 0, "NEW");
+         return std::string("NOW");
+       }},
+  };
+  for (const Base& base : bases) {
+    for (const Way& way : ways) {
+      for (const bool footer : {false, true}) {
+        SCOPED_TRACE(std::string(base.what) + ", " + way.what + (footer ? ", footer" : ""));
+        fake::reset();
+        for (const auto& [path, bytes] : base.files)
+          fake::addFile(path, bytes);
+        const std::string secret = fake::fileBytes(base.auxiliary);
+        const std::string name = way.name(base);
+        const std::string users = base.files.back().first;
+        fake::addFile("q.cnf", users + "\r\n" + (footer ? std::string("BLT") : name) + "\r\n" +
+                                   (footer ? name : std::string("NUL")) +
+                                   "\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+        // What stands once the board's rename is done, if there is one.
+        std::vector<std::string> before = fake::fileNames();
+        std::erase(before, "NEW");
+        const int status = run();
+        if (!footer) {
+          EXPECT_EQ(status, 5);
+          EXPECT_EQ(test::lastLines(fake::console(), 2),
+                    "Runtime error 5 at bulletin create.\nquarlen: bulletin " + name + ": it is " +
+                        base.words)
+              << fake::console();
+          EXPECT_EQ(fake::fileNames(), before);
+        } else {
+          EXPECT_EQ(status, 0) << fake::console();
+          EXPECT_TRUE(consoleHas("WARNING:  Footer file not found.\nquarlen: footer " + name +
+                                 ": it is " + base.words + "\n"))
+              << fake::console();
+          EXPECT_EQ(fake::fileBytes("BLT").find(secret.substr(0, 20)), std::string::npos);
+        }
+        EXPECT_EQ(fake::fileBytes(name), secret);
+        EXPECT_EQ(fake::openHandles(), 0);
+
+        // --check, from the same list.
+        fake::reset();
+        for (const auto& [path, bytes] : base.files)
+          fake::addFile(path, bytes);
+        const std::string checked = way.name(base);
+        fake::addFile("q.cnf", users + "\r\n" + (footer ? std::string("BLT") : checked) + "\r\n" +
+                                   (footer ? checked : std::string("NUL")) +
+                                   "\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+        runQuarlen({"--check", "q.cnf"});
+        const std::string report =
+            std::regex_replace(std::regex_replace(fake::standardOutput(), std::regex("\n +"), " "),
+                               std::regex(" +"), " ");
+        const std::string statement =
+            footer ? "Note: No footer: \"" + checked + "\" is " + base.words +
+                         ", which never reaches a bulletin."
+                   : "Problem: It would replace a file the run reads (" + base.words +
+                         "), by this name or another: the run ends with \"Runtime error 5 at "
+                         "bulletin create.\" before it writes anything.";
+        EXPECT_NE(report.find(statement), std::string::npos) << fake::standardOutput();
+      }
     }
   }
 }

@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <optional>
 
+#include <vector>
+
 #include "base/settings.h"
+#include "io/auxiliary_file.h"
 #include "io/file_place.h"
 #include "platform/platform.h"
 #include "tally/city_tally.h"
@@ -23,6 +26,8 @@ namespace quarlen {
 struct ScanResult {
   std::uint64_t records = 0;   // whole records read
   platform::FileId usersFile;  // the file that was scanned
+  // What the base's reader read besides it (none for PCBoard's USERS file).
+  std::vector<AuxiliaryFile> auxiliaryFiles;
 };
 
 // Why the USERS file did not open: the error number of the last open that

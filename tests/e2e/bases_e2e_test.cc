@@ -77,5 +77,37 @@ TEST(BasesEndToEnd, TheBulletinCountsWhoTheGeneratorSaysCounts) {
   }
 }
 
+// The real binary keeps the file WWIV's record length came from, which holds
+// the sysop's password, out of the bulletins: neither replaced by one nor
+// copied into one as a footer.
+TEST(BasesEndToEnd, TheConfigurationTheRecordLengthCameFromIsNoBulletinAndNoFooter) {
+  TempDir dir;
+  ASSERT_EQ(
+      runProgram(QUARLEN_MAKE_BASES, {"wwiv", dir.path(), "--callers", "30"}, dir.path()).status,
+      0);
+  const std::string config = readFile(dir / "config.dat");
+  const std::string words =
+      "it is the WWIV configuration config.dat the user base's record length came from";
+
+  writeFile(dir / "quarlen.cnf",
+            configLines({"data/user.lst", "config.dat", "NUL", "0", "0", "Test Board", "NH"}));
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf"}, dir.path());
+  EXPECT_EQ(outcome.status, 5) << outcome.console;
+  EXPECT_EQ(lastLines(outcome.console, 2),
+            "Runtime error 5 at bulletin create.\nquarlen: bulletin config.dat: " + words);
+  EXPECT_EQ(readFile(dir / "config.dat"), config);
+
+  writeFile(dir / "quarlen.cnf",
+            configLines({"data/user.lst", "BLT", "config.dat", "0", "0", "Test Board", "NH"}));
+  outcome = runQuarlenBinary({"quarlen.cnf"}, dir.path());
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_NE(outcome.console.find(
+                "WARNING:  Footer file not found.\nquarlen: footer config.dat: " + words + "\n"),
+            std::string::npos)
+      << outcome.console;
+  EXPECT_EQ(readFile(dir / "BLT").find(config.substr(0, 16)), std::string::npos);
+  EXPECT_EQ(readFile(dir / "config.dat"), config);
+}
+
 }  // namespace
 }  // namespace quarlen::test
