@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/console.h"
 #include "io/errors.h"
@@ -13,6 +14,7 @@
 #include "labels/city_label.h"
 #include "users/base_format.h"
 #include "users/icy_board.h"
+#include "users/record_reader.h"
 #include "users/users_file.h"
 
 namespace quarlen {
@@ -418,17 +420,20 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
   result.auxiliaryFiles = choice.auxiliaryFiles;
   consoleLine("Checking user");
 
-  // As the USERS scan: the end is the first read that is not a whole record,
-  // so callers the board adds meanwhile are counted too.
-  std::string buffer(choice.recordSize, '\0');
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  // As the USERS scan, in blocks with the same fallback: the end is the
+  // first read that holds no whole record, so callers the board adds
+  // meanwhile are counted too. A WWIV record length comes from the board's
+  // configuration, so the block holds one record at least, however long.
+  // WWIV's dummy record 0 is never read.
+  std::vector<unsigned char> block(std::max(BlockBytes, choice.recordSize));
+  RecordReader reader(handle, choice.recordSize, block.data(), block.size(),
+                      asChars(config.usersPath.bytes()), choice.firstRecord);
   std::uint64_t callers = 0;
   for (;;) {
     if (callers % ProgressEvery == 0)
       consoleText(progress(callers));
-    long got = readRecord(handle, choice.firstRecord + callers, bytes, choice.recordSize,
-                          asChars(config.usersPath.bytes()));
-    if (got != static_cast<long>(choice.recordSize))
+    const unsigned char* bytes = reader.next();
+    if (bytes == nullptr)
       break;
     BaseCaller caller;
     const std::string_view problem =

@@ -9,9 +9,10 @@
 // openToRead: a link others planted in a shared folder is not followed);
 // none is ever written.
 //
-// scanBase then reads the base's whole records in order, one positioned read
-// each, until the first read that is not a whole record, as the USERS scan
-// does; WWIV's record 0 is a dummy and is skipped. A caller who counts at all
+// scanBase then reads the base's whole records in order, in blocks with the
+// USERS scan's fallback to one record a read (users/record_reader.h), until
+// the first read that holds no whole record, as the USERS scan does; WWIV's
+// record 0 is a dummy and is never read. A caller who counts at all
 // and whose level reaches minSecurity gets a city label, and a label of
 // MinLabelLength or more characters is counted. The progress counter ("\r#
 // N", every 25) counts callers' records. A malformed record ends the scan

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <regex>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "support/base_records.h"
 #include "support/bulletin_text.h"
 #include "support/console_text.h"
+#include "users/record_reader.h"
 
 namespace quarlen {
 namespace {
@@ -513,6 +516,189 @@ TEST_F(BaseScan, TheFilesReadBesidesTheBaseAreNeitherBulletinsNorFooters) {
                          "), by this name or another: the run ends with \"Runtime error 5 at "
                          "bulletin create.\" before it writes anything.";
         EXPECT_NE(report.find(statement), std::string::npos) << fake::standardOutput();
+      }
+    }
+  }
+}
+
+// A name of letters for record `i`, so that every record is a city of its own.
+std::string townOf(std::size_t i) {
+  std::string name = "Town";
+  do {
+    name += static_cast<char>('a' + i % 26);
+    i /= 26;
+  } while (i > 0);
+  return name;
+}
+
+// The binary bases are read in blocks, and a block read that fails is read
+// again one record a read. Whatever fails, the whole run is the run of a
+// loop of one read per record: the run over the records that loop reads
+// before the failure, with nothing failing, plus the DOS error and the line
+// after it where the loop would stop. The malformed record's line and the
+// end of the scan fall where that loop puts them.
+TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
+  struct Format {
+    const char* what;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> beside;  // files the base needs
+    std::size_t recordSize;
+    bool dummy;  // WWIV's record 0
+    std::string (*record)(std::size_t i, std::size_t size);
+    // Record `i` made malformed, or empty when the format has none.
+    std::string (*malformed)(std::size_t i, std::size_t size);
+  };
+  const Format formats[] = {
+      {"Synchronet user.tab",
+       "user.tab",
+       {},
+       1000,
+       false,
+       [](std::size_t i, std::size_t) { return tabRecord(68, townOf(i) + ", Ma", "", "0", "20"); },
+       [](std::size_t i, std::size_t) {
+         std::string r = tabRecord(68, townOf(i) + ", Ma", "", "0", "20");
+         r[999] = '\t';
+         return r;
+       }},
+      {"Synchronet user.dat",
+       "user.dat",
+       {},
+       834,
+       false,
+       [](std::size_t i, std::size_t) { return datRecord(townOf(i) + ", Ma", "", "20", "0"); },
+       [](std::size_t i, std::size_t) {
+         std::string r = datRecord(townOf(i) + ", Ma", "", "20", "0");
+         r[833] = 'x';
+         return r;
+       }},
+      {"WWIV user.lst, 1024-byte records",
+       "wwiv/data/user.lst",
+       {},
+       1024,
+       true,
+       [](std::size_t i, std::size_t size) { return wwivRecord(townOf(i), "MA", "", 0, 20, size); },
+       nullptr},
+      {"WWIV user.lst, records longer than a block's share",
+       "wwiv/data/user.lst",
+       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 40000}})"}},
+       40000,
+       true,
+       [](std::size_t i, std::size_t size) { return wwivRecord(townOf(i), "MA", "", 0, 20, size); },
+       nullptr},
+      {"Mystic users.dat",
+       "mystic/users.dat",
+       {{"mystic/mystic.dat", mysticDat("1.10 A11")}},
+       1536,
+       false,
+       [](std::size_t i, std::size_t) { return mysticRecord(townOf(i) + ", MA", "", 0, 20, 0); },
+       [](std::size_t i, std::size_t) {
+         std::string r = mysticRecord(townOf(i) + ", MA", "", 0, 20, 0);
+         r[117] = 26;  // one past the city's field
+         return r;
+       }},
+  };
+  constexpr std::size_t None = static_cast<std::size_t>(-1);
+  struct Case {
+    std::string what;
+    std::size_t records;
+    std::size_t extraBytes;  // of a part record at the end
+    std::size_t failing;     // the first record a read of which fails, or None
+    std::size_t malformed;   // or None
+    bool dummyFails = false;
+  };
+  enum class Kind { LockedRecord, FromTheRecordOn };
+  for (const Format& f : formats) {
+    // The records one block read asks for.
+    const std::size_t b = std::max(BlockBytes, f.recordSize) / f.recordSize;
+    const std::size_t n = 2 * b + b / 2 + 1;
+    std::vector<Case> cases = {
+        {"nothing fails", n, 0, None, None},
+        {"the first record", n, 0, 0, None},
+        {"inside the first block", n, 0, b / 2, None},
+        {"the last of a block", n, 0, b - 1, None},
+        {"the first of the next block", n, 0, b, None},
+        {"in the short block at the end", n, 0, 2 * b + b / 2, None},
+        {"the last whole record", n, 0, n - 1, None},
+        {"past the end", n, 0, n, None},
+        {"exactly one block", b, 0, None, None},
+        {"exactly one block, its last record", b, 0, b - 1, None},
+        {"exactly one block, past its end", b, 0, b, None},
+        {"one block and a piece", b, 100, None, None},
+        {"one block and a piece, the piece", b, 100, b, None},
+        {"empty", 0, 0, None, None},
+        {"empty, its first record", 0, 0, 0, None},
+    };
+    if (f.malformed != nullptr) {
+      cases.push_back({"a malformed record", n, 0, None, b + 1});
+      cases.push_back({"a malformed record, a failure after it", n, 0, b + 2, b + 1});
+      cases.push_back({"a malformed record, a failure in its block before it", n, 0, b, b + 1});
+      cases.push_back({"a malformed record, a failure before it", n, 0, b / 2, b + 1});
+    }
+    if (f.dummy)
+      cases.push_back({"the dummy record 0, never read", n, 0, None, None, true});
+    for (const Case& c : cases) {
+      for (const Kind kind : {Kind::LockedRecord, Kind::FromTheRecordOn}) {
+        SCOPED_TRACE(std::string(f.what) + ", " + c.what +
+                     (kind == Kind::LockedRecord ? ", locked" : ", from there on"));
+        auto base = [&](std::size_t records, std::size_t extra) {
+          std::string bytes = f.dummy ? std::string(f.recordSize, '\0') : std::string();
+          for (std::size_t i = 0; i < records; ++i)
+            bytes += i == c.malformed ? f.malformed(i, f.recordSize) : f.record(i, f.recordSize);
+          return bytes + std::string(extra, 'x');
+        };
+        auto setUp = [&](const std::string& bytes) {
+          fake::reset();
+          for (const auto& [path, beside] : f.beside)
+            fake::addFile(path, beside);
+          fake::addFile(f.path, bytes);
+          addConfig(f.path);
+        };
+        setUp(base(c.records, c.extraBytes));
+        const std::uint64_t first = f.dummy ? 1 : 0;
+        const int error = kind == Kind::LockedRecord ? EAGAIN : EIO;
+        if (c.dummyFails) {
+          if (kind == Kind::LockedRecord)
+            fake::failReadsOf(f.path, 0, f.recordSize, error);
+          else
+            continue;  // it would fail every record after it too
+        }
+        if (c.failing != None) {
+          const std::uint64_t at = (first + c.failing) * f.recordSize;
+          if (kind == Kind::LockedRecord)
+            fake::failReadsOf(f.path, at, f.recordSize, error);
+          else
+            fake::failReadAt(f.path, at, error);
+        }
+        const int status = runQuarlen({"q.cnf", "/G"});
+        const std::string console = fake::console();
+        const std::string plain = fake::fileBytes("BLT");
+        const std::string ansi = fake::fileBytes("BLTg");
+        EXPECT_EQ(fake::openHandles(), 0);
+        // Whole blocks at a read, not a record: the run's other reads are a
+        // handful.
+        if (c.failing == None && c.records == n && b >= 8) {
+          EXPECT_LT(fake::positionedReads(), static_cast<long>(n / 4));
+        }
+
+        // The loop of one read per record stops at the failing record, if it
+        // gets there before a malformed one ends the scan.
+        const bool fails = c.failing != None && c.failing <= c.records &&
+                           (c.malformed == None || c.failing <= c.malformed);
+        const std::size_t read = fails ? c.failing : c.records;
+        setUp(base(read, 0));
+        EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), status);
+        std::string expected = fake::console();
+        if (fails) {
+          const std::string last = "\r# " + std::to_string(read) + "\n";
+          expected.insert(expected.find(last), kind == Kind::LockedRecord
+                                                   ? "DOS error [33]\nquarlen: USERS file " +
+                                                         f.path + ": locked by another program\n"
+                                                   : "DOS error [30]\nquarlen: USERS file " +
+                                                         f.path + ": an input or output error\n");
+        }
+        EXPECT_EQ(console, expected);
+        EXPECT_EQ(plain, fake::fileBytes("BLT"));
+        EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
       }
     }
   }

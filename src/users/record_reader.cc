@@ -5,12 +5,14 @@
 namespace quarlen {
 
 RecordReader::RecordReader(platform::Handle handle, std::size_t recordSize, unsigned char* buffer,
-                           std::size_t bufferSize, std::string_view path)
+                           std::size_t bufferSize, std::string_view path, std::uint64_t firstRecord)
     : handle_(handle),
       path_(path),
       recordSize_(recordSize),
       buffer_(buffer),
-      blockRecords_(bufferSize / recordSize) {}
+      blockRecords_(bufferSize / recordSize),
+      record_(firstRecord),
+      aloneUntil_(firstRecord) {}
 
 // The block read, or a record alone, once the records read are handed out.
 const unsigned char* RecordReader::nextRead() {

@@ -30,12 +30,13 @@ inline constexpr std::size_t BlockBytes = 65536;
 
 class RecordReader {
  public:
-  // Reads `recordSize`-byte records from byte 0 of the file open at `handle`
-  // (which it neither owns nor closes) into `buffer`, `bufferSize` bytes of
-  // the caller's, at least one record, at least BlockBytes for full speed.
-  // A failure names the file by `path`, as configured.
+  // Reads `recordSize`-byte records from record `firstRecord` of the file
+  // open at `handle` (which it neither owns nor closes; the records before
+  // are never read) into `buffer`, `bufferSize` bytes of the caller's, at
+  // least one record, at least BlockBytes for full speed. A failure names the
+  // file by `path`, as configured.
   RecordReader(platform::Handle handle, std::size_t recordSize, unsigned char* buffer,
-               std::size_t bufferSize, std::string_view path);
+               std::size_t bufferSize, std::string_view path, std::uint64_t firstRecord = 0);
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
