@@ -135,6 +135,22 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
        {{"MONTR\x82"
          "AL, QC",
          2}}},
+      {"Synchronet user.dat, the last record short",
+       {{"bbs/data/user/user.dat", datRecord("Boise, Id", "", "20", "0") +
+                                       datRecord("Reno, Nv", "", "20", "0").substr(0, 833)}},
+       "\r# 0\r# 1\n",
+       {{"BOISE, ID", 1}}},
+      {"WWIV user.lst, the last record short",
+       {{"wwiv/data/user.lst", wwivRecord("", "", "", 0, 0) + wwivRecord("Cary", "NC", "", 0, 30) +
+                                   wwivRecord("Reno", "NV", "", 0, 30).substr(0, 1023)}},
+       "\r# 0\r# 1\n",
+       {{"CARY, NC", 1}}},
+      {"Mystic users.dat, the last record short",
+       {{"mystic/mystic.dat", mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0) +
+                                      mysticRecord("Cary, NC", "", 0, 20, 0).substr(0, 1535)}},
+       "\r# 0\r# 1\n",
+       {{"RENO, NV", 1}}},
       {"Mystic, mystic.dat beside users.dat",
        {{"mystic/data/mystic.dat", mysticDat("1.10 A11")},
         {"mystic/data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},

@@ -63,6 +63,16 @@ TEST(IcyBoard, EachTableIsACaller) {
        "RENO, NV", "", 20, true},
       {"locked out at level 0", "city_or_state = \"Reno, NV\"\nsecurity_level = 0\n", "RENO, NV",
        "", 0, false},
+      {"a location filling the 64 bytes held",
+       "city_or_state = \"" + std::string(60, 'x') +
+           ", MA\"\n"
+           "home_voice_phone = \"+1 508 555 0100\"\nsecurity_level = 20\n",
+       std::string(60, 'X') + ", MA", "+1 508 555 0100", 20, true},
+      {"a longer location keeps its first 64 bytes",
+       "city_or_state = \"" + std::string(62, 'x') +
+           ", MA\"\n"
+           "home_voice_phone = \"+1 508 555 0100 x12\"\nsecurity_level = 20\n",
+       std::string(62, 'X') + ", ", "+1 508 555 0100 ", 20, true},
       {"a location past 24 characters",
        "city_or_state = \"Truth or Consequences, NM\"\nsecurity_level = 20\n",
        "TRUTH OR CONSEQUENCES, NM", "", 20, true},
