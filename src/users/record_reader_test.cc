@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,11 @@ std::string recordsOf(int n) {
 }
 
 // Every record the reader hands out, in order, as one text.
-std::string readAll(std::size_t bufferSize) {
+std::string readAll(std::size_t bufferSize, std::uint64_t firstRecord = 0) {
   platform::Handle h = platform::openReadWrite("DATA");
   EXPECT_GE(h, 0);
   std::vector<unsigned char> buffer(bufferSize);
-  RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA");
+  RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA", firstRecord);
   std::string got;
   while (const unsigned char* record = reader.next())
     got.append(reinterpret_cast<const char*>(record), Size);
@@ -75,6 +76,19 @@ TEST_F(Reader, AFailedBlockFallsBackToOneRecordARead) {
   EXPECT_EQ(fake::console(), "");
   // Block 0-3, block 4-7 failed, records 4 to 7, block 8-9, the end.
   EXPECT_EQ(fake::positionedReads(), 1 + 1 + 4 + 1 + 1);
+}
+
+// A reader that starts past a header record never asks for the header's
+// bytes: a read of them that would fail changes nothing.
+TEST_F(Reader, RecordsBeforeTheFirstAreNeverRead) {
+  for (const std::size_t bufferSize : {std::size_t{7}, std::size_t{30}}) {
+    SCOPED_TRACE(bufferSize);
+    fake::reset();
+    fake::addFile("DATA", recordsOf(10));
+    fake::failReadsOf("DATA", 0, Size, EIO);
+    EXPECT_EQ(readAll(bufferSize, 1), recordsOf(10).substr(Size));
+    EXPECT_EQ(fake::console(), "");
+  }
 }
 
 }  // namespace
