@@ -1,6 +1,8 @@
 #include "users/icy_board.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // toml++ from its headers alone (Debian's libtomlplusplus-dev), with errors
 // as values: a file that does not parse is an answer, not an exception.
@@ -57,6 +59,107 @@ bool flagAt(const toml::table* flags, std::string_view key, bool& set) {
   return true;
 }
 
+// The parser builds and walks a file's tables by recursion, one call per
+// level, so one key of some hundred thousand dotted parts would run the
+// stack out. Its values nest 256 deep at most; a key's parts are bounded here,
+// outside strings and comments, so that no file nests deeper than a few
+// thousand levels. Icy Board's own keys have one or two parts.
+constexpr std::size_t MaxKeyDots = 8;
+
+struct Place {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// Where the first key of more than MaxKeyDots + 1 parts has its dot too many;
+// false when there is none. A key's dots are counted from the last '=', ',',
+// bracket, brace or line end, so that numbers like 1.5 in a list count one.
+bool keyTooDeep(std::string_view toml, Place& place) {
+  enum class State { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+  State state = State::Normal;
+  std::size_t dots = 0;
+  Place at;
+  const auto quotesFrom = [&toml](std::size_t i, char quote) {
+    std::size_t n = 0;
+    while (i + n < toml.size() && toml[i + n] == quote)
+      ++n;
+    return n;
+  };
+  for (std::size_t i = 0; i < toml.size(); ++i) {
+    const char c = toml[i];
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+      // A one-line string or a comment ends with its line (a string that does
+      // not is the parser's to refuse).
+      if (state == State::Normal || state == State::Comment || state == State::Basic ||
+          state == State::Literal) {
+        state = State::Normal;
+        dots = 0;
+      }
+      continue;
+    }
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+      ++at.column;
+    switch (state) {
+      case State::Normal:
+        if (c == '#') {
+          state = State::Comment;
+        } else if (c == '"' || c == '\'') {
+          const std::size_t n = quotesFrom(i, c);
+          if (n >= 3) {
+            state = c == '"' ? State::MultiBasic : State::MultiLiteral;
+            i += 2;
+            at.column += 2;
+          } else {
+            state = c == '"' ? State::Basic : State::Literal;
+          }
+        } else if (c == '.') {
+          if (++dots > MaxKeyDots) {
+            place = at;
+            --place.column;
+            return true;
+          }
+        } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
+          dots = 0;
+        }
+        break;
+      case State::Comment:
+        break;
+      case State::Basic:
+        if (c == '\\' && i + 1 < toml.size() && toml[i + 1] != '\n') {
+          ++i;
+          ++at.column;
+        } else if (c == '"') {
+          state = State::Normal;
+        }
+        break;
+      case State::Literal:
+        if (c == '\'')
+          state = State::Normal;
+        break;
+      case State::MultiBasic:
+      case State::MultiLiteral: {
+        const char quote = state == State::MultiBasic ? '"' : '\'';
+        if (state == State::MultiBasic && c == '\\' && i + 1 < toml.size() &&
+            toml[i + 1] != '\n') {
+          ++i;
+          ++at.column;
+        } else if (c == quote) {
+          // Up to two quotes before the closing three belong to the text.
+          const std::size_t n = quotesFrom(i, quote);
+          if (n >= 3)
+            state = State::Normal;
+          i += n - 1;
+          at.column += n - 1;
+        }
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 Bytes bytesOf(std::string_view s) {
   return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
@@ -64,6 +167,12 @@ Bytes bytesOf(std::string_view s) {
 }  // namespace
 
 IcyBoardUsers::IcyBoardUsers(std::string_view toml) : parsed_(std::make_unique<Parsed>()) {
+  if (Place place; keyTooDeep(toml, place)) {
+    parsed_->refusal = "has a key of more than " + std::to_string(MaxKeyDots + 1) +
+                       " dotted parts at line " + std::to_string(place.line) + ", column " +
+                       std::to_string(place.column);
+    return;
+  }
   parsed_->result = toml::parse(toml);
   if (!parsed_->result) {
     const toml::parse_error& error = parsed_->result.error();

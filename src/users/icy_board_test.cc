@@ -155,5 +155,53 @@ TEST(IcyBoard, AFileThatDoesNotParseIsRefusedWhole) {
   }
 }
 
+// The parser nests a table per dotted part of a key, by recursion: a key of
+// a hundred thousand parts would run the stack out, so a key of more than 9
+// parts is refused at the dot before its tenth part. Dots in texts, comments and
+// numbers are no key's.
+TEST(IcyBoard, AKeyOfTooManyPartsIsRefusedWhereItStands) {
+  std::string deepKey = "q";
+  for (int i = 0; i < 100000; ++i)
+    deepKey += ".q";
+  std::string deepHeader = "[users";
+  for (int i = 0; i < 100000; ++i)
+    deepHeader += ".q";
+  deepHeader += "]\n";
+  struct Case {
+    const char* what;
+    std::string toml;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a key of 100001 parts", user("security_level = 20\n") + deepKey + " = 1\n",
+       "has a key of more than 9 dotted parts at line 10, column 18"},
+      {"a table header of 100001 parts", user("security_level = 20\n") + deepHeader,
+       "has a key of more than 9 dotted parts at line 10, column 23"},
+      {"10 parts, spaced", user("security_level = 20\na . b.c.d.e.f.g.h.i.j = 1\n"),
+       "has a key of more than 9 dotted parts at line 5, column 20"},
+      {"10 parts in an inline table",
+       user("security_level = 20\nx = { a = 1, b.c.d.e.f.g.h.i.j.k = 2 }\n"),
+       "has a key of more than 9 dotted parts at line 5, column 31"},
+      {"9 parts", user("security_level = 20\na.b.c.d.e.f.g.h.i = 1\n"), ""},
+      {"dots in texts, comments and numbers",
+       user("security_level = 20\n"
+            "city_or_state = \"St. ...........Louis\"\n"
+            "comment1 = '..........'\n"
+            "comment2 = \"\\\"..........\"\n"
+            "# ..........\n"
+            "m = \"\"\"\n..........\n\"\"\"\"\n"
+            "n = '''..........'''\n"
+            "x = [1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5]\n"
+            "t = 1979-05-27T00:32:00.999999Z\n"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IcyBoardUsers users(c.toml);
+    EXPECT_EQ(users.refusal(), c.refusal);
+    EXPECT_EQ(users.size(), c.refusal.empty() ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen
