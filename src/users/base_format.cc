@@ -67,7 +67,7 @@ std::string_view tabRecordMismatch(Bytes record) {
   std::size_t digits = 0;
   while (digits < body.size() && isDigit(body[digits]))
     ++digits;
-  if (digits == 0 || body[digits] != Tab)
+  if (digits == 0 || digits == body.size() || body[digits] != Tab)
     return "its first record does not start with a user number and a TAB";
   if (static_cast<std::size_t>(std::count(body.begin(), body.end(), Tab)) < MinFields)
     return "its first record has fewer than 65 fields";
@@ -279,12 +279,19 @@ bool wwivRecordSizeOfConfigJson(Bytes configJson, std::size_t& recordSize, std::
     why = "gives no whole number as \"userreclen\"";
     return false;
   }
-  const std::int64_t value = length->get<std::int64_t>();
-  if (value < static_cast<std::int64_t>(wwiv::MinRecordSize) || value > 0xFFFF) {
-    why = "gives a \"userreclen\" of " + std::to_string(value) + ", not " +
-          std::to_string(wwiv::MinRecordSize) + " to 65535";
+  // A number past the signed range is kept unsigned; read as signed, it
+  // would be said as a negative one.
+  const bool negative = !length->is_number_unsigned();
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(length->get<std::int64_t>())
+               : length->get<std::uint64_t>();
+  if (negative || magnitude < wwiv::MinRecordSize || magnitude > 0xFFFF) {
+    why = "gives a \"userreclen\" of " + std::string(negative ? "-" : "") +
+          std::to_string(magnitude) + ", not " + std::to_string(wwiv::MinRecordSize) +
+          " to 65535";
     return false;
   }
+  const std::uint64_t value = magnitude;
   recordSize = static_cast<std::size_t>(value);
   return true;
 }
