@@ -282,17 +282,15 @@ bool wwivRecordSizeOfConfigJson(Bytes configJson, std::size_t& recordSize, std::
   // A number past the signed range is kept unsigned; read as signed, it
   // would be said as a negative one.
   const bool negative = !length->is_number_unsigned();
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(length->get<std::int64_t>())
-               : length->get<std::uint64_t>();
+  const std::uint64_t magnitude = negative
+                                      ? 0 - static_cast<std::uint64_t>(length->get<std::int64_t>())
+                                      : length->get<std::uint64_t>();
   if (negative || magnitude < wwiv::MinRecordSize || magnitude > 0xFFFF) {
     why = "gives a \"userreclen\" of " + std::string(negative ? "-" : "") +
-          std::to_string(magnitude) + ", not " + std::to_string(wwiv::MinRecordSize) +
-          " to 65535";
+          std::to_string(magnitude) + ", not " + std::to_string(wwiv::MinRecordSize) + " to 65535";
     return false;
   }
-  const std::uint64_t value = magnitude;
-  recordSize = static_cast<std::size_t>(value);
+  recordSize = static_cast<std::size_t>(magnitude);
   return true;
 }
 

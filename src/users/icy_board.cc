@@ -9,6 +9,10 @@
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
 #define TOML_ENABLE_FORMATTERS 0
+// The parser's own checks of what it expects to see next, which a debug
+// build would make an abort: where one does not hold, the parser goes on to
+// refuse the file with its line and column, as a release build does.
+#define TOML_ASSERT(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
 #include "users/cp437.h"
@@ -59,11 +63,15 @@ bool flagAt(const toml::table* flags, std::string_view key, bool& set) {
   return true;
 }
 
-// The parser builds and walks a file's tables by recursion, one call per
-// level, so one key of some hundred thousand dotted parts would run the
-// stack out. Its values nest 256 deep at most; a key's parts are bounded here,
-// outside strings and comments, so that no file nests deeper than a few
-// thousand levels. Icy Board's own keys have one or two parts.
+// Bytes the TOML parser is not given, found before it parses. It builds and
+// walks a file's tables by recursion, one call per level, so one key of some
+// hundred thousand dotted parts would run the stack out; its values nest 256
+// deep at most, so a key's parts are bounded here, and no file nests deeper
+// than a few thousand levels (Icy Board's own keys have one or two parts).
+// And where it looks for blanks it asks of a character past ASCII something
+// it has no answer to for many (Latin, Greek, Cyrillic): outside a text or a
+// comment such a byte is no TOML anyway, and in a multi-line text the one
+// after a backslash and any blanks and line ends is refused as well.
 constexpr std::size_t MaxKeyDots = 8;
 
 struct Place {
@@ -71,21 +79,24 @@ struct Place {
   std::size_t column = 1;
 };
 
-// Where the first key of more than MaxKeyDots + 1 parts has its dot too many;
-// false when there is none. A key's dots are counted from the last '=', ',',
-// bracket, brace or line end, so that numbers like 1.5 in a list count one.
-bool keyTooDeep(std::string_view toml, Place& place) {
+// Empty when the parser may have `toml`; else why not, and where.
+// A key's dots are counted from the last '=', ',', bracket, brace or line
+// end, so that numbers like 1.5 in a list count one each.
+std::string unparsable(std::string_view toml) {
   enum class State { Normal, Comment, Basic, Literal, MultiBasic, MultiLiteral };
   State state = State::Normal;
   std::size_t dots = 0;
   Place at;
+  Place place;
   const auto quotesFrom = [&toml](std::size_t i, char quote) {
     std::size_t n = 0;
     while (i + n < toml.size() && toml[i + n] == quote)
       ++n;
     return n;
   };
-  for (std::size_t i = 0; i < toml.size(); ++i) {
+  const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+  std::size_t i = toml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (; i < toml.size(); ++i) {
     const char c = toml[i];
     if (c == '\n') {
       ++at.line;
@@ -101,8 +112,13 @@ bool keyTooDeep(std::string_view toml, Place& place) {
     }
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
       ++at.column;
+    place = at;
+    --place.column;
     switch (state) {
       case State::Normal:
+        if (pastAscii(c))
+          return "does not parse as TOML at line " + std::to_string(place.line) + ", column " +
+                 std::to_string(place.column) + ": a character past ASCII outside a text";
         if (c == '#') {
           state = State::Comment;
         } else if (c == '"' || c == '\'') {
@@ -115,11 +131,10 @@ bool keyTooDeep(std::string_view toml, Place& place) {
             state = c == '"' ? State::Basic : State::Literal;
           }
         } else if (c == '.') {
-          if (++dots > MaxKeyDots) {
-            place = at;
-            --place.column;
-            return true;
-          }
+          if (++dots > MaxKeyDots)
+            return "has a key of more than " + std::to_string(MaxKeyDots + 1) +
+                   " dotted parts at line " + std::to_string(place.line) + ", column " +
+                   std::to_string(place.column);
         } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
           dots = 0;
         }
@@ -141,10 +156,18 @@ bool keyTooDeep(std::string_view toml, Place& place) {
       case State::MultiBasic:
       case State::MultiLiteral: {
         const char quote = state == State::MultiBasic ? '"' : '\'';
-        if (state == State::MultiBasic && c == '\\' && i + 1 < toml.size() &&
-            toml[i + 1] != '\n') {
-          ++i;
-          ++at.column;
+        if (state == State::MultiBasic && c == '\\') {
+          std::size_t next = i + 1;
+          while (next < toml.size() && (toml[next] == ' ' || toml[next] == '\t' ||
+                                        toml[next] == '\r' || toml[next] == '\n'))
+            ++next;
+          if (next < toml.size() && pastAscii(toml[next]))
+            return "has a character past ASCII after a backslash in a multi-line text at line " +
+                   std::to_string(place.line) + ", column " + std::to_string(place.column);
+          if (i + 1 < toml.size() && toml[i + 1] != '\n') {
+            ++i;
+            ++at.column;
+          }
         } else if (c == quote) {
           // Up to two quotes before the closing three belong to the text.
           const std::size_t n = quotesFrom(i, quote);
@@ -157,7 +180,7 @@ bool keyTooDeep(std::string_view toml, Place& place) {
       }
     }
   }
-  return false;
+  return {};
 }
 
 Bytes bytesOf(std::string_view s) {
@@ -167,12 +190,9 @@ Bytes bytesOf(std::string_view s) {
 }  // namespace
 
 IcyBoardUsers::IcyBoardUsers(std::string_view toml) : parsed_(std::make_unique<Parsed>()) {
-  if (Place place; keyTooDeep(toml, place)) {
-    parsed_->refusal = "has a key of more than " + std::to_string(MaxKeyDots + 1) +
-                       " dotted parts at line " + std::to_string(place.line) + ", column " +
-                       std::to_string(place.column);
+  parsed_->refusal = unparsable(toml);
+  if (!parsed_->refusal.empty())
     return;
-  }
   parsed_->result = toml::parse(toml);
   if (!parsed_->result) {
     const toml::parse_error& error = parsed_->result.error();

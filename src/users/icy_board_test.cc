@@ -203,5 +203,45 @@ TEST(IcyBoard, AKeyOfTooManyPartsIsRefusedWhereItStands) {
   }
 }
 
+// Where the parser looks for blanks, a character past ASCII (Latin, Greek,
+// Cyrillic) is refused before it looks; so are the bytes its debug build
+// would stop at, a header or a list that starts with what no key or value
+// starts with. Such characters in texts and comments are read.
+TEST(IcyBoard, BytesThatAreNoTomlAreRefusedWhereTheyStand) {
+  struct Case {
+    const char* what;
+    std::string toml;
+    std::string refusal;  // its start; empty: the file reads, one caller
+  };
+  const Case cases[] = {
+      {"a key past ASCII", "[[users]]\nsecurity_level = 20\n\xC3\xA9 = 1\n",
+       "does not parse as TOML at line 3, column 1: a character past ASCII outside a text"},
+      {"Cyrillic after a value", "[[users]]\nsecurity_level = 20 \xD0\x96\n",
+       "does not parse as TOML at line 2, column 21: a character past ASCII outside a text"},
+      {"past ASCII after a backslash and a line end",
+       "[[users]]\nsecurity_level = 20\ncomment1 = \"\"\"a \\\n   \xC3\xA9\"\"\"\n",
+       "has a character past ASCII after a backslash in a multi-line text at line 3, column 17"},
+      {"past ASCII right after a backslash",
+       "[[users]]\nsecurity_level = 20\ncomment1 = \"\"\"\\\xC3\xA9\"\"\"\n",
+       "has a character past ASCII after a backslash in a multi-line text at line 3, column 15"},
+      {"a header of a control byte", "[\x13users]\n", "does not parse as TOML at line 1, column "},
+      {"a list closed by a brace", "[[users]]\nsecurity_level = 20\nx = [}\n",
+       "does not parse as TOML at line 3, column "},
+      {"past ASCII in texts and comments",
+       "\xEF\xBB\xBF# Montr\xC3\xA9"
+       "al\n[[users]]\nsecurity_level = 20 # \xD0\x96\n"
+       "city_or_state = \"\xD0\x96\"\ncomment1 = '\xC3\xA9'\n"
+       "comment2 = \"\"\"\n\xC3\xA9 \\\n  x\xC3\xA9\"\"\"\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IcyBoardUsers users(c.toml);
+    EXPECT_EQ(users.refusal().substr(0, c.refusal.size()), c.refusal);
+    EXPECT_EQ(users.refusal().empty(), c.refusal.empty());
+    EXPECT_EQ(users.size(), c.refusal.empty() ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen
