@@ -70,8 +70,9 @@ bool flagAt(const toml::table* flags, std::string_view key, bool& set) {
 // than a few thousand levels (Icy Board's own keys have one or two parts).
 // And where it looks for blanks it asks of a character past ASCII something
 // it has no answer to for many (Latin, Greek, Cyrillic): outside a text or a
-// comment such a byte is no TOML anyway, and in a multi-line text the one
-// after a backslash and any blanks and line ends is refused as well.
+// comment (a value that is no text included, quotes and all, since it is
+// looked over to its end) such a byte is no TOML anyway, and in a multi-line
+// text the one after a backslash and any blanks and line ends is refused too.
 constexpr std::size_t MaxKeyDots = 8;
 
 struct Place {
@@ -94,7 +95,21 @@ std::string unparsable(std::string_view toml) {
       ++n;
     return n;
   };
+  // The last byte outside texts that was no blank, a text's closing quote,
+  // or a line end: a quote opens a text only where one may start.
+  char previous = '\n';
+  // The lists and inline tables open, innermost last; whether this line is
+  // a table's header.
+  std::string open;
+  bool header = false;
   const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+  const auto isOneOf = [](char c, std::string_view set) {
+    return set.find(c) != std::string_view::npos;
+  };
+  const auto pastAsciiAt = [](const Place& where) {
+    return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
+           std::to_string(where.column) + ": a character past ASCII outside a text";
+  };
   std::size_t i = toml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   for (; i < toml.size(); ++i) {
     const char c = toml[i];
@@ -107,6 +122,8 @@ std::string unparsable(std::string_view toml) {
           state == State::Literal) {
         state = State::Normal;
         dots = 0;
+        previous = '\n';
+        header = false;
       }
       continue;
     }
@@ -115,13 +132,38 @@ std::string unparsable(std::string_view toml) {
     place = at;
     --place.column;
     switch (state) {
-      case State::Normal:
+      case State::Normal: {
         if (pastAscii(c))
-          return "does not parse as TOML at line " + std::to_string(place.line) + ", column " +
-                 std::to_string(place.column) + ": a character past ASCII outside a text";
+          return pastAsciiAt(place);
+        if (c == ' ' || c == '\t' || c == '\r')
+          break;
+        const char before = previous;
+        previous = c;
+        // What a ',' or '[' starts: a value in a list, a key in an inline
+        // table or a header.
+        const bool inList = !open.empty() && open.back() == '[';
+        const bool valueNext = before == '=' || (isOneOf(before, "[,") && inList);
+        if (c == '[' && before == '\n' && open.empty()) {
+          header = true;
+        } else if (c == '{' || (c == '[' && !header)) {
+          open.push_back(c);
+        } else if ((c == ']' && inList) || (c == '}' && !open.empty() && open.back() == '{')) {
+          open.pop_back();
+        }
+        if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
+          // A value that is no text: the parser looks over it to its end
+          // before it knows what it is, quotes and all.
+          Place in = place;
+          for (std::size_t j = i; j < toml.size() && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
+            if (j > i && (static_cast<unsigned char>(toml[j]) & 0xC0) != 0x80)
+              ++in.column;
+            if (pastAscii(toml[j]))
+              return pastAsciiAt(in);
+          }
+        }
         if (c == '#') {
           state = State::Comment;
-        } else if (c == '"' || c == '\'') {
+        } else if ((c == '"' || c == '\'') && isOneOf(before, "\n=[{,.")) {
           const std::size_t n = quotesFrom(i, c);
           if (n >= 3) {
             state = c == '"' ? State::MultiBasic : State::MultiLiteral;
@@ -139,6 +181,7 @@ std::string unparsable(std::string_view toml) {
           dots = 0;
         }
         break;
+      }
       case State::Comment:
         break;
       case State::Basic:

@@ -224,6 +224,13 @@ TEST(IcyBoard, BytesThatAreNoTomlAreRefusedWhereTheyStand) {
       {"past ASCII right after a backslash",
        "[[users]]\nsecurity_level = 20\ncomment1 = \"\"\"\\\xC3\xA9\"\"\"\n",
        "has a character past ASCII after a backslash in a multi-line text at line 3, column 15"},
+      {"a value looked over, quotes and all", "[[users]]\nsecurity_level = 20\nx = 0x'$\xD1\x94\n",
+       "does not parse as TOML at line 3, column 9: a character past ASCII outside a text"},
+      {"a value and a text run together", "[[users]]\nsecurity_level = 20\nx = 1=\"\xC3\xA9\"\n",
+       "does not parse as TOML at line 3, column 8: a character past ASCII outside a text"},
+      {"a quote after a date and a blank",
+       "[[users]]\nsecurity_level = 20\nd = 1979-05-27 \"\xC3\xA9\"\n",
+       "does not parse as TOML at line 3, column 17: a character past ASCII outside a text"},
       {"a header of a control byte", "[\x13users]\n", "does not parse as TOML at line 1, column "},
       {"a list closed by a brace", "[[users]]\nsecurity_level = 20\nx = [}\n",
        "does not parse as TOML at line 3, column "},
@@ -232,6 +239,11 @@ TEST(IcyBoard, BytesThatAreNoTomlAreRefusedWhereTheyStand) {
        "al\n[[users]]\nsecurity_level = 20 # \xD0\x96\n"
        "city_or_state = \"\xD0\x96\"\ncomment1 = '\xC3\xA9'\n"
        "comment2 = \"\"\"\n\xC3\xA9 \\\n  x\xC3\xA9\"\"\"\n",
+       ""},
+      {"past ASCII in texts with no blanks around",
+       "[[users]]\nsecurity_level=20\ncity_or_state=\"Montr\xC3\xA9"
+       "al\"\n"
+       "x=[\"\xC3\xA9\",'\xC3\xA9']\ny={a=\"\xC3\xA9\",b.c='\xC3\xA9'}\nz.\"\xC3\xA9\"=1\n",
        ""},
   };
   for (const Case& c : cases) {
