@@ -11,9 +11,16 @@
 #define TOML_ENABLE_FORMATTERS 0
 // The parser's own checks of what it expects to see next, which a debug
 // build would make an abort: where one does not hold, the parser goes on to
-// refuse the file with its line and column, as a release build does.
+// refuse the file with its line and column, as a release build does. Under
+// NDEBUG the library would hand some of those checks to clang as
+// assumptions (__builtin_assume), which a hostile file breaks: the header is
+// read without NDEBUG, so that every check is the no-op below in every
+// build. This is the one file that includes it.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
 #define TOML_ASSERT(expr) static_cast<void>(0)
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include "users/cp437.h"
 
