@@ -11,9 +11,9 @@ bash scripts/install-deps.sh build fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-# The other packages' user bases, four record decoders, run a third as long
+# The other packages' user bases, four record decoders and the TOML file, run a third as long
 # each: their inputs are small and their paths few.
-base_targets="synchronet_tab_fuzz synchronet_dat_fuzz wwiv_fuzz mystic_fuzz"
+base_targets="synchronet_tab_fuzz synchronet_dat_fuzz wwiv_fuzz mystic_fuzz icy_board_fuzz"
 base_seconds=$(( seconds / 3 > 5 ? seconds / 3 : 5 ))
 
 for target in config_fuzz city_label_fuzz text_lines_fuzz whole_run_fuzz $base_targets; do
