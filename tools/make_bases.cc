@@ -14,13 +14,15 @@
 //     mystic  data/users.dat           1536-byte records,
 //             mystic.dat               5282 bytes, data version "1.10 A11"
 //     icy     main/users.toml          a [[users]] table per caller, UTF-8
+//     enigma  db/user.sqlite3          ENiGMA's tables, UTF-8, in WAL mode, its
+//             db/user.sqlite3-wal      later half of callers in the log, not
+//                                      yet checkpointed (where SQLite is)
 //
 // and FOLDER/COUNTS, one line per caller record in file order (WWIV's dummy
-// record 0 has none): 1 when the caller counts at all (neither deleted nor
-// inactive, nor locked out or a network account on Mystic, nor at level 0 on
-// Icy Board), 0 otherwise; a
-// blank; the caller's level; a blank; and the label the location must get,
-// in code page 437 bytes, or nothing when the caller gave no location.
+// record 0 has none; ENiGMA's removed callers have no row, and no line): 1 when the caller counts
+// at all (neither deleted nor inactive, nor locked out or a network account on Mystic, nor at level
+// 0 on Icy Board), 0 otherwise; a blank; the caller's level; a blank; and the label the location
+// must get, in code page 437 bytes, or nothing when the caller gave no location.
 //
 // The locations carry the mess these packages let in: Synchronet's
 // "Worcester, Ma", lower case, no blank after the comma, trailing blanks and
@@ -43,6 +45,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#if QUARLEN_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -279,9 +285,110 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return std::fclose(file) == 0 && written;
 }
 
+#if QUARLEN_HAVE_SQLITE
+
+// ENiGMA's account_status of caller i, as text, and whether it is active:
+// the inactive are 1, and a few callers are disabled (0) or locked (3);
+// some actives hold "2.0", as boards wrote it for a while, some callers a
+// status that is no number, or none at all.
+struct EnigmaStatus {
+  std::string text;  // empty: no property
+  bool active;
+};
+EnigmaStatus enigmaStatus(std::uint64_t i, const Caller& c) {
+  if (c.inactive)
+    return {"1", false};
+  if (i % 13 == 4)
+    return {"0", false};
+  if (i % 19 == 7)
+    return {"3", false};
+  if (i % 23 == 8)
+    return {"2x", false};
+  if (i % 29 == 3)
+    return {"", false};
+  return {i % 5 == 2 ? "2.0" : "2", true};
+}
+
+// The legacy level of caller i's groups: user 1 and `sysops` 100, `users`
+// 30, no group 10.
+int enigmaLevel(std::uint64_t id, const Caller& c) {
+  if (id == 1 || c.level >= 90)
+    return 100;
+  return c.level >= 30 ? 30 : 10;
+}
+
+bool exec(sqlite3* db, const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
+    return true;
+  std::fprintf(stderr, "make_bases: %s\n", message != nullptr ? message : "SQLite failed");
+  sqlite3_free(message);
+  return false;
+}
+
+std::string quotedSql(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text)
+    out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+// Writes the base and the list. Callers are ids i + 1; a deleted caller's
+// rows are gone. The first half is checkpointed into the file, the rest
+// stays in the log, which the close leaves as a running board's would be.
+bool writeEnigma(const std::filesystem::path& folder, std::uint64_t callers, std::string& counts) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder / "db", ignored);
+  const std::filesystem::path path = folder / "db" / "user.sqlite3";
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(path.string() + suffix, ignored);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+    return false;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  bool ok = exec(db,
+                 "PRAGMA journal_mode = WAL;"
+                 "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR NOT NULL UNIQUE);"
+                 "CREATE TABLE user_property (user_id INTEGER NOT NULL, prop_name VARCHAR NOT NULL,"
+                 " prop_value VARCHAR, UNIQUE(user_id, prop_name),"
+                 " FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE);"
+                 "CREATE TABLE user_group_member (group_name VARCHAR NOT NULL,"
+                 " user_id INTEGER NOT NULL, UNIQUE(group_name, user_id));");
+  for (std::uint64_t i = 0; ok && i < callers; ++i) {
+    if (i == callers / 2) {
+      ok = exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+      sqlite3_wal_autocheckpoint(db, 0);
+    }
+    const Caller c = callerNumber(i, 64, false, true);
+    if (c.deleted)
+      continue;
+    const std::uint64_t id = i + 1;
+    const std::string n = std::to_string(id);
+    const EnigmaStatus status = enigmaStatus(i, c);
+    const int level = enigmaLevel(id, c);
+    std::string sql = "BEGIN; INSERT INTO user VALUES (" + n + ", 'caller" + n + "');";
+    if (!c.location.empty())
+      sql += "INSERT INTO user_property VALUES (" + n + ", 'location', " + quotedSql(c.location) +
+             ");";
+    if (!status.text.empty())
+      sql += "INSERT INTO user_property VALUES (" + n + ", 'account_status', " +
+             quotedSql(status.text) + ");";
+    sql += "INSERT INTO user_property VALUES (" + n + ", 'real_name', 'Caller " + n + "');";
+    if (level == 100 && id != 1)
+      sql += "INSERT INTO user_group_member VALUES ('sysops', " + n + ");";
+    if (level >= 30)
+      sql += "INSERT INTO user_group_member VALUES ('users', " + n + ");";
+    ok = exec(db, sql + "COMMIT;");
+    counts += (status.active ? "1 " : "0 ") + std::to_string(level) + " " + c.label + "\n";
+  }
+  return sqlite3_close(db) == SQLITE_OK && ok;
+}
+
+#endif
+
 int usage() {
   std::fputs(
-      "Usage: make_bases tab|dat|wwiv|mystic|icy FOLDER [--callers N] [--fields N] "
+      "Usage: make_bases tab|dat|wwiv|mystic|icy|enigma FOLDER [--callers N] [--fields N] "
       "[--partial-last]\n",
       stderr);
   return 2;
@@ -343,6 +450,10 @@ int main(int argc, char** argv) {
   } else if (format == "icy") {
     basePath = folder / "main" / "users.toml";
     width = 64;
+#if QUARLEN_HAVE_SQLITE
+  } else if (format == "enigma") {
+    return writeEnigma(folder, callers, counts) && writeFile(folder / "COUNTS", counts) ? 0 : 1;
+#endif
   } else {
     return usage();
   }

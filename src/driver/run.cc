@@ -266,6 +266,11 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
                      usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
   }
+  if (!scan->refusal.empty()) {
+    consoleErrorLine(scan->refusal);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));
+    return NotFoundStatus;
+  }
   if (base.format == BaseFormat::PCBoard) {
     const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
     if (!refusal.empty()) {

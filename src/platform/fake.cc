@@ -333,6 +333,7 @@ namespace fake {
 using namespace detail;
 
 void reset() {
+  platform::closeDatabase();
   machine() = Machine{};
 }
 

@@ -349,6 +349,60 @@ int randomBytes(unsigned char* buffer, std::size_t n);
 // Waits `seconds` seconds.
 void sleepSeconds(int seconds);
 
+// ---------------------------------------------------------------------------
+// SQLite databases, read only.
+//
+// One database open at a time, and one query on it at a time. The file is
+// opened by its path, the way SQLite opens it itself, so that a running
+// program's write-ahead log beside it (the -wal file) and its index (-shm)
+// are read as that program left them. The caller judges the path and the
+// files beside it first, and after the reads asks databaseIsStill whether
+// the file read is the file judged.
+
+enum class DatabaseStatus {
+  Ok,
+  Row,           // stepQuery: a row stands
+  Done,          // stepQuery: no more rows
+  Busy,          // another program holds a lock past BusyWaitMilliseconds
+  NotADatabase,  // the file is no SQLite database, or is encrypted
+  Corrupt,       // a database whose pages do not hold together
+  CannotOpen,    // missing, a link at its name, not a regular file, or a
+                 // log or index beside it that does not open
+  Failed,        // a read that failed, or another failure
+  NotAvailable,  // this build reads no databases
+};
+
+// How long a lock another program holds is waited for, in all.
+inline constexpr int BusyWaitMilliseconds = 3000;
+
+// Whether this build reads SQLite databases at all: false on Windows, whose
+// builds have no SQLite.
+bool databasesAvailable();
+
+// Opens the SQLite database at `path` for reading only. A symbolic link at
+// its name is not followed. With `indexReadOnly` (its -shm index stands,
+// judged by the caller), the index is opened for reading only and never
+// written; without it SQLite makes the index, and an empty -wal where none
+// stands, as the database's owner (the one writing SQLite ever does here).
+// Nothing is read until the first query.
+DatabaseStatus openDatabase(const std::string& path, bool indexReadOnly);
+// Prepares the one query (SQL text), a previous one finished first.
+DatabaseStatus prepareQuery(std::string_view sql);
+// The query's next row: Row, Done, or why not.
+DatabaseStatus stepQuery();
+// The row's column as text (a number as SQLite spells it, a text's bytes as
+// stored), valid until the next step; empty for NULL.
+std::string_view columnText(int column);
+bool columnIsNull(int column);
+void finishQuery();
+// Whether the file the open database reads is the file `judged`, and still
+// stands at the path it was opened by.
+bool databaseIsStill(const FileId& judged);
+// SQLite's own words for the last failure, for a line that names it.
+std::string databaseWords();
+// Closes the database, a query finished first; nothing happens without one.
+void closeDatabase();
+
 }  // namespace quarlen::platform
 
 #endif  // QUARLEN_PLATFORM_PLATFORM_H_

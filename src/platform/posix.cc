@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/sqlite_database.h"
 
 // On a 32-bit system (armhf) these are 64 bits only when the build asks for it
 // (_FILE_OFFSET_BITS=64 and _TIME_BITS=64, set in CMakeLists.txt): without it
@@ -948,6 +949,80 @@ void sleepSeconds(int seconds) {
   struct timespec left = {seconds, 0};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+// ---------------------------------------------------------------------------
+// SQLite databases, through SQLite's own file calls.
+
+namespace {
+
+// The path the open database was opened by.
+std::string& databasePath() {
+  static std::string path;
+  return path;
+}
+
+// A path as an SQLite URI's path: every byte but letters, digits and
+// "-._~/" percent-encoded, so that no '?', '#' or '%' in a file's name is
+// read as the URI's own.
+std::string uriOf(const std::string& path) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  std::string uri = !path.empty() && path.front() == '/' ? "file://" : "file:";
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += Hex[c >> 4];
+      uri += Hex[c & 0x0f];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+namespace sqlite {
+
+void prepared() {}
+
+DatabaseStatus stepFault() {
+  return DatabaseStatus::Ok;
+}
+
+}  // namespace sqlite
+
+DatabaseStatus openDatabase(const std::string& path, bool indexReadOnly) {
+  closeDatabase();
+  if (!passable(path))
+    return DatabaseStatus::CannotOpen;
+  // readonly_shm: the index a running board keeps is read, never written
+  // (SQLite then builds its own in memory where no board holds it open).
+  const std::string uri = uriOf(path) + (indexReadOnly ? "?readonly_shm=1" : "");
+  sqlite3* db = nullptr;
+  const int code = sqlite3_open_v2(
+      uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI, nullptr);
+  if (db != nullptr)
+    sqlite::adopt(db);
+  databasePath() = path;
+  return sqlite::statusOf(code);
+}
+
+bool databaseIsStill(const FileId& judged) {
+  sqlite3* db = sqlite::current();
+  if (db == nullptr)
+    return false;
+  // SQLite compares the file it holds open with what stands at its path
+  // now; the path must then still lead, with no link, to the file judged.
+  int moved = 1;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
+    return false;
+  struct stat st;
+  if (::lstat(databasePath().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  return idOf(st) == judged;
 }
 
 }  // namespace quarlen::platform

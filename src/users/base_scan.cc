@@ -13,6 +13,7 @@
 #include "io/file_place.h"
 #include "labels/city_label.h"
 #include "users/base_format.h"
+#include "users/enigma.h"
 #include "users/icy_board.h"
 #include "users/record_reader.h"
 #include "users/users_file.h"
@@ -190,6 +191,53 @@ std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& c
   return result;
 }
 
+// ENiGMA's callers, through SQLite. A lock held past the wait, or a read
+// that fails, ends the scan as a failed read does; a page that does not hold
+// together, as a malformed record.
+std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& choice,
+                                     CityTally& tally, UsersTrouble* trouble) {
+  if (!choice.databaseFile.valid) {
+    if (trouble != nullptr)
+      *trouble = choice.trouble;
+    return std::nullopt;
+  }
+  const std::string_view usersPath = asChars(config.usersPath.bytes());
+  EnigmaCallers callers(platform::boardPath(usersPath), choice);
+  if (callers.opened() == platform::DatabaseStatus::CannotOpen) {
+    if (trouble != nullptr)
+      trouble->error = ENOENT;
+    return std::nullopt;
+  }
+  ScanResult result;
+  result.usersFile = choice.databaseFile;
+  consoleLine("Checking user");
+  std::uint64_t count = 0;
+  platform::DatabaseStatus status = platform::DatabaseStatus::Row;
+  for (;; ++count) {
+    if (count % ProgressEvery == 0)
+      consoleText(progress(count));
+    BaseCaller caller;
+    status = callers.next(caller);
+    if (status != platform::DatabaseStatus::Row)
+      break;
+    countCaller(config, caller, tally);
+  }
+  result.records = count;
+  if (status == platform::DatabaseStatus::Corrupt) {
+    reportMalformed(config, choice, count, "does not read (" + enigmaTroubleWords(status) + ")");
+  } else if (status != platform::DatabaseStatus::Done) {
+    consoleLine(progress(count));
+    const int error = status == platform::DatabaseStatus::Busy ? EBUSY : EIO;
+    reportDosError(dosCodeOf(error));
+    consoleCauseLine("user base", usersPath, enigmaTroubleWords(status));
+  } else {
+    consoleLine(progress(count));
+  }
+  if (!callers.stillJudged())
+    result.refusal = "ERROR:  " + choice.fileName + " was replaced while the run read it.";
+  return result;
+}
+
 }  // namespace
 
 platform::Handle openBaseFile(const std::string& path, UsersTrouble* trouble) {
@@ -235,9 +283,7 @@ BaseChoice chooseBase(const Config& config) {
     return choice;
   }
   if (byName == BaseFormat::Enigma) {
-    choice.format = byName;
-    choice.refusal = errorLine(choice, "names " + std::string(formatTitle(byName)) +
-                                           ", a user base this QUARLEN does not read.");
+    chooseEnigma(path, choice);
     return choice;
   }
 
@@ -323,6 +369,8 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
                   " The run would end there, with exit status 2, and write nothing.";
     return out;
   }
+  if (choice.format == BaseFormat::Enigma)
+    return describeEnigma(platform::boardPath(asChars(config.usersPath.bytes())), choice);
   if (choice.format == BaseFormat::IcyBoard && choice.contentsRead) {
     const IcyBoardUsers users(choice.contents);
     out.id = choice.contentsFile;
@@ -411,6 +459,8 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
                                    UsersTrouble* trouble) {
   if (choice.format == BaseFormat::IcyBoard)
     return scanIcyBoard(config, choice, tally, trouble);
+  if (choice.format == BaseFormat::Enigma)
+    return scanEnigma(config, choice, tally, trouble);
   platform::Handle handle =
       openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())), trouble);
   if (handle < 0)

@@ -58,6 +58,13 @@ struct BaseChoice {
   // in its result, with any its reader reads during the scan; no bulletin
   // replaces or copies one.
   std::vector<AuxiliaryFile> auxiliaryFiles;
+  // ENiGMA's user.sqlite3 (users/enigma.h): the file judged (not valid when
+  // it did not open), whether its log and its index stand beside it, and
+  // whether it holds the table of groups.
+  platform::FileId databaseFile;
+  bool logBeside = false;
+  bool indexBeside = false;
+  bool groupTable = false;
 };
 
 BaseChoice chooseBase(const Config& config);

@@ -236,9 +236,13 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
        {{"wwiv/config.json", "{\"config\": "}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
        "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above does not "
        "parse as JSON."},
-      {"ENiGMA",
+      {"an ENiGMA header and nothing more",
        {{"user.sqlite3", std::string("SQLite format 3\0", 16)}},
-       "ERROR:  user.sqlite3 names ENiGMA user.sqlite3, a user base this QUARLEN does not read."},
+       platform::databasesAvailable()
+           ? "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: SQLite does not read it as a "
+             "database (file is not a database)."
+           : "ERROR:  user.sqlite3 is an ENiGMA user base, which this build of QUARLEN does not "
+             "read: it has no SQLite."},
       {"an Icy Board users.toml that does not parse",
        {{"main/users.toml", "[[users]]\nname = \"SYSOP\"\nsecurity_level = 1 10\n"}},
        "ERROR:  users.toml does not parse as TOML at line 3, column 20: Error while parsing "

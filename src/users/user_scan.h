@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ScanResult {
   platform::FileId usersFile;  // the file that was scanned
   // What the base's reader read besides it (none for PCBoard's USERS file).
   std::vector<AuxiliaryFile> auxiliaryFiles;
+  // When not empty, the run ends with this line, status 2, nothing written:
+  // what was read is not the file judged.
+  std::string refusal;
 };
 
 // Why the USERS file did not open: the error number of the last open that

@@ -1,0 +1,329 @@
+#include "users/enigma.h"
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "io/errors.h"
+#include "io/file_place.h"
+#include "users/base_format.h"
+#include "users/base_scan.h"
+#include "users/cp437.h"
+
+namespace quarlen {
+
+namespace {
+
+using platform::DatabaseStatus;
+
+Bytes bytesOf(std::string_view s) {
+  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+std::string errorLine(const BaseChoice& choice, std::string_view words) {
+  return "ERROR:  " + choice.fileName + " " + std::string(words);
+}
+
+// The tables a base has, from SQLite's own list of them.
+constexpr std::string_view TablesQuery =
+    "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+    "('user', 'user_property', 'user_group_member')";
+
+constexpr std::string_view CountQuery = "SELECT count(*) FROM user";
+
+// Every caller in id order: the location (at most LocationCharacters of it;
+// substr counts characters), the status (as far as a number's text goes),
+// and the two groups that give a level. A property row for an id with no
+// `user` row (a base written with its foreign keys off) is no caller.
+constexpr std::string_view CallersQuery =
+    "SELECT u.id,"
+    " (SELECT substr(p.prop_value, 1, 64) FROM user_property p"
+    "   WHERE p.user_id = u.id AND p.prop_name = 'location'),"
+    " (SELECT substr(p.prop_value, 1, 32) FROM user_property p"
+    "   WHERE p.user_id = u.id AND p.prop_name = 'account_status'),"
+    " EXISTS (SELECT 1 FROM user_group_member g WHERE g.user_id = u.id AND g.group_name = "
+    "'sysops'),"
+    " EXISTS (SELECT 1 FROM user_group_member g WHERE g.user_id = u.id AND g.group_name = 'users')"
+    " FROM user u ORDER BY u.id";
+constexpr std::string_view CallersQueryWithoutGroups =
+    "SELECT u.id,"
+    " (SELECT substr(p.prop_value, 1, 64) FROM user_property p"
+    "   WHERE p.user_id = u.id AND p.prop_name = 'location'),"
+    " (SELECT substr(p.prop_value, 1, 32) FROM user_property p"
+    "   WHERE p.user_id = u.id AND p.prop_name = 'account_status'),"
+    " 0, 0 FROM user u ORDER BY u.id";
+static_assert(enigma::LocationCharacters == 64);
+
+// "3.40.1" from SQLite's number 3040001; empty for none.
+std::string versionText(std::uint32_t number) {
+  if (number == 0)
+    return {};
+  return std::to_string(number / 1000000) + "." + std::to_string(number / 1000 % 1000) + "." +
+         std::to_string(number % 1000);
+}
+
+std::string tableWords(bool user, bool property) {
+  if (!user && !property)
+    return "the tables user and user_property";
+  return std::string("the table ") + (user ? "user_property" : "user");
+}
+
+// What stands at `name` in `folder` beside the database: nothing (fine), or
+// a regular file of `owner` (fine), or why not.
+std::string judgeBeside(platform::Handle folder, const std::string& name, std::uint32_t owner,
+                        bool& stands) {
+  platform::NameStatus status;
+  stands = false;
+  const int result = platform::statusAt(folder, name, status);
+  if (result == -ENOENT)
+    return {};
+  if (result != 0)
+    return "does not open (" + errorWords(-result) + ")";
+  if (status.kind == platform::FileKind::Link)
+    return "is a symbolic link, which is not followed";
+  if (status.kind != platform::FileKind::Regular)
+    return "is not a regular file";
+  if (status.owner != owner)
+    return "belongs to user " + std::to_string(status.owner) + ", not to the base's owner, user " +
+           std::to_string(owner);
+  stands = true;
+  return {};
+}
+
+}  // namespace
+
+bool enigmaStatusActive(std::string_view status) {
+  // The number's digits, with at most one point and digits after it.
+  std::size_t at = 0;
+  std::uint64_t whole = 0;
+  bool digits = false;
+  for (; at < status.size() && status[at] >= '0' && status[at] <= '9'; ++at) {
+    digits = true;
+    if (whole <= 100)
+      whole = whole * 10 + static_cast<unsigned>(status[at] - '0');
+  }
+  if (!digits)
+    return false;
+  bool fraction = false;
+  if (at < status.size() && status[at] == '.') {
+    for (++at; at < status.size() && status[at] >= '0' && status[at] <= '9'; ++at)
+      fraction = fraction || status[at] != '0';
+  }
+  return at == status.size() && !fraction && whole == enigma::Active;
+}
+
+void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_view status,
+                        bool sysop, bool user, BaseCaller& caller) {
+  caller = BaseCaller{};
+  appendUtf8AsCp437(bytesOf(location), caller.location);
+  upperCaseAscii(caller.location);
+  caller.level = id == enigma::RootId || sysop ? enigma::SysopLevel
+                 : user                        ? enigma::UserLevel
+                                               : enigma::OtherLevel;
+  caller.counts = enigmaStatusActive(status);
+}
+
+void chooseEnigma(const std::string& path, BaseChoice& choice) {
+  choice.format = BaseFormat::Enigma;
+  if (!platform::databasesAvailable()) {
+    choice.refusal = errorLine(choice,
+                               "is an ENiGMA user base, which this build of QUARLEN does not read: "
+                               "it has no SQLite.");
+    return;
+  }
+  // The file, as every base is opened; its header, owner and identity.
+  platform::Handle h = openBaseFile(path, &choice.trouble);
+  if (h < 0)
+    return;
+  unsigned char head[enigma::HeaderSize] = {};
+  const long got = platform::readAt(h, 0, head, sizeof head);
+  platform::NameStatus file;
+  const int statusResult = platform::statusOf(h, file);
+  platform::closeFile(h);
+  if (got < 0 || statusResult != 0) {
+    choice.trouble.error = got < 0 ? static_cast<int>(-got) : -statusResult;
+    return;
+  }
+  const ShapeVerdict verdict =
+      judgeShape(BaseFormat::Enigma, Bytes(head, static_cast<std::size_t>(got)), false, 0);
+  if (!verdict.refusal.empty()) {
+    choice.refusal = errorLine(choice, verdict.refusal + ".");
+    return;
+  }
+  if (got >= static_cast<long>(enigma::HeaderSize)) {
+    const unsigned char* v = head + enigma::WriterVersionOffset;
+    choice.version = versionText(static_cast<std::uint32_t>(v[0]) << 24 |
+                                 static_cast<std::uint32_t>(v[1]) << 16 |
+                                 static_cast<std::uint32_t>(v[2]) << 8 | v[3]);
+  }
+
+  // SQLite opens the name itself, and the two files beside it by the names
+  // it makes of it: each is judged in the folder the walk holds, no link
+  // followed.
+  const std::string_view name = lastPathPart(path);
+  const std::string folderPath =
+      name.size() == path.size() ? std::string("./") : path.substr(0, path.size() - name.size());
+  FilePlace place;
+  RefusedLink refused;
+  const int found = findPlace(folderPath, LinkRule::GuardReads, place, &refused);
+  if (found != 0) {
+    choice.trouble.error = -found;
+    choice.trouble.link = refused;
+    return;
+  }
+  platform::NameStatus atName;
+  if (platform::statusAt(place.folder.get(), std::string(name), atName) != 0 ||
+      atName.kind == platform::FileKind::Link) {
+    choice.refusal =
+        errorLine(choice,
+                  "is a symbolic link. SQLite opens an ENiGMA base by its name and follows no link "
+                  "there: name the file itself on line 1.");
+    return;
+  }
+  if (atName.id != file.id) {
+    choice.refusal = errorLine(choice, "was replaced while the run looked at it.");
+    return;
+  }
+  for (const auto& [suffix, stands] :
+       {std::pair<std::string_view, bool*>{"-wal", &choice.logBeside},
+        std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside}}) {
+    const std::string beside = std::string(name) + std::string(suffix);
+    const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands);
+    if (!why.empty()) {
+      choice.refusal = "ERROR:  " + beside + " beside " + choice.fileName + " " + why +
+                       ". SQLite would read it as the base's own.";
+      return;
+    }
+  }
+
+  // The tables, read through SQLite.
+  DatabaseStatus status = platform::openDatabase(path, choice.indexBeside);
+  bool user = false;
+  bool property = false;
+  bool groups = false;
+  if (status == DatabaseStatus::Ok)
+    status = platform::prepareQuery(TablesQuery);
+  while (status == DatabaseStatus::Ok || status == DatabaseStatus::Row) {
+    status = platform::stepQuery();
+    if (status == DatabaseStatus::Row) {
+      const std::string_view table = platform::columnText(0);
+      user = user || table == "user";
+      property = property || table == "user_property";
+      groups = groups || table == "user_group_member";
+    }
+  }
+  const bool still = platform::databaseIsStill(file.id);
+  const std::string words = platform::databaseWords();
+  platform::closeDatabase();
+  if (status == DatabaseStatus::NotADatabase) {
+    choice.refusal = errorLine(choice,
+                               "is not an ENiGMA user.sqlite3: SQLite does not read it as "
+                               "a database (" +
+                                   words + ").");
+    return;
+  }
+  if (status == DatabaseStatus::Done && !still) {
+    choice.refusal = errorLine(choice, "was replaced while the run read it.");
+    return;
+  }
+  if (status == DatabaseStatus::Done && (!user || !property)) {
+    choice.refusal =
+        errorLine(choice, "is not an ENiGMA user.sqlite3: an SQLite database without " +
+                              tableWords(user, property) + ".");
+    return;
+  }
+  // A base that is busy or fails now is the scan's to report, as a read
+  // that fails.
+  choice.groupTable = groups || status != DatabaseStatus::Done;
+  choice.databaseFile = file.id;
+}
+
+EnigmaCallers::EnigmaCallers(const std::string& path, const BaseChoice& choice)
+    : judged_(choice.databaseFile) {
+  opened_ = platform::openDatabase(path, choice.indexBeside);
+  if (opened_ == DatabaseStatus::Ok)
+    opened_ = platform::prepareQuery(choice.groupTable ? CallersQuery : CallersQueryWithoutGroups);
+}
+
+EnigmaCallers::~EnigmaCallers() {
+  platform::closeDatabase();
+}
+
+DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
+  if (opened_ != DatabaseStatus::Ok)
+    return opened_;
+  const DatabaseStatus status = platform::stepQuery();
+  if (status != DatabaseStatus::Row)
+    return status;
+  std::int64_t id = 0;
+  for (char c : platform::columnText(0)) {
+    if (c >= '0' && c <= '9' && id < (std::int64_t{1} << 56))
+      id = id * 10 + (c - '0');
+  }
+  decodeEnigmaCaller(id, platform::columnText(1), platform::columnText(2),
+                     platform::columnText(3) == "1", platform::columnText(4) == "1", caller);
+  return status;
+}
+
+bool EnigmaCallers::stillJudged() const {
+  return platform::databaseIsStill(judged_);
+}
+
+std::string enigmaTroubleWords(DatabaseStatus status) {
+  switch (status) {
+    case DatabaseStatus::Busy:
+      return errorWords(EBUSY) + " past " + std::to_string(platform::BusyWaitMilliseconds / 1000) +
+             " seconds";
+    case DatabaseStatus::CannotOpen:
+      return "SQLite does not open it: " + platform::databaseWords();
+    default:
+      return "SQLite: " + platform::databaseWords();
+  }
+}
+
+BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice) {
+  BaseDescription out;
+  if (!choice.databaseFile.valid) {
+    out.problem =
+        "It does not open for reading as a regular file. The run ends with "
+        "\"ERROR:  Users file not found.\"";
+    return out;
+  }
+  out.id = choice.databaseFile;
+  DatabaseStatus status = platform::openDatabase(path, choice.indexBeside);
+  if (status == DatabaseStatus::Ok)
+    status = platform::prepareQuery(CountQuery);
+  if (status == DatabaseStatus::Ok)
+    status = platform::stepQuery();
+  std::string count = status == DatabaseStatus::Row ? std::string(platform::columnText(0)) : "";
+  const std::string words = enigmaTroubleWords(status);
+  const bool still = platform::databaseIsStill(choice.databaseFile);
+  platform::closeDatabase();
+  std::string fact = "An ENiGMA user.sqlite3";
+  if (!choice.version.empty())
+    fact += ", written last by SQLite " + choice.version;
+  if (status == DatabaseStatus::Row)
+    fact += ": " + count + (count == "1" ? " caller (a row of user)" : " callers (rows of user)");
+  fact += ". Opens for reading only, through SQLite.";
+  out.facts.push_back(fact);
+  if (choice.logBeside)
+    out.notes.push_back(
+        "Its write-ahead log, " + std::string(lastPathPart(path)) +
+        "-wal, stands beside it: the board may be running, and the callers it has not yet "
+        "moved into the base are read from there, counted above too.");
+  if (!choice.indexBeside)
+    out.notes.push_back(
+        "No -shm index stands beside it: SQLite makes one, as the base's owner, "
+        "when the run opens it.");
+  if (!choice.groupTable)
+    out.notes.push_back(
+        "It has no table user_group_member: every caller but user 1 has the "
+        "level 10.");
+  if (status != DatabaseStatus::Row)
+    out.problem = "It opens, but a read failed (" + words + "): the run's scan would stop there.";
+  else if (!still)
+    out.problem = "It was replaced while it was read. The run would end there.";
+  return out;
+}
+
+}  // namespace quarlen
