@@ -1,0 +1,408 @@
+#include "users/enigma.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/fake.h"
+#include "support/bulletin_text.h"
+#include "support/console_text.h"
+
+#if QUARLEN_HAVE_SQLITE
+#include "support/databases.h"
+#endif
+
+namespace quarlen {
+namespace {
+
+using Cities = std::vector<std::pair<std::string, long long>>;
+
+TEST(Enigma, OnlyTheNumberTwoIsActive) {
+  const std::pair<const char*, bool> cases[] = {
+      {"2", true},
+      {"2.0", true},
+      {"02", true},
+      {"2.", true},
+      {"2.000", true},
+      {"1", false},
+      {"0", false},
+      {"3", false},
+      {"20", false},
+      {"2.5", false},
+      {"2x", false},
+      {"", false},
+      {" 2", false},
+      {"2 ", false},
+      {"-2", false},
+      {"+2", false},
+      {".2", false},
+      {"2e0", false},
+      {"2.0.0", false},
+      {"0000000000000000000000002", true},
+      {"18446744073709551618", false},
+  };
+  for (const auto& [text, active] : cases)
+    EXPECT_EQ(enigmaStatusActive(text), active) << '"' << text << '"';
+}
+
+// What each field of a row gives: the location in code page 437, upper-cased
+// in its ASCII letters; the level of the groups; whether the caller counts.
+TEST(Enigma, ARowGivesItsCaller) {
+  struct Case {
+    std::int64_t id;
+    std::string location;
+    std::string status;
+    bool sysop;
+    bool user;
+    std::string cp437;
+    int level;
+    bool counts;
+  };
+  const Case cases[] = {
+      {1, "Worcester, Ma", "2", false, false, "WORCESTER, MA", 100, true},
+      {2, "Z\xC3\xBCrich", "2.0", false, true, "Z\x81RICH", 30, true},
+      {3,
+       "montr\xC3\xA9"
+       "al, qc",
+       "1", false, true,
+       "MONTR\x82"
+       "AL, QC",
+       30, false},
+      {4, "\xE6\x9D\xB1\xE4\xBA\xAC, jp", "2", true, true, "??, JP", 100, true},
+      {5, "", "2", false, false, "", 10, true},
+      {6, "Reno\xFF", "3", false, false, "RENO?", 10, false},
+      {7, std::string(70, 'a'), "0", false, false, std::string(64, 'A'), 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    BaseCaller caller;
+    caller.level = 99;
+    decodeEnigmaCaller(c.id, c.location, c.status, c.sysop, c.user, caller);
+    EXPECT_EQ(caller.location.str(), c.cp437);
+    EXPECT_EQ(caller.level, c.level);
+    EXPECT_EQ(caller.counts, c.counts);
+    EXPECT_TRUE(caller.phone.empty());
+  }
+}
+
+class EnigmaRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    if (!platform::databasesAvailable())
+      GTEST_SKIP() << "this build has no SQLite";
+  }
+  void addConfig(const std::string& base, const std::string& level = "20") {
+    fake::addFile("q.cnf", base + "\r\nBLT\r\nNUL\r\n0\r\n" + level + "\r\nTest Board\r\nNH\r\n");
+  }
+  int run() { return runQuarlen({"q.cnf", "/A"}); }
+  Cities cities() {
+    Cities out;
+    for (const test::ListedCity& c : test::listedCities(fake::fileBytes("BLT")))
+      out.emplace_back(c.label, c.count);
+    return out;
+  }
+  bool consoleHas(const std::string& text) {
+    return fake::console().find(text) != std::string::npos;
+  }
+};
+
+#if QUARLEN_HAVE_SQLITE
+
+// Callers 1 to 9 with id 4 removed: who counts at minimum level 20, under
+// which label; the counter counts the eight rows.
+std::string board(bool groups = true) {
+  std::string sql = groups ? test::enigmaSchema()
+                           : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
+                             "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                             " prop_value VARCHAR);";
+  const char* rows[][4] = {
+      // id, location, status, group
+      {"1", "Worcester, Ma", "2", ""},
+      {"2", "worcester, ma", "2.0", "users"},
+      {"3", "Cary, NC", "1", "users"},
+      {"5", "Cary, NC", "2", "users"},
+      {"6", nullptr, "2", "users"},
+      {"7", "Reno, NV", "2", ""},
+      {"8", "Reno, NV", "2x", "users"},
+      {"9",
+       "Montr\xC3\xA9"
+       "al, QC",
+       "2", "sysops"},
+      {"10", "Boise, ID", nullptr, "users"},
+  };
+  for (const auto& row : rows) {
+    const std::string id = row[0];
+    sql += "INSERT INTO user VALUES (" + id + ", 'caller" + id + "');";
+    if (row[1] != nullptr)
+      sql += "INSERT INTO user_property VALUES (" + id + ", 'location', '" + row[1] + "');";
+    if (row[2] != nullptr)
+      sql += "INSERT INTO user_property VALUES (" + id + ", 'account_status', '" + row[2] + "');";
+    sql += "INSERT INTO user_property VALUES (" + id + ", 'real_name', 'X');";
+    if (groups && row[3][0] != '\0')
+      sql += "INSERT INTO user_group_member VALUES ('" + std::string(row[3]) + "', " + id + ");";
+  }
+  // A property of no caller (a base written with its foreign keys off).
+  sql +=
+      "INSERT INTO user_property VALUES (4, 'location', 'Salem, OR');"
+      "INSERT INTO user_property VALUES (4, 'account_status', '2');";
+  return test::databaseBytes(sql);
+}
+
+TEST_F(EnigmaRun, TheBaseGivesItsCallersCities) {
+  fake::addFile("db/user.sqlite3", board());
+  addConfig("db/user.sqlite3");
+  ASSERT_EQ(run(), 0) << fake::console();
+  // 1 (root, 100), 2 (users, "2.0"), 5, 9 (sysops) count; 3 is inactive, 6
+  // has no location, 7 is level 10, 8's status is no number, 10 has none.
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
+                              {"CARY, NC", 1},
+                              {"MONTR\x82"
+                               "AL, QC",
+                               1}}));
+  EXPECT_TRUE(consoleHas("Checking user\n\r# 0\r# 9\n")) << fake::console();
+  EXPECT_TRUE(fake::databaseIndexReadOnly() == false);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+TEST_F(EnigmaRun, WithoutGroupsOnlyUserOneReachesTheLevel) {
+  fake::addFile("user.sqlite3", board(false));
+  addConfig("user.sqlite3");
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 1}}));
+  fake::reset();
+  fake::addFile("user.sqlite3", board(false));
+  addConfig("user.sqlite3", "10");
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
+                              {"CARY, NC", 1},
+                              {"MONTR\x82"
+                               "AL, QC",
+                               1},
+                              {"RENO, NV", 1}}));
+}
+
+// A file that is not ENiGMA's base ends the run, naming what was found.
+TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
+  const std::pair<std::string, std::string> cases[] = {
+      {test::databaseBytes("CREATE TABLE user (id INTEGER PRIMARY KEY);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: an SQLite database without the "
+       "table user_property."},
+      {test::databaseBytes("CREATE TABLE user_property (user_id INTEGER);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: an SQLite database without the "
+       "table user."},
+      {test::databaseBytes("CREATE TABLE other (id INTEGER);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: an SQLite database without the "
+       "tables user and user_property."},
+      {test::databaseBytes("CREATE VIEW user AS SELECT 1 AS id;"
+                           "CREATE TABLE user_property (user_id INTEGER);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: an SQLite database without the "
+       "table user."},
+      {std::string("SQLite format 3\0", 16) + std::string(4000, '\x55'),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: SQLite does not read it as a "
+       "database (file is not a database)."},
+      {"ENiGMA!",
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: it does not start with the "
+       "SQLite header."},
+  };
+  for (const auto& [bytes, line] : cases) {
+    SCOPED_TRACE(line);
+    fake::reset();
+    fake::addFile("user.sqlite3", bytes);
+    addConfig("user.sqlite3");
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(test::lastLines(fake::console(), 2),
+              line +
+                  "\nquarlen: user base user.sqlite3: not a user base of a shape and version the "
+                  "run reads");
+    EXPECT_FALSE(fake::fileExists("BLT"));
+    EXPECT_EQ(fake::fileBytes("user.sqlite3"), bytes);
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+// A lock another program holds past the wait ends the scan as a failed
+// read: the callers read before it are counted.
+TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
+  fake::addFile("user.sqlite3", board());
+  addConfig("user.sqlite3");
+  // Query 0 finds the tables, query 1 reads the callers: four rows, then
+  // the lock.
+  fake::failDatabaseStep(1, 4, platform::DatabaseStatus::Busy);
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}, {"CARY, NC", 1}}));
+  EXPECT_TRUE(consoleHas("\r# 0\r# 4\nDOS error [access denied]\n")) << fake::console();
+  EXPECT_TRUE(
+      consoleHas("\nquarlen: user base user.sqlite3: held by another program past 3 "
+                 "seconds\n"))
+      << fake::console();
+  EXPECT_TRUE(consoleHas("Complete"));
+}
+
+TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
+  fake::addFile("user.sqlite3", board());
+  addConfig("user.sqlite3");
+  fake::failDatabaseStep(1, 2, platform::DatabaseStatus::Corrupt);
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
+  EXPECT_TRUE(consoleHas("WARNING:  Record 3 of user.sqlite3 does not read (SQLite: "))
+      << fake::console();
+  EXPECT_TRUE(consoleHas("quarlen: user base user.sqlite3: a record that does not decode"));
+}
+
+// The log and the index beside the base: regular files of its owner, no
+// links; the index, where it stands, is read only.
+TEST_F(EnigmaRun, TheFilesBesideTheBaseAreJudged) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    std::string line;  // empty: the run reads the base
+  };
+  const Case cases[] = {
+      {"none", [] {}, ""},
+      {"both, the base's owner's",
+       [] {
+         fake::addFile("db/user.sqlite3-wal", "");
+         fake::addFile("db/user.sqlite3-shm", "");
+       },
+       ""},
+      {"a linked log",
+       [] {
+         fake::addFile("db/mine", "");
+         fake::addSymlink("db/user.sqlite3-wal", "mine");
+       },
+       "ERROR:  user.sqlite3-wal beside user.sqlite3 is a symbolic link, which is not "
+       "followed. SQLite would read it as the base's own."},
+      {"a linked index",
+       [] {
+         fake::addFile("db/mine", "");
+         fake::addSymlink("db/user.sqlite3-shm", "mine");
+       },
+       "ERROR:  user.sqlite3-shm beside user.sqlite3 is a symbolic link, which is not "
+       "followed. SQLite would read it as the base's own."},
+      {"another's log",
+       [] {
+         fake::addFile("db/user.sqlite3-wal", "");
+         fake::setOwner("db/user.sqlite3-wal", 1001, 1001);
+       },
+       "ERROR:  user.sqlite3-wal beside user.sqlite3 belongs to user 1001, not to the base's "
+       "owner, user 0. SQLite would read it as the base's own."},
+      {"an index that is a FIFO", [] { fake::addFifo("db/user.sqlite3-shm"); },
+       "ERROR:  user.sqlite3-shm beside user.sqlite3 is not a regular file. SQLite would "
+       "read it as the base's own."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::addFile("db/user.sqlite3", board());
+    c.make();
+    addConfig("db/user.sqlite3");
+    if (c.line.empty()) {
+      EXPECT_EQ(run(), 0) << fake::console();
+      EXPECT_EQ(fake::databaseIndexReadOnly(), fake::fileExists("db/user.sqlite3-shm"));
+      EXPECT_EQ(fake::databaseOpens(), 2);
+    } else {
+      EXPECT_EQ(run(), 2);
+      EXPECT_EQ(test::lastLines(fake::console(), 2),
+                c.line +
+                    "\nquarlen: user base db/user.sqlite3: not a user base of a shape and version "
+                    "the run reads");
+      EXPECT_FALSE(fake::fileExists("BLT"));
+      EXPECT_EQ(fake::databaseOpens(), 0);
+      EXPECT_EQ(fake::specialReads(), 0);
+    }
+    EXPECT_EQ(fake::openHandles(), 0);
+  }
+}
+
+TEST_F(EnigmaRun, ALinkAtTheBasesNameIsRefused) {
+  fake::addFile("db/real.sqlite3", board());
+  fake::addSymlink("db/user.sqlite3", "real.sqlite3");
+  addConfig("db/user.sqlite3");
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(
+      consoleHas("ERROR:  user.sqlite3 is a symbolic link. SQLite opens an ENiGMA base "
+                 "by its name and follows no link there: name the file itself on line 1."))
+      << fake::console();
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
+TEST_F(EnigmaRun, AMissingBaseIsNotFound) {
+  addConfig("db/user.sqlite3");
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(consoleHas("ERROR:  Users file not found.")) << fake::console();
+  EXPECT_EQ(fake::databaseOpens(), 0);
+}
+
+// Another base renamed over the name at any look the run takes: either the
+// run reads the new base whole, or it ends, never a bulletin of a file it
+// did not judge.
+TEST_F(EnigmaRun, ABaseSwappedBetweenTheLookAndTheReadIsRefused) {
+  bool refusedAfterTheRead = false;
+  for (int looks = 0; looks < 6; ++looks) {
+    SCOPED_TRACE(looks);
+    fake::reset();
+    fake::addFile("db/user.sqlite3", board());
+    fake::addFile("db/other",
+                  test::databaseBytes(test::enigmaSchema() + "INSERT INTO user VALUES (1, 'a');"
+                                                             "INSERT INTO user_property VALUES "
+                                                             "(1, 'location', 'Salem, OR'),"
+                                                             "(1, 'account_status', '2');"));
+    fake::replaceAfterLook("db/user.sqlite3", "db/other", looks);
+    addConfig("db/user.sqlite3");
+    const int status = run();
+    if (status == 0) {
+      // The swap came before the walk looked, or after the last look.
+      const Cities all{{"WORCESTER, MA", 2},
+                       {"CARY, NC", 1},
+                       {"MONTR\x82"
+                        "AL, QC",
+                        1}};
+      const Cities other{{"SALEM, OR", 1}};
+      EXPECT_TRUE(cities() == other || cities() == all);
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_FALSE(fake::fileExists("BLT"));
+      refusedAfterTheRead = refusedAfterTheRead || consoleHas("was replaced while the run read");
+    }
+  }
+  EXPECT_TRUE(refusedAfterTheRead);
+}
+
+TEST_F(EnigmaRun, TheCheckCountsTheCallersWithoutAScan) {
+  // Written last by SQLite 3.40.1: 3040001, big-endian at byte 96.
+  std::string bytes = board();
+  bytes.replace(96, 4, std::string("\x00\x2E\x63\x01", 4));
+  fake::addFile("db/user.sqlite3", bytes);
+  fake::addFile("db/user.sqlite3-wal", "");
+  fake::addFile("db/user.sqlite3-shm", "");
+  addConfig("db/user.sqlite3");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0) << fake::console();
+  EXPECT_TRUE(consoleHas("An ENiGMA user.sqlite3, written last by SQLite 3.40.1: 9 callers"))
+      << fake::console();
+  EXPECT_TRUE(consoleHas("user.sqlite3-wal, stands beside it")) << fake::console();
+  EXPECT_FALSE(consoleHas("Checking user"));
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
+#endif
+
+// Where the build has no SQLite (the Windows builds), the base is refused.
+TEST(EnigmaWithoutSqlite, TheBaseIsRefused) {
+  if (platform::databasesAvailable())
+    GTEST_SKIP() << "this build reads ENiGMA bases";
+  fake::reset();
+  fake::addFile("user.sqlite3", std::string("SQLite format 3\0", 16) + std::string(84, '\0'));
+  fake::addFile("q.cnf", "user.sqlite3\r\nBLT\r\nNUL\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+  EXPECT_EQ(runQuarlen({"q.cnf"}), 2);
+  EXPECT_NE(fake::console().find("ERROR:  user.sqlite3 is an ENiGMA user base, which this build "
+                                 "of QUARLEN does not read: it has no SQLite."),
+            std::string::npos);
+  EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
+}  // namespace
+}  // namespace quarlen
