@@ -71,7 +71,7 @@ std::string tableWords(bool user, bool property) {
 // What stands at `name` in `folder` beside the database: nothing (fine), or
 // a regular file of `owner` (fine), or why not.
 std::string judgeBeside(platform::Handle folder, const std::string& name, std::uint32_t owner,
-                        bool& stands) {
+                        bool& stands, platform::FileId& id) {
   platform::NameStatus status;
   stands = false;
   const int result = platform::statusAt(folder, name, status);
@@ -87,10 +87,18 @@ std::string judgeBeside(platform::Handle folder, const std::string& name, std::u
     return "belongs to user " + std::to_string(status.owner) + ", not to the base's owner, user " +
            std::to_string(owner);
   stands = true;
+  id = status.id;
   return {};
 }
 
 }  // namespace
+
+std::string besideWhat(std::string_view suffix) {
+  return suffix == "-wal" ? "the write-ahead log SQLite reads beside the ENiGMA user base"
+                          : "the index SQLite keeps beside the ENiGMA user base";
+}
+
+namespace {}  // namespace
 
 bool enigmaStatusActive(std::string_view status) {
   // The number's digits, with at most one point and digits after it.
@@ -188,12 +196,16 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
        {std::pair<std::string_view, bool*>{"-wal", &choice.logBeside},
         std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside}}) {
     const std::string beside = std::string(name) + std::string(suffix);
-    const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands);
+    platform::FileId id;
+    const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands, id);
     if (!why.empty()) {
       choice.refusal = "ERROR:  " + beside + " beside " + choice.fileName + " " + why +
                        ". SQLite would read it as the base's own.";
       return;
     }
+    if (*stands)
+      choice.auxiliaryFiles.push_back(
+          AuxiliaryFile{path + std::string(suffix), id, besideWhat(suffix)});
   }
 
   // The tables, read through SQLite.

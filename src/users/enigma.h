@@ -92,6 +92,10 @@ class EnigmaCallers {
   platform::FileId judged_;
 };
 
+// What a log ("-wal") or an index ("-shm") beside the base is, for the line
+// that refuses it as a bulletin or a footer.
+std::string besideWhat(std::string_view suffix);
+
 // What `--check` says of it: the callers counted with one query, no scan.
 BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice);
 

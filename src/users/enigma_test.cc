@@ -318,6 +318,30 @@ TEST_F(EnigmaRun, TheFilesBesideTheBaseAreJudged) {
   }
 }
 
+// The log and the index beside the base are the base's: never a bulletin,
+// never copied as a footer.
+TEST_F(EnigmaRun, TheFilesBesideTheBaseNeverReachABulletin) {
+  {
+    for (const char* target : {"db/user.sqlite3-wal", "db/user.sqlite3-shm"}) {
+      SCOPED_TRACE(target);
+      fake::reset();
+      fake::addFile("db/user.sqlite3", board());
+      fake::addFile("db/user.sqlite3-wal", "log");
+      fake::addFile("db/user.sqlite3-shm", "index");
+      fake::addFile("q.cnf", std::string("db/user.sqlite3\r\n") + target +
+                                 "\r\nNUL\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+      EXPECT_EQ(run(), 5) << fake::console();
+      EXPECT_TRUE(consoleHas(std::string("quarlen: bulletin ") + target + ": it is the "));
+      EXPECT_EQ(fake::fileBytes("db/user.sqlite3-wal"), "log");
+      EXPECT_EQ(fake::fileBytes("db/user.sqlite3-shm"), "index");
+      fake::addFile("q.cnf", std::string("db/user.sqlite3\r\nBLT\r\n") + target +
+                                 "\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+      run();
+      EXPECT_EQ(fake::fileBytes("BLT").find(fake::fileBytes(target)), std::string::npos);
+    }
+  }
+}
+
 TEST_F(EnigmaRun, ALinkAtTheBasesNameIsRefused) {
   fake::addFile("db/real.sqlite3", board());
   fake::addSymlink("db/user.sqlite3", "real.sqlite3");

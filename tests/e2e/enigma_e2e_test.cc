@@ -306,6 +306,19 @@ TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsAndGetsItsIndexAsItsOwners) {
       EXPECT_EQ(st.st_uid, owner) << beside;
     }
   }
+  // What SQLite made is the base's too: never a bulletin.
+  for (const char* beside : {"user.sqlite3-wal", "user.sqlite3-shm"}) {
+    SCOPED_TRACE(beside);
+    ::unlink((dir / "user.sqlite3-wal").c_str());
+    ::unlink((dir / "user.sqlite3-shm").c_str());
+    writeFile(dir / "quarlen.cnf",
+              configLines({"user.sqlite3", beside, "NUL", "0", "0", "Test Board", "NH"}));
+    outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+    EXPECT_EQ(outcome.status, 5) << outcome.console;
+    EXPECT_NE(outcome.console.find(std::string("quarlen: bulletin ") + beside + ": it is the "),
+              std::string::npos)
+        << outcome.console;
+  }
 }
 
 }  // namespace
