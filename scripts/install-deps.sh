@@ -3,7 +3,8 @@
 # later). Each argument names a group:
 #
 #   build   cmake, make and g++, libacl's headers (libacl1-dev), which
-#           the POSIX builds link to carry a bulletin's ACL over, and
+#           the POSIX builds link to carry a bulletin's ACL over, SQLite's
+#           (libsqlite3-dev), which they link to read ENiGMA's user base, and
 #           nlohmann-json3-dev and libtomlplusplus-dev, header only, which
 #           every build (the ARM and Windows ones too) compiles in to read
 #           WWIV's config.json and Icy Board's users.toml
@@ -23,7 +24,8 @@
 #           GoogleTest's sources for the cross build
 #   arm     the ARM Linux cross compilers (arm64 and armhf), qemu's user-mode
 #           emulators, GoogleTest's sources for the cross build, and libacl
-#           for both systems (the arm64 and armhf architectures added)
+#           and SQLite for both systems (the arm64 and armhf architectures
+#           added)
 #   deb     what dpkg-buildpackage needs for the Debian source package
 #           (debian/): build, gtest (its build runs the unit tests),
 #           debhelper and dpkg-dev; lintian; and autopkgtest, which runs the
@@ -31,7 +33,7 @@
 #   deb-arm what the arm64 and armhf packages need besides: the ARM cross
 #           compilers, the two systems' libc6 and libstdc++6 (the arm64 and
 #           armhf architectures added), whose symbols give the packages'
-#           dependencies, libacl for both systems, and qemu's user-mode
+#           dependencies, libacl and SQLite for both systems, and qemu's user-mode
 #           emulators
 #   release deb, deb-arm and windows, and groff, col, zip and unzip for the
 #           Windows zips: everything scripts/release.sh runs
@@ -73,11 +75,13 @@ need_architecture() {  # ARCH WHY
   fi
 }
 
-# libacl of both ARM systems, which their builds link: Debian's multiarch
-# packages, in /usr/lib/TRIPLE, where the cross compilers look.
+# libacl and SQLite of both ARM systems, which their builds link: Debian's
+# multiarch packages, in /usr/lib/TRIPLE, where the cross compilers look.
 add_arm_acl() {
   need_file "/usr/lib/aarch64-linux-gnu/libacl.so" libacl1-dev:arm64
   need_file "/usr/lib/arm-linux-gnueabihf/libacl.so" libacl1-dev:armhf
+  need_file "/usr/lib/aarch64-linux-gnu/libsqlite3.so" libsqlite3-dev:arm64
+  need_file "/usr/lib/arm-linux-gnueabihf/libsqlite3.so" libsqlite3-dev:armhf
   need_architecture arm64 "libacl1-dev:arm64, the library the arm64 build links, is an arm64 package"
   need_architecture armhf "libacl1-dev:armhf, the library the armhf build links, is an armhf package"
 }
@@ -89,6 +93,7 @@ add_group() {
       need_command make make
       need_command g++ g++
       need_file /usr/include/sys/acl.h libacl1-dev
+      need_file /usr/include/sqlite3.h libsqlite3-dev
       need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
       need_file /usr/include/toml++/toml.h libtomlplusplus-dev
       ;;
