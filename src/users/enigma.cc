@@ -267,9 +267,14 @@ DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
   const DatabaseStatus status = platform::stepQuery();
   if (status != DatabaseStatus::Row)
     return status;
+  // Only the plain number 1 is root's id: "-1" or "01x" is no id of a user.
   std::int64_t id = 0;
   for (char c : platform::columnText(0)) {
-    if (c >= '0' && c <= '9' && id < (std::int64_t{1} << 56))
+    if (c < '0' || c > '9') {
+      id = 0;
+      break;
+    }
+    if (id < (std::int64_t{1} << 56))
       id = id * 10 + (c - '0');
   }
   decodeEnigmaCaller(id, platform::columnText(1), platform::columnText(2),

@@ -112,8 +112,8 @@ class EnigmaRun : public ::testing::Test {
 
 #if QUARLEN_HAVE_SQLITE
 
-// Callers 1 to 9 with id 4 removed: who counts at minimum level 20, under
-// which label; the counter counts the eight rows.
+// Callers -1 and 1 to 10 with id 4 removed: who counts at minimum level 20, under
+// which label; the counter counts the ten rows.
 std::string board(bool groups = true) {
   std::string sql = groups ? test::enigmaSchema()
                            : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
@@ -145,6 +145,11 @@ std::string board(bool groups = true) {
     if (groups && row[3][0] != '\0')
       sql += "INSERT INTO user_group_member VALUES ('" + std::string(row[3]) + "', " + id + ");";
   }
+  // An id that only looks like root's, first in id order: level 10.
+  sql +=
+      "INSERT INTO user VALUES (-1, 'minus');"
+      "INSERT INTO user_property VALUES (-1, 'location', 'Salem, OR'),"
+      " (-1, 'account_status', '2');";
   // A property of no caller (a base written with its foreign keys off).
   sql +=
       "INSERT INTO user_property VALUES (4, 'location', 'Salem, OR');"
@@ -156,14 +161,15 @@ TEST_F(EnigmaRun, TheBaseGivesItsCallersCities) {
   fake::addFile("db/user.sqlite3", board());
   addConfig("db/user.sqlite3");
   ASSERT_EQ(run(), 0) << fake::console();
-  // 1 (root, 100), 2 (users, "2.0"), 5, 9 (sysops) count; 3 is inactive, 6
-  // has no location, 7 is level 10, 8's status is no number, 10 has none.
+  // 1 (root, 100), 2 (users, "2.0"), 5, 9 (sysops) count; -1 and 7 are
+  // level 10, 3 is inactive, 6 has no location, 8's status is no number, 10
+  // has none.
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
                               {"CARY, NC", 1},
                               {"MONTR\x82"
                                "AL, QC",
                                1}}));
-  EXPECT_TRUE(consoleHas("Checking user\n\r# 0\r# 9\n")) << fake::console();
+  EXPECT_TRUE(consoleHas("Checking user\n\r# 0\r# 10\n")) << fake::console();
   EXPECT_TRUE(fake::databaseIndexReadOnly() == false);
   EXPECT_EQ(fake::openHandles(), 0);
 }
@@ -182,7 +188,8 @@ TEST_F(EnigmaRun, WithoutGroupsOnlyUserOneReachesTheLevel) {
                               {"MONTR\x82"
                                "AL, QC",
                                1},
-                              {"RENO, NV", 1}}));
+                              {"RENO, NV", 1},
+                              {"SALEM, OR", 1}}));
 }
 
 // A file that is not ENiGMA's base ends the run, naming what was found.
@@ -229,12 +236,12 @@ TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
 TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  // Query 0 finds the tables, query 1 reads the callers: four rows, then
-  // the lock.
-  fake::failDatabaseStep(1, 4, platform::DatabaseStatus::Busy);
+  // Query 0 finds the tables, query 1 reads the callers: five rows (-1, 1,
+  // 2, 3, 5), then the lock.
+  fake::failDatabaseStep(1, 5, platform::DatabaseStatus::Busy);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}, {"CARY, NC", 1}}));
-  EXPECT_TRUE(consoleHas("\r# 0\r# 4\nDOS error [access denied]\n")) << fake::console();
+  EXPECT_TRUE(consoleHas("\r# 0\r# 5\nDOS error [access denied]\n")) << fake::console();
   EXPECT_TRUE(
       consoleHas("\nquarlen: user base user.sqlite3: held by another program past 3 "
                  "seconds\n"))
@@ -245,10 +252,10 @@ TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(1, 2, platform::DatabaseStatus::Corrupt);
+  fake::failDatabaseStep(1, 3, platform::DatabaseStatus::Corrupt);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
-  EXPECT_TRUE(consoleHas("WARNING:  Record 3 of user.sqlite3 does not read (SQLite: "))
+  EXPECT_TRUE(consoleHas("WARNING:  Record 4 of user.sqlite3 does not read (SQLite: "))
       << fake::console();
   EXPECT_TRUE(consoleHas("quarlen: user base user.sqlite3: a record that does not decode"));
 }
@@ -405,7 +412,7 @@ TEST_F(EnigmaRun, TheCheckCountsTheCallersWithoutAScan) {
   fake::addFile("db/user.sqlite3-shm", "");
   addConfig("db/user.sqlite3");
   EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0) << fake::console();
-  EXPECT_TRUE(consoleHas("An ENiGMA user.sqlite3, written last by SQLite 3.40.1: 9 callers"))
+  EXPECT_TRUE(consoleHas("An ENiGMA user.sqlite3, written last by SQLite 3.40.1: 10 callers"))
       << fake::console();
   EXPECT_TRUE(consoleHas("user.sqlite3-wal, stands beside it")) << fake::console();
   EXPECT_FALSE(consoleHas("Checking user"));
