@@ -321,7 +321,7 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
     fact += ", written last by SQLite " + choice.version;
   if (status == DatabaseStatus::Row)
     fact += ": " + count + (count == "1" ? " caller (a row of user)" : " callers (rows of user)");
-  fact += ". Opens for reading only, through SQLite.";
+  fact += ". SQLite opens it for reading only.";
   out.facts.push_back(fact);
   if (choice.logBeside)
     out.notes.push_back(
