@@ -1013,6 +1013,17 @@ TEST(Platform, DatabasesThatDoNotReadSaySo) {
             platform::DatabaseStatus::Failed);
   EXPECT_FALSE(platform::databaseWords().empty());
   platform::closeDatabase();
+  // A FIFO at the name (put there after a look) neither holds the open up
+  // nor is read: no writer ever opens it here.
+  if (twin().fifos) {
+    dir.makeFifo("fifo.sqlite3");
+    const platform::DatabaseStatus opened = platform::openDatabase(dir / "fifo.sqlite3", false);
+    const platform::DatabaseStatus queried = opened == platform::DatabaseStatus::Ok
+                                                 ? platform::prepareQuery("SELECT 1 FROM user")
+                                                 : opened;
+    platform::closeDatabase();
+    EXPECT_EQ(queried, platform::DatabaseStatus::CannotOpen);
+  }
   if (twin().symlinks) {
     dir.makeSymlink("link.sqlite3", "user.sqlite3");
     const platform::DatabaseStatus status = platform::openDatabase(dir / "link.sqlite3", false);

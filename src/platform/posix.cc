@@ -994,9 +994,41 @@ DatabaseStatus stepFault() {
 
 }  // namespace sqlite
 
+namespace {
+
+// Every file SQLite opens (the base, its -wal and -shm) is opened without
+// waiting and kept only when it is a regular file: a FIFO or a device put
+// at one of those names after the walk judged them would otherwise hold the
+// open up for ever, or hand SQLite something to read that never ends.
+int openRegularForDatabase(const char* path, int flags, int mode) {
+  const int fd = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0)
+    return fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  return fd;
+}
+
+bool openDatabasesRegularOnly() {
+  static const bool installed = [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr &&
+           vfs->xSetSystemCall(vfs, "open",
+                               reinterpret_cast<sqlite3_syscall_ptr>(&openRegularForDatabase)) ==
+               SQLITE_OK;
+  }();
+  return installed;
+}
+
+}  // namespace
+
 DatabaseStatus openDatabase(const std::string& path, bool indexReadOnly) {
   closeDatabase();
-  if (!passable(path))
+  if (!passable(path) || !openDatabasesRegularOnly())
     return DatabaseStatus::CannotOpen;
   // readonly_shm: the index a running board keeps is read, never written
   // (SQLite then builds its own in memory where no board holds it open).
