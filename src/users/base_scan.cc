@@ -161,7 +161,7 @@ void reportMalformed(const Config& config, const BaseChoice& choice, std::uint64
 // Icy Board's callers, from the bytes chooseBase read.
 std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& choice,
                                        CityTally& tally, UsersTrouble* trouble) {
-  if (!choice.contentsRead) {
+  if (choice.icyBoard == nullptr) {
     if (trouble != nullptr)
       *trouble = choice.trouble;
     return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& c
   result.usersFile = choice.contentsFile;
   result.auxiliaryFiles = choice.auxiliaryFiles;
   consoleLine("Checking user");
-  const IcyBoardUsers users(choice.contents);
+  const IcyBoardUsers& users = choice.icyBoard->users;
   std::uint64_t callers = 0;
   for (; callers < users.size(); ++callers) {
     if (callers % ProgressEvery == 0)
@@ -282,16 +282,17 @@ BaseChoice chooseBase(const Config& config) {
     choice.format = byName;
     // Read whole once, through the same open as every base; the scan parses
     // these bytes, never the path again.
-    if (!readStart(path, IcyBoardLimit + 1, choice.contents, &choice.contentsFile, &choice.trouble))
+    std::string contents;
+    if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble))
       return choice;
     choice.contentsRead = true;
-    if (choice.contents.size() > IcyBoardLimit) {
+    if (contents.size() > IcyBoardLimit) {
       choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
       return choice;
     }
-    const IcyBoardUsers users(choice.contents);
-    if (!users.refusal().empty())
-      choice.refusal = errorLine(choice, users.refusal() + ".");
+    choice.icyBoard = std::make_shared<const IcyBoardFile>(std::move(contents));
+    if (!choice.icyBoard->users.refusal().empty())
+      choice.refusal = errorLine(choice, choice.icyBoard->users.refusal() + ".");
     return choice;
   }
   if (byName == BaseFormat::Enigma) {
@@ -383,13 +384,13 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   }
   if (choice.format == BaseFormat::Enigma)
     return describeEnigma(platform::boardPath(asChars(config.usersPath.bytes())), choice);
-  if (choice.format == BaseFormat::IcyBoard && choice.contentsRead) {
-    const IcyBoardUsers users(choice.contents);
+  if (choice.format == BaseFormat::IcyBoard && choice.icyBoard != nullptr) {
+    const IcyBoardUsers& users = choice.icyBoard->users;
     out.id = choice.contentsFile;
     out.facts.push_back(
         "An Icy Board users.toml: " + std::to_string(users.size()) +
         (users.size() == 1 ? " caller's [[users]] table" : " callers' [[users]] tables") + ", in " +
-        std::to_string(choice.contents.size()) + " bytes. Opens for reading only.");
+        std::to_string(choice.icyBoard->bytes.size()) + " bytes. Opens for reading only.");
     return out;
   }
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));

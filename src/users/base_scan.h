@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "base/settings.h"
 #include "tally/city_tally.h"
 #include "users/base_record.h"
+#include "users/icy_board.h"
 #include "users/user_scan.h"
 
 namespace quarlen {
@@ -46,10 +48,10 @@ struct BaseChoice {
   std::vector<std::string> warnings;
   // When not empty, the run ends here with this line and status 2.
   std::string refusal;
-  // Icy Board's users.toml, read whole here and parsed by the scan; its
-  // file, for the guards.
+  // Icy Board's users.toml, read whole and parsed once here, for the scan
+  // and the check; its file, for the guards.
   bool contentsRead = false;
-  std::string contents;
+  std::shared_ptr<const IcyBoardFile> icyBoard;
   platform::FileId contentsFile;
   // Why the base itself did not open, when chooseBase tried.
   UsersTrouble trouble;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "users/base_record.h"
 
@@ -50,6 +51,14 @@ class IcyBoardUsers {
  private:
   struct Parsed;
   std::unique_ptr<Parsed> parsed_;
+};
+
+// A users.toml as the run read it, parsed once: the parse looks into these
+// bytes, so the two are made and kept together.
+struct IcyBoardFile {
+  explicit IcyBoardFile(std::string read) : bytes(std::move(read)), users(bytes) {}
+  const std::string bytes;
+  const IcyBoardUsers users;
 };
 
 }  // namespace quarlen
