@@ -285,7 +285,6 @@ BaseChoice chooseBase(const Config& config) {
     std::string contents;
     if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble))
       return choice;
-    choice.contentsRead = true;
     if (contents.size() > IcyBoardLimit) {
       choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
       return choice;

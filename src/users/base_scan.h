@@ -50,7 +50,6 @@ struct BaseChoice {
   std::string refusal;
   // Icy Board's users.toml, read whole and parsed once here, for the scan
   // and the check; its file, for the guards.
-  bool contentsRead = false;
   std::shared_ptr<const IcyBoardFile> icyBoard;
   platform::FileId contentsFile;
   // Why the base itself did not open, when chooseBase tried.
