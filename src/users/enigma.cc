@@ -34,24 +34,25 @@ constexpr std::string_view CountQuery = "SELECT count(*) FROM user";
 // Every caller in id order: the location (at most LocationCharacters of it;
 // substr counts characters), the status (as far as a number's text goes),
 // and the two groups that give a level. A property row for an id with no
-// `user` row (a base written with its foreign keys off) is no caller.
-constexpr std::string_view CallersQuery =
-    "SELECT u.id,"
-    " (SELECT substr(p.prop_value, 1, 64) FROM user_property p"
-    "   WHERE p.user_id = u.id AND p.prop_name = 'location'),"
-    " (SELECT substr(p.prop_value, 1, 32) FROM user_property p"
-    "   WHERE p.user_id = u.id AND p.prop_name = 'account_status'),"
-    " EXISTS (SELECT 1 FROM user_group_member g WHERE g.user_id = u.id AND g.group_name = "
-    "'sysops'),"
-    " EXISTS (SELECT 1 FROM user_group_member g WHERE g.user_id = u.id AND g.group_name = 'users')"
-    " FROM user u ORDER BY u.id";
-constexpr std::string_view CallersQueryWithoutGroups =
-    "SELECT u.id,"
-    " (SELECT substr(p.prop_value, 1, 64) FROM user_property p"
-    "   WHERE p.user_id = u.id AND p.prop_name = 'location'),"
-    " (SELECT substr(p.prop_value, 1, 32) FROM user_property p"
-    "   WHERE p.user_id = u.id AND p.prop_name = 'account_status'),"
-    " 0, 0 FROM user u ORDER BY u.id";
+// `user` row (a base written with its foreign keys off) is no caller. The
+// facts are gathered in one pass, grouped by caller, and joined to `user`
+// through an index SQLite builds for the query: the reads stay one pass over
+// each table even where a base lacks its own indexes.
+#define QUARLEN_ENIGMA_CALLERS(groups)                                            \
+  "SELECT u.id, f.location, f.status, coalesce(f.sysop, 0), coalesce(f.users, 0)" \
+  " FROM user u LEFT JOIN (SELECT user_id,"                                       \
+  " max(CASE k WHEN 'location' THEN substr(v, 1, 64) END) AS location,"           \
+  " max(CASE k WHEN 'account_status' THEN substr(v, 1, 32) END) AS status,"       \
+  " max(k = ' sysops') AS sysop, max(k = ' users') AS users"                      \
+  " FROM (SELECT user_id, prop_name AS k, prop_value AS v FROM user_property"     \
+  " WHERE prop_name IN ('location', 'account_status')" groups                     \
+  ") GROUP BY user_id) f"                                                         \
+  " ON f.user_id = u.id ORDER BY u.id"
+constexpr std::string_view CallersQuery = QUARLEN_ENIGMA_CALLERS(
+    " UNION ALL SELECT user_id, ' ' || group_name, NULL FROM user_group_member"
+    " WHERE group_name IN ('sysops', 'users')");
+constexpr std::string_view CallersQueryWithoutGroups = QUARLEN_ENIGMA_CALLERS("");
+#undef QUARLEN_ENIGMA_CALLERS
 static_assert(enigma::LocationCharacters == 64);
 
 // "3.40.1" from SQLite's number 3040001; empty for none.
