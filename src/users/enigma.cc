@@ -124,6 +124,9 @@ bool enigmaStatusActive(std::string_view status) {
 void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_view status,
                         bool sysop, bool user, BaseCaller& caller) {
   caller = BaseCaller{};
+  // SQLite hands over a text's every byte; like a record's field, the
+  // location ends at its first NUL.
+  location = location.substr(0, location.find('\0'));
   appendUtf8AsCp437(bytesOf(location), caller.location);
   upperCaseAscii(caller.location);
   caller.level = id == enigma::RootId || sysop ? enigma::SysopLevel

@@ -75,6 +75,9 @@ TEST(Enigma, ARowGivesItsCaller) {
       {5, "", "2", false, false, "", 10, true},
       {6, "Reno\xFF", "3", false, false, "RENO?", 10, false},
       {7, std::string(70, 'a'), "0", false, false, std::string(64, 'A'), 10, false},
+      // A location's text ends at a NUL, as a record's field does.
+      {8, std::string("Reno\0NV", 7), "2", false, false, "RENO", 10, true},
+      {9, std::string("\0Reno", 5), "2", false, false, "", 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
