@@ -1,5 +1,5 @@
-// The fake's databases: SQLite over a file's bytes in memory, or, in a
-// build without SQLite, none.
+// The fake's databases: SQLite over a file's bytes in memory. A build
+// without SQLite has none (no_database.cc).
 
 #include <cstring>
 #include <string>
@@ -111,49 +111,6 @@ bool databaseIsStill(const FileId& judged) {
   return m.symlinks.count(m.databasePath) == 0 && found != m.files.end() &&
          found->second == m.databaseFile && judged == FileId{1, m.databaseFile->inode, true};
 }
-
-}  // namespace platform
-
-#else
-
-namespace platform {
-
-bool databasesAvailable() {
-  return false;
-}
-
-DatabaseStatus openDatabase(const std::string& /*path*/, bool /*indexReadOnly*/) {
-  ++fake::detail::machine().databaseOpens;
-  return DatabaseStatus::NotAvailable;
-}
-
-DatabaseStatus prepareQuery(std::string_view /*sql*/) {
-  return DatabaseStatus::NotAvailable;
-}
-
-DatabaseStatus stepQuery() {
-  return DatabaseStatus::NotAvailable;
-}
-
-std::string_view columnText(int /*column*/) {
-  return {};
-}
-
-bool columnIsNull(int /*column*/) {
-  return true;
-}
-
-void finishQuery() {}
-
-bool databaseIsStill(const FileId& /*judged*/) {
-  return false;
-}
-
-std::string databaseWords() {
-  return "this build reads no SQLite databases";
-}
-
-void closeDatabase() {}
 
 }  // namespace platform
 

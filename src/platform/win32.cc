@@ -1074,42 +1074,4 @@ void sleepSeconds(int seconds) {
   Sleep(static_cast<DWORD>(seconds) * 1000);
 }
 
-// Databases: the Windows builds have no SQLite.
-
-bool databasesAvailable() {
-  return false;
-}
-
-DatabaseStatus openDatabase(const std::string& /*path*/, bool /*indexReadOnly*/) {
-  return DatabaseStatus::NotAvailable;
-}
-
-DatabaseStatus prepareQuery(std::string_view /*sql*/) {
-  return DatabaseStatus::NotAvailable;
-}
-
-DatabaseStatus stepQuery() {
-  return DatabaseStatus::NotAvailable;
-}
-
-std::string_view columnText(int /*column*/) {
-  return {};
-}
-
-bool columnIsNull(int /*column*/) {
-  return true;
-}
-
-void finishQuery() {}
-
-bool databaseIsStill(const FileId& /*judged*/) {
-  return false;
-}
-
-std::string databaseWords() {
-  return "this build reads no SQLite databases";
-}
-
-void closeDatabase() {}
-
 }  // namespace quarlen::platform
