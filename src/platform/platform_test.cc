@@ -209,7 +209,9 @@ TEST(Platform, MayCreateAndMayWriteTouchNothing) {
   EXPECT_EQ(platform::mayWrite(dir / "none"), -ENOENT);
   EXPECT_EQ(contract::mayCreate(""), -ENOENT);
   EXPECT_EQ(platform::mayWrite(""), -ENOENT);
-  EXPECT_EQ(platform::mayWrite(dir.device()), 0);
+  if (const std::string device = dir.device(); !device.empty()) {
+    EXPECT_EQ(platform::mayWrite(device), 0);
+  }
   if (twin().folders) {
     EXPECT_EQ(contract::mayCreate(dir / "missing/BLT"), -twin().missingFolder);
     EXPECT_EQ(contract::mayCreate(dir / "missing/deeper/BLT"), -twin().missingFolder);
@@ -265,11 +267,13 @@ TEST(Platform, FileKinds) {
     FileKind kind;
   };
   std::vector<Case> cases = {
-      {dir / "file", FileKind::Regular}, {dir / "folder", FileKind::Directory},
-      {dir.path(), FileKind::Directory}, {dir.device(), FileKind::Device},
-      {dir / "none", FileKind::Missing}, {dir / "file/none", FileKind::Missing},
-      {"", FileKind::Missing},
+      {dir / "file", FileKind::Regular},      {dir / "folder", FileKind::Directory},
+      {dir.path(), FileKind::Directory},      {dir / "none", FileKind::Missing},
+      {dir / "file/none", FileKind::Missing}, {"", FileKind::Missing},
   };
+  const std::string device = dir.device();
+  if (!device.empty())
+    cases.push_back({device, FileKind::Device});
   if (twin().fifos) {
     dir.makeFifo("fifo");
     cases.push_back({dir / "fifo", FileKind::Other});
@@ -288,7 +292,9 @@ TEST(Platform, FileKinds) {
   EXPECT_EQ(platform::kindOfHandle(h), FileKind::Regular);
   platform::closeFile(h);
   EXPECT_EQ(platform::kindOfHandle(h), FileKind::Missing);
-  h = platform::openReadWrite(dir.device());
+  if (device.empty())
+    return;
+  h = platform::openReadWrite(device);
   ASSERT_GE(h, 0);
   EXPECT_EQ(platform::kindOfHandle(h), FileKind::Device);
   platform::closeFile(h);
@@ -680,6 +686,8 @@ TEST(Platform, WritersAnAccessControlListNames) {
 TEST(Platform, DevicesAreWrittenInPlaceInAHeldFolder) {
   Scratch dir;
   const std::string device = dir.device();
+  if (device.empty())
+    GTEST_SKIP() << contract::NoDevice;
   std::string name;
   platform::Handle folder = folderOf(device, name);
   ASSERT_GE(folder, 0) << device;
@@ -780,12 +788,14 @@ TEST(Platform, EveryOpenHoldsOneHandleUntilItIsClosed) {
   Scratch dir;
   dir.writeFile("USERS", "x");
   dir.writeFile("BLT", "x");
+  const std::string device = dir.device();
   const int before = contract::openHandles();
   ASSERT_GE(before, 0);
   std::vector<platform::Handle> open = {
       platform::openReadWrite(dir / "USERS"), platform::openRead(dir / "USERS"),
-      platform::openReadNoWait(dir / "USERS"), contract::createFile(dir / "new"),
-      platform::openReadWrite(dir.device())};
+      platform::openReadNoWait(dir / "USERS"), contract::createFile(dir / "new")};
+  if (!device.empty())
+    open.push_back(platform::openReadWrite(device));
   std::string name;
   open.push_back(folderOf(dir / "BLT", name));
   open.push_back(platform::openFolderAt(open.back(), "."));

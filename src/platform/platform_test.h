@@ -64,7 +64,8 @@ class Scratch {
   bool grantWrite(const std::string& name, std::uint32_t user) const;
   // A device that opens for reading and for writing, as a platform path: on
   // POSIX the folder's own null device (a node it makes), and its own full
-  // one below.
+  // one below. Empty where the twin may not make one; a test that needs it
+  // then skips (DeviceOrSkip), never using the machine's own.
   std::string device() const;
   // A path every write to which fails because the disk is full; empty where
   // the twin has none.
@@ -120,6 +121,11 @@ int removeFile(const std::string& path);
 // fake's own count, the descriptors in /proc/self/fd, the handles Windows
 // counts for the process. Only differences between two counts mean anything.
 int openHandles();
+
+// Why a test that needs Scratch::device() skipped where it got none.
+inline constexpr const char* NoDevice =
+    "no device node may be made in the test's own folder here (it takes root, on a file system "
+    "that allows devices), and the machine's own is never used";
 
 // Everything the platform reads from an open handle, from where it stands to
 // the end (defined with the contract's tests, in platform_test.cc).

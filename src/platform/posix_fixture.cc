@@ -156,11 +156,10 @@ std::string deviceNode(const Scratch& dir, const std::string& name, dev_t number
 
 }  // namespace
 
-// The test's own null device. A test that may not make one (not root) may
-// not change /dev either, and is given the machine's.
+// The test's own null device, or none where it may not make one (not root,
+// a file system mounted nodev): the machine's own is never handed out.
 std::string Scratch::device() const {
-  std::string node = deviceNode(*this, "null", ::makedev(1, 3));
-  return node.empty() ? "/dev/null" : node;
+  return deviceNode(*this, "null", ::makedev(1, 3));
 }
 
 std::string Scratch::fullDisk() const {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_test.h"
@@ -61,9 +62,12 @@ TEST(Posix, OpensThatNeverWaitLetReadsWait) {
   Scratch dir;
   dir.makeFifo("fifo");
   dir.writeFile("file", "x");
-  for (platform::Handle h :
-       {platform::openReadWrite(dir / "fifo"), platform::openReadNoWait(dir / "fifo"),
-        platform::openReadNoWait(dir.device()), platform::openReadNoWait(dir / "file")}) {
+  std::vector<platform::Handle> opened = {platform::openReadWrite(dir / "fifo"),
+                                          platform::openReadNoWait(dir / "fifo"),
+                                          platform::openReadNoWait(dir / "file")};
+  if (const std::string device = dir.device(); !device.empty())
+    opened.push_back(platform::openReadNoWait(device));
+  for (platform::Handle h : opened) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);
     platform::closeFile(h);

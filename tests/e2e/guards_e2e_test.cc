@@ -180,41 +180,39 @@ TEST_F(GuardsEndToEnd, FilesThatAreNotRegularAreNotRead) {
     GTEST_SKIP() << "the device cases: " << noDevice;
 }
 
-// The first caller's name, password and telephone number would be published.
-TEST_F(GuardsEndToEnd, AFooterThatIsTheUsersFileIsMissing) {
-  ASSERT_EQ(::symlink("USERS", (dir / "LINK").c_str()), 0);
-  for (const char* footer : {"USERS", "./USERS", "LINK"}) {
-    SCOPED_TRACE(footer);
-    writeConfig("BLT", footer);
-    RunOutcome outcome = run("/G");
-    EXPECT_EQ(outcome.status, 0) << outcome.console;
-    EXPECT_NE(outcome.console.find(Warning), std::string::npos) << outcome.console;
-    for (const char* bulletin : {"BLT", "BLTg"}) {
-      std::string bytes = readFile(dir / bulletin);
-      EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << bulletin;
-      EXPECT_EQ(bytes.find("TEST USER"), std::string::npos) << bulletin;
+// A footer that is a file the run reads for another purpose is missing, under
+// any name it is given: the USERS file would publish the first caller's name,
+// password and telephone number, and the configuration the board's layout
+// (where USERS lies).
+TEST_F(GuardsEndToEnd, AFooterThatIsAFileTheRunReadsIsMissing) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> secrets;
+  };
+  const std::vector<Case> cases = {
+      {"USERS", {"SECRET", "TEST USER"}},
+      {"quarlen.cnf", {"USERS", "Test Board\r\nMA"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ::unlink((dir / "LINK").c_str());
+    ::unlink((dir / "SECOND").c_str());
+    ASSERT_EQ(::symlink(c.file.c_str(), (dir / "LINK").c_str()), 0);
+    ASSERT_EQ(::link((dir / c.file).c_str(), (dir / "SECOND").c_str()), 0);
+    for (const std::string& footer :
+         {c.file, "./" + c.file, std::string("LINK"), std::string("SECOND")}) {
+      SCOPED_TRACE(footer);
+      writeConfig("BLT", footer);
+      RunOutcome outcome = run("/G");
+      EXPECT_EQ(outcome.status, 0) << outcome.console;
+      EXPECT_NE(outcome.console.find(Warning), std::string::npos) << outcome.console;
+      for (const char* bulletin : {"BLT", "BLTg"}) {
+        const std::string bytes = readFile(dir / bulletin);
+        for (const std::string& secret : c.secrets)
+          EXPECT_EQ(bytes.find(secret), std::string::npos) << bulletin << ": " << secret;
+      }
+      expectInputsUnchanged();
     }
-    expectInputsUnchanged();
-  }
-}
-
-// The configuration holds the board's layout (where USERS lies): it never
-// reaches a bulletin, under any name.
-TEST_F(GuardsEndToEnd, AFooterThatIsTheConfigurationIsMissing) {
-  ASSERT_EQ(::symlink("quarlen.cnf", (dir / "LINK").c_str()), 0);
-  ASSERT_EQ(::link((dir / "quarlen.cnf").c_str(), (dir / "SECOND").c_str()), 0);
-  for (const char* footer : {"quarlen.cnf", "./quarlen.cnf", "LINK", "SECOND"}) {
-    SCOPED_TRACE(footer);
-    writeConfig("BLT", footer);
-    RunOutcome outcome = run("/G");
-    EXPECT_EQ(outcome.status, 0) << outcome.console;
-    EXPECT_NE(outcome.console.find(Warning), std::string::npos) << outcome.console;
-    for (const char* bulletin : {"BLT", "BLTg"}) {
-      std::string bytes = readFile(dir / bulletin);
-      EXPECT_EQ(bytes.find("USERS"), std::string::npos) << bulletin;
-      EXPECT_EQ(bytes.find("Test Board\r\nMA"), std::string::npos) << bulletin;
-    }
-    expectInputsUnchanged();
   }
 }
 

@@ -8,10 +8,12 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -396,19 +398,24 @@ TEST_F(SharedEndToEnd, ANameFlippedBetweenAFileAndUsersNeverReachesUsers) {
 
 // /dev/shm is a folder of ordinary files, however it is named: a bulletin
 // there is replaced whole like any other, so that a killed run leaves
-// yesterday's; and its folder is shared, so links there follow the rule.
+// yesterday's; and its folder is shared, so links there follow the rule. The
+// /dev/shm the runs see is a tmpfs of the test's own, in a mount namespace of
+// its own: whatever a run or a killed test leaves there goes with the
+// process, and the machine's /dev/shm is never written.
 TEST_F(SharedEndToEnd, ABulletinUnderDevShmIsReplacedWhole) {
-  std::string pattern = "/dev/shm/quarlen-test-XXXXXX";
-  if (::access("/dev/shm", W_OK) != 0 || ::mkdtemp(pattern.data()) == nullptr)
-    GTEST_SKIP() << "no /dev/shm to write in";
-  const std::string shm = pattern;
-  struct Cleanup {
-    std::string folder;
-    ~Cleanup() {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
-  } cleanup{shm};
+  // The namespace's mounts are made private before anything is mounted, so
+  // that nothing mounted here reaches the machine's.
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("quarlen-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              "mode=1777") != 0)
+    GTEST_SKIP() << "no /dev/shm of the test's own here (a mount namespace takes root, in a "
+                    "process of one thread)";
+  struct Unmount {
+    ~Unmount() { ::umount2("/dev/shm", MNT_DETACH); }
+  } unmount;
+  const std::string shm = "/dev/shm/quarlen-test";
+  ASSERT_EQ(::mkdir(shm.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(shm.c_str(), 01777), 0);
   writeFile(shm + "/BLT", Yesterday);
   writeConfig(shm + "/BLT");
