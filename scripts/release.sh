@@ -30,9 +30,9 @@
 # package's files, the same USERS, the program built for their own
 # processor, and depend on the same packages; each runs the sample board
 # under qemu and writes this machine's package's bulletins; each zip holds
-# exactly its files, FILE_ID.DIZ of the right shape, CR LF text without
-# overstrikes and an exe with its manifest, its version resource and Vista's
-# PE version; the 32-bit package, unzipped, runs its sample board under wine
+# exactly its files, the Windows guide as its README.txt, FILE_ID.DIZ of the
+# right shape, CR LF text without overstrikes and an exe with its manifest,
+# its version resource and Vista's PE version; the 32-bit package, unzipped, runs its sample board under wine
 # through its nightly.bat, started from another folder as the Task Scheduler
 # starts it; and the package's own test (debian/tests/, autopkgtest) passes
 # on this machine's package, installed here.
@@ -197,7 +197,8 @@ for arch in win64 win32; do
   mkdir -p "$stage/QUARLEN"
   "$strip" -o "$stage/QUARLEN/quarlen.exe" "$tree/build/release-$arch/quarlen.exe"
   cp "$manual" "$stage/QUARLEN/quarlen.txt"
-  crlf "$tree/packaging/README-windows.txt" >"$stage/QUARLEN/README.txt"
+  # The Windows guide, which reads as plain text, as the zip's README.txt.
+  crlf "$tree/docs/windows.md" >"$stage/QUARLEN/README.txt"
   crlf "$tree/LICENSE" >"$stage/QUARLEN/LICENSE.txt"
   crlf "$tree/packaging/windows/nightly.bat" >"$stage/QUARLEN/nightly.bat"
   # Already CR LF, as QUARLEN reads them.
@@ -334,6 +335,8 @@ QUARLEN/quarlen.txt"
   unzip -q "$zip" -d "$unzipped"
   cmp -s "$unzipped/QUARLEN/USERS" "$sample_users" ||
     fail "$zip's USERS differs from examples/USERS in $(basename "$deb")"
+  cmp -s "$unzipped/QUARLEN/README.txt" <(crlf "$tree/docs/windows.md") ||
+    fail "$zip's README.txt is not docs/windows.md"
   for text in FILE_ID.DIZ QUARLEN/README.txt QUARLEN/quarlen.txt QUARLEN/nightly.bat; do
     check_text "$unzipped/$text"
   done

@@ -31,7 +31,7 @@ namespace quarlen::test {
 namespace {
 
 const std::string Yesterday = "yesterday's bulletin, whole\r\n";
-// What the README says every temporary file's name begins with.
+// What the manual (FILES) says every temporary file's name begins with.
 constexpr std::string_view TemporaryPrefix = ".quarlen-";
 
 class ReplaceEndToEnd : public ::testing::Test {

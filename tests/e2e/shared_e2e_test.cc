@@ -38,7 +38,7 @@ namespace quarlen::test {
 namespace {
 
 const std::string Yesterday = "yesterday's bulletin, whole\r\n";
-// What the README says every temporary file's name begins with; 8 letters
+// What the manual (FILES) says every temporary file's name begins with; 8 letters
 // and digits follow.
 constexpr std::string_view TemporaryPrefix = ".quarlen-";
 
@@ -99,7 +99,7 @@ class SharedEndToEnd : public ::testing::Test {
     return all;
   }
 
-  // The temporary files in a folder, by the README's pattern.
+  // The temporary files in a folder, by the manual's pattern.
   static std::set<std::string> temporaries(const std::string& folder) {
     std::set<std::string> found;
     for (const std::string& name : names(folder)) {

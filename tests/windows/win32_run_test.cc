@@ -28,7 +28,7 @@ std::wstring wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
 }
 
-// Whether any temporary file (the README's pattern) stands in the folder.
+// Whether any temporary file (the manual's pattern) stands in the folder.
 bool anyTemporaryIn(const Scratch& dir) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW(wide(dir / ".quarlen-*").c_str(), &entry);
