@@ -122,7 +122,19 @@ std::int64_t countedCallers(const CityTally& tally) {
   return counted;
 }
 
-// A JSON string of code page 437 bytes.
+// Whether any byte of code page 437 is a character JSON must escape as
+// \u00XX: none is, since the table gives the control bytes their pictures.
+constexpr bool anyControlCharacter() {
+  for (char16_t code : Cp437ToUnicode) {
+    if (code < 0x20)
+      return true;
+  }
+  return false;
+}
+static_assert(!anyControlCharacter());
+
+// A JSON string of code page 437 bytes: only the quote and the backslash
+// need escaping.
 void appendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
   for (char c : bytes) {
@@ -131,11 +143,6 @@ void appendJsonString(std::string& out, std::string_view bytes) {
     if (code == '"' || code == '\\') {
       out += '\\';
       out += static_cast<char>(code);
-    } else if (code < 0x20) {
-      static constexpr std::string_view Hex = "0123456789abcdef";
-      out += "\\u00";
-      out += Hex[code >> 4];
-      out += Hex[code & 0xF];
     } else {
       appendUtf8(out, byte);
     }

@@ -216,6 +216,14 @@ TEST_F(WebTest, EveryByteOfALabelAndOfTheTitleIsText) {
   }
 }
 
+// The title's quotes and the markup's own characters, as the page holds them.
+TEST_F(WebTest, TheTitlesMarkupCharactersAreEscaped) {
+  HandTally cities({{3, "AYER, MA"}});
+  config.boardTitle = Text255(std::string_view("O'Brien's & <Co> \"x\""));
+  EXPECT_NE(page(cities).find("<title>O&#39;Brien&#39;s &amp; &lt;Co&gt; &quot;x&quot;</title>"),
+            std::string::npos);
+}
+
 TEST_F(WebTest, APageOfItsOwnThatRunsNothing) {
   HandTally cities(GoldenCities);
   const std::string text = page(cities);
@@ -458,6 +466,17 @@ TEST_F(WebTest, NoCitiesListNone) {
   EXPECT_EQ((*read)["listed"].kind, Json::Kind::Array);
   EXPECT_TRUE((*read)["listed"].items.empty());
   EXPECT_EQ((*read)["cities"].number, 0);
+  config.boardTitle = Text255(std::string_view("Harbor Town"));
+  EXPECT_EQ(data(none),
+            "{\n"
+            "  \"board\": \"Harbor Town\",\n"
+            "  \"generated\": \"2004-01-09T07:05:03\",\n"
+            "  \"records\": 0,\n"
+            "  \"counted\": 0,\n"
+            "  \"cities\": 0,\n"
+            "  \"uncounted\": 0,\n"
+            "  \"listed\": []\n"
+            "}\n");
 }
 
 // Every byte value in a label and in the title, read back by the test's
