@@ -226,6 +226,16 @@ std::string footerCause(FooterVerdict verdict, int error, const RefusedLink& lin
   return std::string();
 }
 
+// A read of the footer failed: it is the footer that says so, the one the
+// candidates passed over before it point at.
+void nameFooter(RuntimeError& error, BulletinStyle style, const Config& config,
+                std::size_t passedOver) {
+  if (error.stage != FooterStage)
+    return;
+  const std::vector<std::string> names = configuredFooters(style, config);
+  error.subject = "footer " + visibleText(names[std::min(passedOver, names.size() - 1)]);
+}
+
 // Opens the first footer candidate the style's bulletin copies. Result: the
 // candidate opened, or empty; `passed`, when given, receives why each
 // candidate before it was passed over.
@@ -274,9 +284,7 @@ void copyFooter(BulletinStyle style, BulletinRun& run, TextWriter& out) {
     }
     footer.close();
   } catch (RuntimeError& error) {
-    // A read of the footer failed: it is the footer that says so.
-    if (error.stage == FooterStage)
-      error.subject = "footer " + visibleText(names[std::min(passed.size(), names.size() - 1)]);
+    nameFooter(error, style, run.config, passed.size());
     throw;
   }
 }
@@ -579,11 +587,17 @@ void writeWebFile(WebFile file, BulletinRun& run) try {
   std::vector<Text255> footer;
   if (!namesNoFooter(run.config)) {
     TextReader reader(FooterStage);
-    if (!openFooter(WebFilesRead, run, &out, reader).empty()) {
-      Text255 line;
-      while (reader.readLine(line))
-        footer.push_back(line);
-      reader.close();
+    std::vector<std::string> passed;
+    if (!openFooter(WebFilesRead, run, &out, reader, &passed).empty()) {
+      try {
+        Text255 line;
+        while (reader.readLine(line))
+          footer.push_back(line);
+        reader.close();
+      } catch (RuntimeError& error) {
+        nameFooter(error, WebFilesRead, run.config, passed.size());
+        throw;
+      }
     }
   }
   out.write(webPage(run, footer));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bulletin/bulletin_test_support.h"
+#include "bulletin/web.h"
 
 namespace quarlen {
 namespace {
@@ -137,6 +138,21 @@ TEST_F(BulletinFooter, AReadErrorInsideTheFooterEndsTheRun) {
   ASSERT_TRUE(error) << "no run-time error";
   EXPECT_EQ(error->code, runtime_code::DiskReadError);
   EXPECT_EQ(error->stage, "footer read");
+  EXPECT_EQ(error->subject, "footer FOOTER");
+}
+
+// The web page copies the footer too: a read of it that fails names the
+// footer, not the page.
+TEST_F(BulletinFooter, AReadErrorInsideTheFooterOfTheWebPageNamesTheFooter) {
+  HandTally cities(GoldenCities);
+  fake::addFile("FOOTER", "one\r\ntwo\r\n");
+  fake::failReadAt("FOOTER", 0, EIO);
+  BulletinRun run = runOf(cities);
+  std::optional<RuntimeError> error = runtimeErrorOf([&] { writeWebFile(WebFile::Page, run); });
+  ASSERT_TRUE(error) << "no run-time error";
+  EXPECT_EQ(error->code, runtime_code::DiskReadError);
+  EXPECT_EQ(error->stage, "footer read");
+  EXPECT_EQ(error->subject, "footer FOOTER");
 }
 
 // The board title and the footers are the sysop's own: '@' codes and escape
