@@ -62,6 +62,26 @@ TEST(Errors, EveryErrorNumberAsTheSysopSeesIt) {
   }
 }
 
+// The words the line after a run-time error gives: a few of the table's,
+// a number it lacks, and the owner of a refused file.
+TEST(Errors, TheWordsOfAnErrorAndOfAnOwner) {
+  struct Case {
+    int error;
+    const char* words;
+  };
+  const Case cases[] = {
+      {ENOENT, "not found"},
+      {EEXIST, "every temporary name tried is taken"},
+      {ENOSPC, "the disk is full"},
+      {12345, "error 12345"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorWords(c.error), c.words) << c.error;
+  EXPECT_EQ(ownerWords(0), "root");
+  EXPECT_EQ(ownerWords(1), "user 1");
+  EXPECT_EQ(ownerWords(4242), "user 4242");
+}
+
 TEST(Errors, AFailedCallThrowsItsRuntimeCodeAndStage) {
   try {
     failIo(-ENOSPC, IoKind::Write, "bulletin write");
