@@ -153,7 +153,6 @@ DateTime dateTimeAt(std::int64_t secondsSince1970);
 void* obtainMemory(std::size_t bytes);
 void releaseMemory(void* block);
 
-// ---------------------------------------------------------------------------
 // Names in folders held open, for writing a file that others share.
 //
 // io/ follows a bulletin's path itself, one name at a time, holding each

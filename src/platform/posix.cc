@@ -351,7 +351,6 @@ void releaseMemory(void* block) {
   ::operator delete(block);
 }
 
-// ---------------------------------------------------------------------------
 // Names in folders held open.
 
 namespace {

@@ -603,7 +603,6 @@ void releaseMemory(void* block) {
   ::operator delete(block);
 }
 
-// ---------------------------------------------------------------------------
 // Names in folders held open. Windows follows its links itself, so none is
 // ever reported; a folder is held open without sharing its deletion, so that
 // nobody can rename or remove it while the run uses it.
