@@ -109,8 +109,9 @@ class FileSizeLimit {
 
  private:
   bool held_ = false;
-  std::uint64_t before_ = 0;
-  void (*previousSignal_)(int) = nullptr;  // POSIX: SIGXFSZ's handler before
+  // The limit before, and SIGXFSZ's handler (POSIX), where the twin has them.
+  [[maybe_unused]] std::uint64_t before_ = 0;
+  [[maybe_unused]] void (*previousSignal_)(int) = nullptr;
 };
 
 // Whether a test may give files to other users and act as them: on POSIX
