@@ -343,7 +343,6 @@ int descriptorNamed(const std::string& path);
 // or minus an error number (-EBADF when the descriptor is not open).
 Handle openDescriptor(int descriptor);
 
-// ---------------------------------------------------------------------------
 // Room for the files the run writes, as --check weighs it: the OS's own
 // bounds, which the writes themselves meet as EFBIG and ENOSPC.
 
