@@ -556,8 +556,7 @@ void reportRoom(Report& report, const FilePlace& place, const FileBytes& bytes,
                      " and leaves the old file as it was. Raise the limit where the run is "
                      "started: " +
                      command("ulimit -f unlimited") +
-                     " or LimitFSIZE=infinity in its systemd "
-                     "unit.");
+                     " or LimitFSIZE=infinity in its systemd unit.");
       return;
     }
     if (bytes.most > limit) {
