@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -401,6 +402,90 @@ void nameBulletin(RuntimeError& error, BulletinStyle style, const Config& config
   error.subject = "bulletin " + visibleText(style == BulletinStyle::Ansi ? ansiName(name) : name);
 }
 
+// A ranked tally of its own, for the bounds of a file's size: `cities`
+// cities, each counted `count` times under `label`.
+class SampleTally {
+ public:
+  SampleTally(std::uint32_t cities, std::int64_t count, const CityLabel& label)
+      : counts_(cities, count), slots_(cities), labels_(cities + 1, label) {
+    for (std::uint32_t i = 0; i < cities; ++i)
+      slots_[i] = static_cast<std::uint16_t>(i + 1);
+    tally_.counts = counts_.data();
+    tally_.slots = slots_.data();
+    tally_.labels = labels_.data();
+    tally_.cityCount = cities;
+  }
+  const CityTally& tally() const { return tally_; }
+
+ private:
+  std::vector<std::int64_t> counts_;
+  std::vector<std::uint16_t> slots_;
+  std::vector<CityLabel> labels_;
+  CityTally tally_;
+};
+
+// The widest count a city can have, with room to add four of them up.
+constexpr std::int64_t WidestCount = std::numeric_limits<std::int64_t>::max() / 4;
+
+// A label as long as labels get, of one byte throughout.
+CityLabel labelOf(unsigned char byte) {
+  CityLabel label;
+  while (!label.full())
+    label.push_back(byte);
+  return label;
+}
+
+// The largest of `size(label)` over the labels of every byte: each byte of a
+// label is written on its own, so that no mix of them takes more.
+std::uint64_t widestOverLabels(const std::function<std::uint64_t(const CityLabel&)>& size) {
+  std::uint64_t widest = 0;
+  for (unsigned byte = 0; byte <= 0xFF; ++byte)
+    widest = std::max(widest, size(labelOf(static_cast<unsigned char>(byte))));
+  return widest;
+}
+
+// The rows a bulletin has at most: as many as the list size lets the tally
+// fill, at least the first.
+std::uint64_t mostRows(const Config& config) {
+  std::uint64_t cities = LabelCapacity;
+  if (!config.thresholdMode && config.listSize < 0)
+    cities = 1;
+  else if (!config.thresholdMode && config.listSize > 0)
+    cities = std::min<std::uint64_t>(static_cast<std::uint64_t>(config.listSize), LabelCapacity);
+  return std::max<std::uint64_t>(1, (cities + 1) / 2);
+}
+
+// The run as it would be with `tally` and `records` in place of its own, and
+// a list of every city, for the bounds of a file's size.
+BulletinRun sampleRun(const BulletinRun& run, const Config& config, const CityTally& tally,
+                      std::uint64_t records) {
+  BulletinRun sample{config,         run.stamp,      tally,         run.usersFile,
+                     run.configPath, run.configFile, run.writesAnsi};
+  sample.records = records;
+  sample.auxiliaryFiles = run.auxiliaryFiles;
+  return sample;
+}
+
+// The footer's lines as the style's bulletin would copy them now, none when
+// it has none or a read of it fails (which the run reports itself).
+std::vector<Text255> footerLines(BulletinStyle style, const BulletinRun& run) {
+  std::vector<Text255> lines;
+  if (namesNoFooter(run.config))
+    return lines;
+  TextReader reader(FooterStage);
+  try {
+    if (!openFooter(style, run, nullptr, reader).empty()) {
+      Text255 line;
+      while (reader.readLine(line))
+        lines.push_back(line);
+    }
+  } catch (const RuntimeError&) {
+    lines.clear();
+  }
+  reader.close();
+  return lines;
+}
+
 }  // namespace
 
 void adjustListSize(Config& config, const CityTally& tally) {
@@ -502,6 +587,23 @@ FooterVerdict judgeFooter(const std::string& candidate, const BulletinRun& run,
   return verdict;
 }
 
+FileBytes bulletinBytes(BulletinStyle style, const BulletinRun& run) {
+  constexpr std::uint64_t LineEnd = 2;
+  std::uint64_t frame = 0;
+  for (const std::string& line : headerLines(style, run.config.boardTitle, run.stamp))
+    frame += line.size() + LineEnd;
+  frame += closingLine(style).size() + LineEnd;
+  for (const Text255& line : footerLines(style, run))
+    frame += line.size() + LineEnd;
+  const SampleTally none(0, 0, CityLabel());
+  const std::uint64_t blankRow = cityRow(style, none.tally(), 0).size() + LineEnd;
+  const std::uint64_t widestRow = std::max(blankRow, widestOverLabels([&](const CityLabel& label) {
+                                             const SampleTally two(2, WidestCount, label);
+                                             return cityRow(style, two.tally(), 0).size() + LineEnd;
+                                           }));
+  return FileBytes{frame + blankRow, frame + mostRows(run.config) * widestRow};
+}
+
 void checkBulletinName(BulletinStyle style, const BulletinRun& run) try {
   checkedPlace(style, run);
 } catch (RuntimeError& error) {
@@ -559,6 +661,35 @@ void nameWebFile(RuntimeError& error, WebFile file, const Config& config) {
 }
 
 }  // namespace
+
+// The page and the data grow by the same bytes with each row of two more
+// cities: the bound is the file with one full row, and as many more as the
+// list may have.
+FileBytes webFileBytes(WebFile file, const BulletinRun& run) {
+  const std::vector<Text255> footer =
+      file == WebFile::Page ? footerLines(WebFilesRead, run) : std::vector<Text255>();
+  auto bytesOf = [&](const BulletinRun& sample) -> std::uint64_t {
+    return file == WebFile::Page ? webPage(sample, footer).size() : webData(sample).size();
+  };
+  const SampleTally none(0, 0, CityLabel());
+  const std::uint64_t least = bytesOf(sampleRun(run, run.config, none.tally(), 0));
+  Config everyCity = run.config;
+  everyCity.thresholdMode = false;
+  everyCity.listSize = std::numeric_limits<std::int32_t>::max();
+  constexpr std::uint64_t MostRecords = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t oneRow = widestOverLabels([&](const CityLabel& label) {
+    const SampleTally two(2, WidestCount, label);
+    return bytesOf(sampleRun(run, everyCity, two.tally(), MostRecords));
+  });
+  const std::uint64_t eachRow = widestOverLabels([&](const CityLabel& label) {
+    const SampleTally two(2, WidestCount, label);
+    const SampleTally four(4, WidestCount, label);
+    const std::uint64_t more = bytesOf(sampleRun(run, everyCity, four.tally(), MostRecords));
+    const std::uint64_t fewer = bytesOf(sampleRun(run, everyCity, two.tally(), MostRecords));
+    return more > fewer ? more - fewer : 0;
+  });
+  return FileBytes{least, std::max(least, oneRow + (mostRows(run.config) - 1) * eachRow)};
+}
 
 bool bulletinWrittenInPlace(BulletinStyle style, const BulletinRun& run) {
   FilePlace place;

@@ -115,6 +115,17 @@ enum class FooterVerdict {
 FooterVerdict judgeFooter(const std::string& path, const BulletinRun& run,
                           RefusedLink* refused = nullptr, std::size_t* auxiliary = nullptr);
 
+// The bytes a file the run writes takes, bounded without a scan: at least
+// what it holds with no city at all (the header, one row of blanks, the
+// closing line and the footer as it stands now); at most what it holds with
+// as many rows as the list size lets the tally fill (every city it can hold,
+// when the list size bounds none), each as wide as a row gets.
+struct FileBytes {
+  std::uint64_t least = 0;
+  std::uint64_t most = 0;
+};
+FileBytes bulletinBytes(BulletinStyle style, const BulletinRun& run);
+
 // Ends the run with run-time error 5 at "bulletin create" when the place the
 // style's bulletin goes to (its path followed once, links guarded as
 // io/file_place.h says) holds a file the run reads, or is where one would

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_test_support.h"
+#include "bulletin/web.h"
 
 namespace quarlen {
 namespace {
@@ -170,6 +171,88 @@ TEST_F(BulletinFiles, DevicesAndFifosAreWrittenInPlace) {
   writeBulletin(BulletinStyle::Ascii, run);
   EXPECT_EQ(linesOf(fake::fileBytes("console.log")).back(), AsciiClosing);
   EXPECT_EQ(fake::fileNames(), (std::vector<std::string>{"/dev/full", "PIPE", "console.log"}));
+}
+
+}  // namespace
+}  // namespace quarlen
+
+namespace quarlen {
+namespace {
+
+using namespace bulletin_test;
+
+// The bounds --check weighs a file's room with: the least is what a run with
+// no city writes, and no tally, however wide its counts and labels, makes a
+// file longer than the most for its list size.
+TEST_F(BulletinFiles, TheBoundsOfAFilesSizeHoldWhatTheRunWrites) {
+  const std::vector<RankedCity> widest = {
+      {123456789012345678, std::string(25, '&')},
+      {123456789012345, std::string(25, '"')},
+      {1234567890123, std::string(25, '\xDB')},
+      {12345678901, std::string(25, '<')},
+      {123456789, std::string(25, '\\')},
+      {1234567, std::string(25, '\x1b')},
+      {123456, "WORCESTER, MA"},
+  };
+  struct Case {
+    const char* name;
+    std::int32_t listSize;
+    bool threshold;
+    std::vector<RankedCity> cities;
+  };
+  const Case cases[] = {
+      {"no city", 30, false, {}},
+      {"a list of six, filled", 6, false, {widest.begin(), widest.begin() + 6}},
+      {"a list of six, more cities than listed", 6, false, widest},
+      {"a list of five", 5, false, widest},
+      {"every city", 0, false, widest},
+      {"a threshold", 2, true, widest},
+      {"a negative size: the first row", -3, false, widest},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> footers = {
+        "", "Thanks for calling!\r\n" + std::string(300, 'x') + "\r\n"};
+    for (const std::string& footer : footers) {
+      SCOPED_TRACE(std::string(c.name) + (footer.empty() ? ", no footer" : ", a footer"));
+      SetUp();
+      if (!footer.empty()) {
+        fake::addFile("FOOTER", footer);
+        fake::addFile("FOOTERg", footer);
+      }
+      config.listSize = c.listSize;
+      config.thresholdMode = c.threshold;
+      const Config configured = config;
+      HandTally cities(c.cities);
+      BulletinRun run = runOf(cities);
+      run.records = 1234567;
+      run.writesAnsi = true;
+      // The bounds are taken before the list size is settled, as --check
+      // takes them without a tally.
+      Config unsettled = configured;
+      BulletinRun before{unsettled, stamp, cities.tally, usersFile};
+      before.writesAnsi = true;
+      for (BulletinStyle style : {BulletinStyle::Ascii, BulletinStyle::Ibm, BulletinStyle::Ansi}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        const FileBytes bounds = bulletinBytes(style, before);
+        writeBulletin(style, run);
+        const std::uint64_t size =
+            fake::fileBytes(style == BulletinStyle::Ansi ? "BLTg" : "BLT").size();
+        if (c.cities.empty()) {
+          EXPECT_EQ(bounds.least, size);
+        }
+        EXPECT_LE(bounds.least, size);
+        EXPECT_GE(bounds.most, size);
+      }
+      for (WebFile file : {WebFile::Page, WebFile::Data}) {
+        SCOPED_TRACE(static_cast<int>(file));
+        const FileBytes bounds = webFileBytes(file, before);
+        writeWebFile(file, run);
+        const std::uint64_t size = fake::fileBytes(webFileName(file, config)).size();
+        EXPECT_LE(bounds.least, size);
+        EXPECT_GE(bounds.most, size);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -204,29 +204,29 @@ std::string headings(std::string_view bar, std::string_view num, std::string_vie
   return half + half + std::string(bar);
 }
 
-void writeAsciiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
-  out.line(std::string(AsciiArt[0]) + std::string(programCredit));
-  out.line(std::string(AsciiArt[1]) + std::string(authorCredit));
-  out.line(std::string(AsciiArt[2]) + std::string(boardCredit));
-  out.line(AsciiArt[3]);
-  out.line(std::string(AsciiArt[4]) + stamp.date + std::string(9, ' ') + stamp.time);
-  out.line(boxLine('+', '-', '-', '+'));
-  out.line(titleLine(BulletinStyle::Ascii, boardTitle));
-  std::string divider = boxLine('+', '-', '+', '+');
-  out.line(divider);
-  out.line(headings("|", "", "", std::string(HeadingGap, ' '), ""));
-  out.line(divider);
+std::vector<std::string> asciiHeader(const Text255& boardTitle, const RunStamp& stamp) {
+  const std::string divider = boxLine('+', '-', '+', '+');
+  return {std::string(AsciiArt[0]) + std::string(programCredit),
+          std::string(AsciiArt[1]) + std::string(authorCredit),
+          std::string(AsciiArt[2]) + std::string(boardCredit),
+          std::string(AsciiArt[3]),
+          std::string(AsciiArt[4]) + stamp.date + std::string(9, ' ') + stamp.time,
+          boxLine('+', '-', '-', '+'),
+          titleLine(BulletinStyle::Ascii, boardTitle),
+          divider,
+          headings("|", "", "", std::string(HeadingGap, ' '), ""),
+          divider};
 }
 
-void writeIbmHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
-  out.line(std::string(boxArtRow(0)) + "As of:    " + std::string(programCredit));
-  out.line(std::string(boxArtRow(1)) + stamp.date + "  " + std::string(authorCredit));
-  out.line(std::string(boxArtRow(2)) + stamp.time + "  " + std::string(boardCredit));
-  out.line(boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight));
-  out.line(titleLine(BulletinStyle::Ibm, boardTitle));
-  out.line(boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee));
-  out.line(headings(std::string(1, box::Vertical), "", "", std::string(HeadingGap, ' '), ""));
-  out.line(boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee));
+std::vector<std::string> ibmHeader(const Text255& boardTitle, const RunStamp& stamp) {
+  return {std::string(boxArtRow(0)) + "As of:    " + std::string(programCredit),
+          std::string(boxArtRow(1)) + stamp.date + "  " + std::string(authorCredit),
+          std::string(boxArtRow(2)) + stamp.time + "  " + std::string(boardCredit),
+          boxLine(box::TopLeft, box::Horizontal, box::Horizontal, box::TopRight),
+          titleLine(BulletinStyle::Ibm, boardTitle),
+          boxLine(box::LeftTee, box::Horizontal, box::TopTee, box::RightTee),
+          headings(std::string(1, box::Vertical), "", "", std::string(HeadingGap, ' '), ""),
+          boxLine(box::LeftTee, box::Horizontal, box::Cross, box::RightTee)};
 }
 
 // Colour changes of the Ansi header.
@@ -316,19 +316,6 @@ std::vector<CellLine> ansiHeader(const Text255& boardTitle, const RunStamp& stam
   return lines;
 }
 
-namespace {
-
-void writeAnsiHeader(const Text255& boardTitle, const RunStamp& stamp, TextWriter& out) {
-  std::string bytes;
-  for (const CellLine& line : ansiHeader(boardTitle, stamp)) {
-    bytes.clear();
-    appendAnsi(line, bytes);
-    out.line(bytes);
-  }
-}
-
-}  // namespace
-
 std::string boxLine(char left, char fill, char middle, char right) {
   std::string half(ColumnWidth, fill);
   return left + half + middle + half + right;
@@ -350,19 +337,28 @@ std::string titleLine(BulletinStyle style, const Text255& boardTitle) {
   return line.str();
 }
 
-void writeHeader(BulletinStyle style, const Text255& boardTitle, const RunStamp& stamp,
-                 TextWriter& out) {
+std::vector<std::string> headerLines(BulletinStyle style, const Text255& boardTitle,
+                                     const RunStamp& stamp) {
   switch (style) {
     case BulletinStyle::Ascii:
-      writeAsciiHeader(boardTitle, stamp, out);
-      break;
+      return asciiHeader(boardTitle, stamp);
     case BulletinStyle::Ibm:
-      writeIbmHeader(boardTitle, stamp, out);
-      break;
+      return ibmHeader(boardTitle, stamp);
     case BulletinStyle::Ansi:
-      writeAnsiHeader(boardTitle, stamp, out);
       break;
   }
+  std::vector<std::string> lines;
+  for (const CellLine& line : ansiHeader(boardTitle, stamp)) {
+    lines.emplace_back();
+    appendAnsi(line, lines.back());
+  }
+  return lines;
+}
+
+void writeHeader(BulletinStyle style, const Text255& boardTitle, const RunStamp& stamp,
+                 TextWriter& out) {
+  for (const std::string& line : headerLines(style, boardTitle, stamp))
+    out.line(line);
 }
 
 }  // namespace quarlen

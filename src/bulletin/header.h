@@ -58,6 +58,9 @@ std::string titleLine(BulletinStyle style, const Text255& boardTitle);
 std::vector<CellLine> ansiHeader(const Text255& boardTitle, const RunStamp& stamp);
 CellLine ansiTitleLine(const Text255& boardTitle);
 
+// The style's header lines as written, without their line ends.
+std::vector<std::string> headerLines(BulletinStyle style, const Text255& boardTitle,
+                                     const RunStamp& stamp);
 void writeHeader(BulletinStyle style, const Text255& boardTitle, const RunStamp& stamp,
                  TextWriter& out);
 

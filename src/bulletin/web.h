@@ -56,6 +56,8 @@ void checkWebFileName(WebFile file, const BulletinRun& run);
 // (never the Ansi one), chosen and guarded as the plain bulletin chooses it.
 void writeWebFile(WebFile file, BulletinRun& run);
 
+// As bulletinBytes, for the web file.
+FileBytes webFileBytes(WebFile file, const BulletinRun& run);
 // The page's and the data's bytes; `footer` holds the plain footer's lines
 // as read.
 std::string webPage(const BulletinRun& run, const std::vector<Text255>& footer);

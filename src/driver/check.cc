@@ -20,6 +20,7 @@
 #include "bulletin/web.h"
 #include "driver/config.h"
 #include "driver/run.h"
+#include "driver/run_stamp.h"
 #include "io/auxiliary_file.h"
 #include "io/console.h"
 #include "io/errors.h"
@@ -531,11 +532,60 @@ std::string heading(BulletinStyle style, const Config& config) {
   return "ANSI bulletin " + name + " (/G):";
 }
 
+// Whether a file of `bytes` (shown as `configured`) fits in what the OS lets
+// the run write in the place's folder: its file-size limit and the room on
+// that file system. The check writes nothing: a file whose smallest form
+// does not fit fails tonight's run, and one whose largest form does not is a
+// condition on the number of cities.
+void reportRoom(Report& report, const FilePlace& place, const FileBytes& bytes,
+                const std::string& configured) {
+  const std::string shown = quoted(configured);
+  const std::string least = "It takes at least " + std::to_string(bytes.least) +
+                            " bytes (as written with no city at all)";
+  const std::string most =
+      "With the list size it may take up to " + std::to_string(bytes.most) + " bytes";
+  const std::string fails =
+      runtimeErrorLine(runtimeCodeOf(EFBIG, IoKind::Write), BulletinStages.write);
+  const std::uint64_t limit = platform::fileSizeLimit();
+  if (limit != platform::NoFileSizeLimit) {
+    const std::string bound =
+        "the file-size limit the run is started with lets it write no file longer than " +
+        std::to_string(limit) + " bytes";
+    if (bytes.least > limit) {
+      report.problem(least + ", and " + bound + ": the run ends with " + fails +
+                     " and leaves the old file as it was. Raise the limit where the run is "
+                     "started: " +
+                     command("ulimit -f unlimited") +
+                     " or LimitFSIZE=infinity in its systemd unit.");
+      return;
+    }
+    if (bytes.most > limit) {
+      report.condition(
+          most + ", and " + bound + ": a longer one ends the run with " + fails,
+          shown + " fits in the file-size limit of " + std::to_string(limit) + " bytes");
+    }
+  }
+  std::uint64_t free = 0;
+  if (platform::freeSpaceAt(place.folder.get(), free) != 0)
+    return;
+  const std::string room =
+      "the file system of its folder has " + std::to_string(free) + " bytes free";
+  if (bytes.least > free) {
+    report.problem(least + ", and " + room + ": the run ends with " + fails +
+                   " and leaves the old file as it was. Make room there first.");
+  } else if (bytes.most > free) {
+    report.condition(
+        most + ", and " + room + ": should it not fit, the run ends with " + fails,
+        shown + " fits in the " + std::to_string(free) + " bytes free on its file system");
+  }
+}
+
 // Whether the file could be written now, as the run would write it: its path
 // (`name`, shown as `configured`) followed as the run follows it, then the
-// place checked with `checkName`.
+// place checked with `checkName`, and whether `bytes` fit there.
 void reportWriting(Report& report, const std::string& name, const std::string& configured,
-                   const std::function<void()>& checkName, const BulletinRun& run) {
+                   const std::function<void()>& checkName, const FileBytes& bytes,
+                   const BulletinRun& run) {
   FilePlace place;
   RefusedLink link;
   int allowed = findPlace(name, LinkRule::GuardSharedFolders, place, &link);
@@ -576,6 +626,7 @@ void reportWriting(Report& report, const std::string& name, const std::string& c
   // place, and the condition it makes.
   std::string unknown;
   std::string condition;
+  bool replaced = false;
   if (allowed == 0) {
     if (place.descriptor.held()) {
       how = "in place, through the run's own descriptor";
@@ -624,6 +675,7 @@ void reportWriting(Report& report, const std::string& name, const std::string& c
         condition = "the device " + shown + " takes the bytes";
       }
     } else {
+      replaced = true;
       how = "under a temporary name of its own beside it (" + std::string(TemporaryPrefix) +
             " and " + std::to_string(TemporaryRandomLength) +
             " letters and digits), renamed over it when complete";
@@ -645,6 +697,8 @@ void reportWriting(Report& report, const std::string& name, const std::string& c
     report.fact("Can be written, " + how + ".");
     if (!condition.empty())
       report.condition(unknown, condition);
+    if (replaced)
+      reportRoom(report, place, bytes, configured);
   }
   if (allowed < 0) {
     report.problem(
@@ -756,7 +810,8 @@ void reportWebFiles(Report& report, BulletinStyle plain, const BulletinRun& run)
     report.line(std::string(file == WebFile::Page ? "Web page " : "Web data ") + quoted(shown) +
                 " (/W):");
     reportWriting(
-        report, webFileName(file, run.config), shown, [&] { checkWebFileName(file, run); }, run);
+        report, webFileName(file, run.config), shown, [&] { checkWebFileName(file, run); },
+        webFileBytes(file, run), run);
   }
 }
 
@@ -845,7 +900,7 @@ int checkRun(const std::vector<std::string>& args) {
   platform::FileId usersFile = reportUsers(report, *config, reading, auxiliaryFiles);
 
   Switches switches = readSwitches(args);
-  RunStamp stamp;
+  const RunStamp stamp = makeRunStamp(platform::now());
   CityTally noCities;
   BulletinRun run{*config, stamp, noCities, usersFile, path, configFile, switches.graphicsSwitch};
   run.auxiliaryFiles = std::move(auxiliaryFiles);
@@ -858,7 +913,7 @@ int checkRun(const std::vector<std::string>& args) {
     report.line(heading(style, *config));
     reportWriting(
         report, bulletinName(style, run.config), configuredName(style, run.config),
-        [&] { checkBulletinName(style, run); }, run);
+        [&] { checkBulletinName(style, run); }, bulletinBytes(style, run), run);
     reportFooter(report, style, run, reading);
   }
   if (switches.webSwitch)

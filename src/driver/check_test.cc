@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "platform/fake.h"
 #include "support/console_text.h"
 #include "support/records.h"
+
+#if QUARLEN_HAVE_SQLITE
+#include "support/databases.h"
+#endif
 
 namespace quarlen {
 namespace {
@@ -663,6 +668,155 @@ TEST_F(Check, WhatTheRunWouldNotObeyOrFollowIsNamed) {
                   "and leads to a file of another owner");
   expectStatement(fake::standardOutput(), "Footer: \"board/FOOT\", 1 line");
 }
+
+// The bytes the run's files take at least, in the order the report names
+// them: found in the report of a check that each of them fails.
+std::vector<std::uint64_t> leastBytesReported(const std::string& report) {
+  const std::string text = std::regex_replace(report, std::regex("\n +"), " ");
+  std::vector<std::uint64_t> sizes;
+  const std::regex least("It takes at least ([0-9]+) bytes");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), least);
+       it != std::sregex_iterator(); ++it)
+    sizes.push_back(std::stoull((*it)[1]));
+  return sizes;
+}
+
+// The smallest files the check weighs are those a run with no city writes:
+// a file-size limit or a full disk below them fails tonight's run, and one
+// only below what the list size allows is a condition. Each verdict is the
+// run's.
+TEST_F(Check, TheRoomTheFilesNeed) {
+  // A night on which no caller counts writes the smallest files there are.
+  const std::vector<std::string> nobody = {"USERS", "BLT", "FOOT", "30", "99", "Test Board", "NH"};
+  fake::addFile("q.cnf", configLines(nobody));
+  ASSERT_EQ(runQuarlen({"q.cnf", "/G", "/W"}), 0) << fake::console();
+  const std::vector<std::uint64_t> smallest = {
+      fake::fileBytes("BLT").size(), fake::fileBytes("BLTg").size(),
+      fake::fileBytes("BLT.html").size(), fake::fileBytes("BLT.json").size()};
+  fake::limitFileSize(1);
+  EXPECT_EQ(check(nobody, {"/G", "/W"}), 2);
+  EXPECT_EQ(leastBytesReported(fake::standardOutput()), smallest) << fake::standardOutput();
+
+  struct Case {
+    const char* name;
+    std::string listSize;
+    void (*make)(std::uint64_t plain);
+    int status;
+    std::string statement;
+    std::string verdict;
+    std::string runEnds;
+  };
+  const std::string writeFails = "the run ends with \"Runtime error 101 at bulletin write.\"";
+  const Case cases[] = {
+      {"a file-size limit below the smallest bulletin", "30",
+       [](std::uint64_t plain) { fake::limitFileSize(plain - 1); }, 2,
+       "Plain bulletin \"BLT\", IBM style: Can be written, under a temporary name of its own "
+       "beside it (.quarlen- and 8 letters and digits), renamed over it when complete. "
+       "Problem: It takes at least " +
+           std::to_string(smallest[0]) +
+           " bytes (as written with no city at all), "
+           "and the file-size limit the run is started with lets it write no file longer than " +
+           std::to_string(smallest[0] - 1) + " bytes: " + writeFails +
+           " and leaves the old file as it was. Raise the limit where the run is started: "
+           "ulimit -f unlimited or LimitFSIZE=infinity in its systemd unit.",
+       "Tonight's run would fail: see the problems above.",
+       "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the file is too large\n"},
+      {"a file-size limit below the largest bulletin", "0",
+       [](std::uint64_t plain) { fake::limitFileSize(plain + 4000); }, 3,
+       "Note: With the list size it may take up to",
+       "Tonight's run would succeed only if \"BLT\" fits in the file-size limit of " +
+           std::to_string(smallest[0] + 4000) + " bytes.",
+       "Complete\n"},
+      {"no room left on the disk", "30",
+       [](std::uint64_t) { fake::diskFullAfter(".quarlen-*", 0); }, 2,
+       "Problem: It takes at least " + std::to_string(smallest[0]) +
+           " bytes (as written with no city at all), "
+           "and the file system of its folder has 0 bytes free: " +
+           writeFails + " and leaves the old file as it was. Make room there first.",
+       "Tonight's run would fail: see the problems above.",
+       "Runtime error 101 at bulletin write.\nquarlen: bulletin BLT: the disk is full\n"},
+      {"less room than the largest bulletin", "0",
+       [](std::uint64_t plain) { fake::diskFullAfter(".quarlen-*", plain + 4000); }, 3,
+       "Note: With the list size it may take up to",
+       "Tonight's run would succeed only if \"BLT\" fits in the " +
+           std::to_string(smallest[0] + 4000) + " bytes free on its file system.",
+       "Complete\n"},
+      {"room for the largest bulletin of the list", "4",
+       [](std::uint64_t plain) { fake::diskFullAfter(".quarlen-*", plain + 4000); }, 0, "",
+       "Tonight's run would succeed.", "Complete\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make(smallest[0]);
+    const std::vector<std::string> lines = {"USERS", "BLT",        "FOOT", c.listSize,
+                                            "10",    "Test Board", "NH"};
+    EXPECT_EQ(check(lines), c.status);
+    expectStatement(fake::standardOutput(), c.statement);
+    expectStatement(fake::standardOutput(), "\n\n" + c.verdict + "\n");
+    EXPECT_FALSE(fake::fileExists("BLT"));
+    const std::size_t reported = fake::console().size();
+    runQuarlen({"q.cnf"});
+    const std::string run = fake::console().substr(reported);
+    EXPECT_TRUE(run.ends_with(c.runEnds)) << run;
+  }
+}
+
+#if QUARLEN_HAVE_SQLITE
+
+// An ENiGMA base's -wal, -shm and -journal are SQLite's: no bulletin takes
+// one of those names, whether or not a file stands there, and the check
+// says so as the run refuses it, before anything is written.
+TEST_F(Check, NoBulletinTakesTheNameOfAFileSQLiteKeepsBesideTheBase) {
+  if (!platform::databasesAvailable())
+    GTEST_SKIP() << "this build has no SQLite";
+  const std::string base =
+      test::databaseBytes(test::enigmaSchema() +
+                          "INSERT INTO user VALUES (1, 'one');"
+                          "INSERT INTO user_property VALUES (1, 'location', 'Worcester, MA'),"
+                          " (1, 'account_status', '2');");
+  ASSERT_FALSE(base.empty());
+  struct Case {
+    const char* suffix;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"-wal", "the write-ahead log SQLite reads beside the ENiGMA user base"},
+      {"-shm", "the index SQLite keeps beside the ENiGMA user base"},
+      {"-journal", "the rollback journal SQLite reads beside the ENiGMA user base"},
+  };
+  for (const Case& c : cases) {
+    for (bool stands : {false, true}) {
+      const std::string name = std::string("user.sqlite3") + c.suffix;
+      SCOPED_TRACE(name + (stands ? ", standing" : ", standing nowhere yet"));
+      SetUp();
+      fake::addFile("user.sqlite3", base);
+      if (stands)
+        fake::addFile(name, "");
+      const std::vector<std::string> lines = {"user.sqlite3", name, "NUL", "30", "10", "T", "NH"};
+      EXPECT_EQ(check(lines), 2);
+      expectStatement(fake::standardOutput(),
+                      "Plain bulletin \"" + name +
+                          "\", IBM style: Problem: It would replace a file the run reads (" +
+                          c.what +
+                          "), by this name or another: the run ends with \"Runtime error 5 at "
+                          "bulletin create.\" before it writes anything.");
+      const std::size_t reported = fake::console().size();
+      EXPECT_EQ(runQuarlen({"q.cnf"}), 5);
+      const std::string run = fake::console().substr(reported);
+      EXPECT_TRUE(run.ends_with("Runtime error 5 at bulletin create.\nquarlen: bulletin " + name +
+                                ": it is " + c.what + "\n"))
+          << run;
+      EXPECT_EQ(fake::fileExists(name), stands);
+      if (stands) {
+        EXPECT_EQ(fake::fileBytes(name), "");
+      }
+      EXPECT_EQ(fake::opensForWriting(name), 0);
+    }
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace quarlen

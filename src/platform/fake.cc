@@ -685,10 +685,17 @@ int writeFile(Handle h, const unsigned char* data, std::size_t n) {
     if (room < n)
       fits = static_cast<std::size_t>(room);
   }
+  // The file-size limit binds regular files only, and before the disk does.
+  int error = fits < n ? -ENOSPC : 0;
+  const std::uint64_t limit = machine().fileSizeLimit;
+  if (f.kind == FileKind::Regular && f.bytes.size() + fits > limit) {
+    fits = static_cast<std::size_t>(limit > f.bytes.size() ? limit - f.bytes.size() : 0);
+    error = -EFBIG;
+  }
   f.bytes.append(reinterpret_cast<const char*>(data), fits);
   open->position = f.bytes.size();
   f.modified = fileClock();
-  return fits < n ? -ENOSPC : 0;
+  return error;
 }
 
 int syncFile(Handle h) {
@@ -1045,6 +1052,20 @@ int mayCreateAt(Handle folder) {
     return -EBADF;
   if (auto* fault = faultFor(machine().createFaults, *path))
     return -*fault;
+  return 0;
+}
+
+std::uint64_t fileSizeLimit() {
+  return machine().fileSizeLimit;
+}
+
+// A disk a test filled for the files created in the folder answers for it.
+int freeSpaceAt(Handle folder, std::uint64_t& bytes) {
+  std::optional<std::string> path = nameInHeld(folder, ".quarlen-");
+  if (!path)
+    return -EBADF;
+  const std::uint64_t* capacity = faultFor(machine().capacities, *path);
+  bytes = capacity != nullptr ? *capacity : fake::FreeSpace;
   return 0;
 }
 

@@ -2,9 +2,9 @@
 //
 // Linked in place of posix.cc or win32.cc, it keeps files in memory and records the
 // console, and lets a test put a fault exactly where it wants one: a read
-// that fails at an offset, a disk that fills after n bytes, a close, a
-// sync, a rename or an open that fails, a console that breaks, no memory, and
-// a fixed clock. Besides regular files it knows folders, FIFOs and devices,
+// that fails at an offset, a disk that fills after n bytes, a file-size
+// limit, a close, a sync, a rename or an open that fails, a console that
+// breaks, no memory, and a fixed clock. Besides regular files it knows folders, FIFOs and devices,
 // hard and symbolic links, and a board that writes to a file or replaces it by
 // a rename in the middle of a read, or between a look at its name and its
 // open. It counts the handles open and the opens for writing of each file.

@@ -146,6 +146,21 @@ std::string Scratch::device() const {
   return "/dev/null";
 }
 
+std::string Scratch::fullFolder(std::string& /*why*/) const {
+  fake::addFolder(*this / "full");
+  fake::diskFullAfter(*this / "full/*", 0);
+  return *this / "full";
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+    : held_(true), before_(platform::fileSizeLimit()) {
+  fake::limitFileSize(bytes);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  fake::limitFileSize(before_);
+}
+
 std::string Scratch::fullDisk() const {
   fake::diskFullAfter(*this / "full", 0);
   return *this / "full";

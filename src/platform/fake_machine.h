@@ -114,6 +114,7 @@ struct Machine {
   std::map<std::string, OpenFault> openFaults;
   std::map<std::string, int> createFaults;
   std::map<std::string, std::uint64_t> capacities;
+  std::uint64_t fileSizeLimit = platform::NoFileSizeLimit;
   std::map<std::string, int> closeFaults;
   std::map<std::string, int> syncFaults;
   std::map<std::string, CountedFault> replaceFaults;

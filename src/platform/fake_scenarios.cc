@@ -135,6 +135,10 @@ void diskFullAfter(const std::string& path, std::uint64_t bytes) {
   machine().capacities[path] = bytes;
 }
 
+void limitFileSize(std::uint64_t bytes) {
+  machine().fileSizeLimit = bytes;
+}
+
 void failClose(const std::string& path, int error) {
   machine().closeFaults[path] = error;
   if (auto file = lookup(path))

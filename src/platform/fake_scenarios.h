@@ -14,6 +14,9 @@
 
 namespace quarlen::fake {
 
+// The bytes free in a folder that no diskFullAfter covers: 1 TiB.
+inline constexpr std::uint64_t FreeSpace = std::uint64_t{1} << 40;
+
 // The board replaces `path` while it is read: the first read from the file now
 // at `path` that reaches byte `offset` renames `replacement` over `path`
 // before it returns. The read itself, and every later read through a handle
@@ -66,8 +69,14 @@ void failReadAt(const std::string& path, std::uint64_t offset, int error);
 void failReadsOf(const std::string& path, std::uint64_t offset, std::uint64_t length, int error,
                  int times = EveryTime);
 // Writes to files created under `path` fail with ENOSPC once `bytes` bytes
-// have been written to them; the bytes up to the limit are kept.
+// have been written to them; the bytes up to the limit are kept. freeSpaceAt
+// says `bytes` of a folder when `path` covers the name ".quarlen-" in it
+// (of every other folder: fake::FreeSpace).
 void diskFullAfter(const std::string& path, std::uint64_t bytes);
+// The run's file-size limit (as `ulimit -f` sets it), which fileSizeLimit
+// tells: a write that would take a regular file past `bytes` fails with
+// EFBIG, the bytes up to the limit kept.
+void limitFileSize(std::uint64_t bytes);
 // Closing or syncing the file at `path`, or one created under `path` later,
 // fails.
 void failClose(const std::string& path, int error);

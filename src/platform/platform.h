@@ -342,6 +342,21 @@ int descriptorNamed(const std::string& path);
 // or minus an error number (-EBADF when the descriptor is not open).
 Handle openDescriptor(int descriptor);
 
+// Room for the files the run writes, as --check weighs it: the OS's own
+// bounds, which the writes themselves meet as EFBIG and ENOSPC.
+
+// The largest regular file the run may write, in bytes: the soft file-size
+// limit on POSIX (RLIMIT_FSIZE, what `ulimit -f` sets), past which a write
+// fails with EFBIG; NoFileSizeLimit where there is none, always on Windows.
+inline constexpr std::uint64_t NoFileSizeLimit = UINT64_MAX;
+std::uint64_t fileSizeLimit();
+// The bytes new files may still take on the file system the held folder is
+// on, in `bytes`: statvfs's free blocks times its fragment size, the blocks
+// kept for root counted for a run as root and only then; on Windows what
+// GetDiskFreeSpaceExW says the run's user may take, quotas included.
+// Result: 0, or minus an error number.
+int freeSpaceAt(Handle folder, std::uint64_t& bytes);
+
 // Fills `buffer` with bytes no other run can foresee. Result: 0, or minus an
 // error number.
 int randomBytes(unsigned char* buffer, std::size_t n);

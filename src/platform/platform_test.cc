@@ -233,6 +233,67 @@ TEST(Platform, FullDiskIsENOSPC) {
   platform::closeFile(h);
 }
 
+// A regular file takes bytes up to the limit and no more; a device is not
+// bound by it.
+TEST(Platform, TheFileSizeLimitBindsRegularFiles) {
+  Scratch dir;
+  const std::uint64_t before = platform::fileSizeLimit();
+  {
+    contract::FileSizeLimit lowered(1000);
+    if (!lowered.held()) {
+      EXPECT_EQ(before, platform::NoFileSizeLimit);
+      return;
+    }
+    EXPECT_EQ(platform::fileSizeLimit(), 1000u);
+    platform::Handle folder = platform::openFolder(dir.path());
+    ASSERT_GE(folder, 0);
+    platform::Handle h = platform::createTemporaryAt(folder, "big");
+    ASSERT_GE(h, 0);
+    const std::string block(600, 'x');
+    EXPECT_EQ(platform::writeFile(h, bytesOf(block), block.size()), 0);
+    EXPECT_EQ(platform::writeFile(h, bytesOf(block), 400), 0);
+    EXPECT_EQ(platform::writeFile(h, bytesOf(block), 1), -EFBIG);
+    platform::closeFile(h);
+    platform::forgetTemporary();
+    EXPECT_EQ(dir.readFile("big").size(), 1000u);
+    platform::Handle device = contract::createFile(dir.device());
+    ASSERT_GE(device, 0);
+    EXPECT_EQ(platform::writeFile(device, bytesOf(block), block.size()), 0);
+    EXPECT_EQ(platform::writeFile(device, bytesOf(block), block.size()), 0);
+    platform::closeFile(device);
+    platform::closeFile(folder);
+  }
+  EXPECT_EQ(platform::fileSizeLimit(), before);
+}
+
+// A folder on a file system with room says so; one on a full file system
+// has no byte free, and a file made there takes none.
+TEST(Platform, FreeSpaceIsThatOfTheFoldersFileSystem) {
+  Scratch dir;
+  platform::Handle folder = platform::openFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  std::uint64_t bytes = 0;
+  EXPECT_EQ(platform::freeSpaceAt(folder, bytes), 0);
+  EXPECT_GT(bytes, 0u);
+  platform::closeFile(folder);
+  std::string why;
+  const std::string full = dir.fullFolder(why);
+  if (full.empty())
+    GTEST_SKIP() << why;
+  folder = platform::openFolder(full);
+  ASSERT_GE(folder, 0);
+  bytes = 1;
+  EXPECT_EQ(platform::freeSpaceAt(folder, bytes), 0);
+  EXPECT_EQ(bytes, 0u);
+  platform::Handle h = platform::createTemporaryAt(folder, "BLT");
+  ASSERT_GE(h, 0);
+  const std::string line = "line\r\n";
+  EXPECT_EQ(platform::writeFile(h, bytesOf(line), line.size()), -ENOSPC);
+  platform::closeFile(h);
+  platform::forgetTemporary();
+  platform::closeFile(folder);
+}
+
 TEST(Platform, FileIdsSeeThroughNamesAndLinks) {
   Scratch dir;
   dir.writeFile("USERS", "x");

@@ -70,10 +70,16 @@ class Scratch {
   // A path every write to which fails because the disk is full; empty where
   // the twin has none.
   std::string fullDisk() const;
+  // A folder inside it on a file system with no room left, as a platform
+  // path: on POSIX a small tmpfs mounted there, filled, in a mount namespace
+  // of the test's own (root only); on the fake one whose files the disk
+  // refuses. Empty, with `why` saying why, where the twin cannot make one.
+  std::string fullFolder(std::string& why) const;
 
  private:
   std::string path_;
-  mutable std::vector<int> readers_;  // POSIX: the FIFO readers' descriptors
+  mutable std::vector<int> readers_;         // POSIX: the FIFO readers' descriptors
+  mutable std::vector<std::string> mounts_;  // POSIX: the file systems fullFolder mounted
 };
 
 // While one stands, the run acts as `user`, with `user` as its group too:
@@ -90,6 +96,25 @@ class ActingAs {
   std::uint32_t user_ = 0;
   std::uint32_t group_ = 0;
 };
+// While one stands, the process's file-size limit is `bytes`, and a write
+// past it fails with EFBIG (POSIX: the soft RLIMIT_FSIZE, SIGXFSZ ignored;
+// the fake's limitFileSize); afterwards the limit is what it was. held() is
+// false where the twin has no such limit to set (Windows).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+  // The limit before, and SIGXFSZ's handler (POSIX), where the twin has them.
+  [[maybe_unused]] std::uint64_t before_ = 0;
+  [[maybe_unused]] void (*previousSignal_)(int) = nullptr;
+};
+
 // Whether a test may give files to other users and act as them: on POSIX
 // when it runs as root, on the fake always, on Windows never.
 bool mayActAsOthers();

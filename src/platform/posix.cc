@@ -9,8 +9,10 @@
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -797,6 +799,29 @@ int syncFolder(Handle folder) {
 int mayCreateAt(Handle folder) {
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
     return static_cast<int>(failure());
+  return 0;
+}
+
+std::uint64_t fileSizeLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return NoFileSizeLimit;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+int freeSpaceAt(Handle folder, std::uint64_t& bytes) {
+  struct statvfs fs;
+  int result;
+  do {
+    result = ::fstatvfs(folder, &fs);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0)
+    return static_cast<int>(failure());
+  // Root may take the blocks a file system keeps back for it.
+  const std::uint64_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  const std::uint64_t fragment = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  bytes =
+      fragment != 0 && blocks > NoFileSizeLimit / fragment ? NoFileSizeLimit : blocks * fragment;
   return 0;
 }
 

@@ -3,8 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/acl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,6 +41,8 @@ Scratch::Scratch() {
 Scratch::~Scratch() {
   for (int reader : readers_)
     ::close(reader);
+  for (const std::string& mounted : mounts_)
+    ::umount2(mounted.c_str(), MNT_DETACH);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
@@ -160,6 +166,60 @@ std::string deviceNode(const Scratch& dir, const std::string& name, dev_t number
 // a file system mounted nodev): the machine's own is never handed out.
 std::string Scratch::device() const {
   return deviceNode(*this, "null", ::makedev(1, 3));
+}
+
+// The test process gets a mount namespace of its own, whose mounts stay
+// private to it, and there a tmpfs of a few pages, filled until it refuses.
+std::string Scratch::fullFolder(std::string& why) const {
+  const std::string folder = *this / "full";
+  if (::mkdir(folder.c_str(), 0755) != 0) {
+    why = std::string("mkdir: ") + std::strerror(errno);
+    return std::string();
+  }
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why = std::string("no mount namespace of the test's own here: ") + std::strerror(errno);
+    return std::string();
+  }
+  if (::mount("quarlen-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+    why = std::string("no tmpfs may be mounted here: ") + std::strerror(errno);
+    return std::string();
+  }
+  mounts_.push_back(folder);
+  const std::string filler = folder + "/filler";
+  int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::string("open: ") + std::strerror(errno);
+    return std::string();
+  }
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  // The last page partly taken too.
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+  return folder;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+    return;
+  before_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+  held_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit limit;
+  if (held_ && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    limit.rlim_cur = static_cast<rlim_t>(before_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (held_)
+    ::signal(SIGXFSZ, previousSignal_);
 }
 
 std::string Scratch::fullDisk() const {

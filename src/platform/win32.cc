@@ -1023,6 +1023,28 @@ int mayCreateAt(Handle folder) {
   return 0;
 }
 
+std::uint64_t fileSizeLimit() {
+  return NoFileSizeLimit;
+}
+
+// What the run's user may take, its quota included; the device names' root
+// has no volume behind it.
+int freeSpaceAt(Handle folder, std::uint64_t& bytes) {
+  std::wstring path = heldFolder(folder);
+  if (path.empty())
+    return -EBADF;
+  if (path == DeviceRoot)
+    return -EINVAL;
+  // A share's root is named with its closing backslash.
+  if (path.back() != L'\\')
+    path += L'\\';
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(systemPath(path).c_str(), &available, nullptr, nullptr))
+    return failure();
+  bytes = available.QuadPart;
+  return 0;
+}
+
 // ReplaceFileW gives the new file the old one's security (renameAt): there
 // is nothing to copy or to drop.
 int copyAccessAcl(Handle /*folder*/, const std::string& /*name*/, const FileId& /*from*/,

@@ -228,6 +228,15 @@ std::string Scratch::fullDisk() const {
   return std::string();
 }
 
+std::string Scratch::fullFolder(std::string& why) const {
+  why = "Windows mounts no file system of a test's own";
+  return std::string();
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t /*bytes*/) {}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
 // The security of NTFS files is not what the platform reports on Windows.
 bool Scratch::grantWrite(const std::string& /*name*/, std::uint32_t /*user*/) const {
   return false;

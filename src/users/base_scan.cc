@@ -268,6 +268,24 @@ platform::Handle openBaseFile(const std::string& path, UsersTrouble* trouble) {
   return opened.release();
 }
 
+namespace {
+
+// The names SQLite gives the files it keeps beside a database: whether or
+// not one stands, no bulletin takes such a name, lest SQLite read it as the
+// base's own on the next night, or find the name taken during the run. A
+// name that stands nowhere yet is guarded as the place a file would be.
+void guardSideNames(const std::string& path, BaseChoice& choice) {
+  for (std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string beside = path + std::string(suffix);
+    const bool listed = std::any_of(choice.auxiliaryFiles.begin(), choice.auxiliaryFiles.end(),
+                                    [&](const AuxiliaryFile& file) { return file.path == beside; });
+    if (!listed)
+      choice.auxiliaryFiles.push_back(AuxiliaryFile{beside, {}, besideWhat(suffix)});
+  }
+}
+
+}  // namespace
+
 BaseChoice chooseBase(const Config& config) {
   BaseChoice choice;
   const std::string written = config.usersPath.str();
@@ -296,6 +314,7 @@ BaseChoice chooseBase(const Config& config) {
   }
   if (byName == BaseFormat::Enigma) {
     chooseEnigma(path, choice);
+    guardSideNames(path, choice);
     return choice;
   }
 

@@ -95,6 +95,8 @@ std::string judgeBeside(platform::Handle folder, const std::string& name, std::u
 }  // namespace
 
 std::string besideWhat(std::string_view suffix) {
+  if (suffix == "-journal")
+    return "the rollback journal SQLite reads beside the ENiGMA user base";
   return suffix == "-wal" ? "the write-ahead log SQLite reads beside the ENiGMA user base"
                           : "the index SQLite keeps beside the ENiGMA user base";
 }

@@ -92,8 +92,8 @@ class EnigmaCallers {
   platform::FileId judged_;
 };
 
-// What a log ("-wal") or an index ("-shm") beside the base is, for the line
-// that refuses it as a bulletin or a footer.
+// What a log ("-wal"), an index ("-shm") or a journal ("-journal") beside
+// the base is, for the line that refuses it as a bulletin or a footer.
 std::string besideWhat(std::string_view suffix);
 
 // What `--check` says of it: the callers counted with one query, no scan.

@@ -6,6 +6,8 @@
 
 #ifndef _WIN32
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -329,6 +331,144 @@ TEST(CheckEndToEnd, AFileNamedCheckIsNeverTheConfiguration) {
   EXPECT_TRUE(run.console.ends_with("Tonight's run would succeed.\n")) << run.console;
   EXPECT_FALSE(fileExists(dir / "BLT"));
 }
+
+#ifndef _WIN32
+// A board of five callers in three cities, with a footer, and the night's
+// configuration with `bulletin` and `listSize` on lines 2 and 4.
+void writeSmallBoard(const TempDir& dir, const std::string& bulletin, const std::string& listSize) {
+  writeFile(dir / "USERS", userRecord("WORCESTER, MA", "", 10) + userRecord("NASHUA, NH", "", 10) +
+                               userRecord("NASHUA, NH", "", 10) + userRecord("AYER, MA", "", 10) +
+                               userRecord("WORCESTER, MA", "", 10));
+  writeFile(dir / "FOOTER", "Thanks for calling!\r\n");
+  writeFile(dir / "quarlen.cnf",
+            configLines({"USERS", bulletin, "FOOTER", listSize, "10", "Test Board", "MA"}));
+}
+
+// The check, then the run, each as `setup` starts it: the check's verdict
+// and the line it says the run ends with are the run's.
+void expectTheRunsVerdict(const TempDir& dir, const ChildSetup& setup, int status,
+                          const std::string& statement) {
+  const std::map<std::string, std::string> before = contents(dir.path());
+  Child checking({"--check", "quarlen.cnf", "/G"}, dir.path(), setup);
+  RunOutcome check = checking.finish();
+  EXPECT_EQ(check.status, status) << check.console;
+  EXPECT_NE(squeezed(joined(check.console)).find(squeezed(statement)), std::string::npos)
+      << check.console;
+  EXPECT_EQ(contents(dir.path()), before) << "the check changed the folder";
+  Child running({"quarlen.cnf", "/G"}, dir.path(), setup);
+  RunOutcome run = running.finish();
+  if (status == 2) {
+    const std::string ending = announced(check.console, "ends with");
+    ASSERT_FALSE(ending.empty()) << check.console;
+    EXPECT_EQ(run.status, 101) << run.console;
+    EXPECT_EQ(lastLines(run.console, 2).rfind(ending + "\nquarlen: ", 0), 0u) << run.console;
+  } else {
+    EXPECT_EQ(run.status, 0) << run.console;
+  }
+}
+
+// Started under `ulimit -f 1` (1024 bytes), the run writes no bulletin, and
+// the check says so; under a limit that only a long list passes, the check
+// names the condition and the small board's run succeeds.
+TEST(CheckEndToEnd, AFileSizeLimit) {
+  if (testingWindows())
+    GTEST_SKIP() << "Windows sets no file-size limit";
+  struct Case {
+    const char* name;
+    long long limit;
+    std::string listSize;
+    int status;
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"ulimit -f 1", 1024, "30", 2,
+       "lets it write no file longer than 1024 bytes: the run ends with \"Runtime error 101 at "
+       "bulletin write.\""},
+      {"a limit a long list passes", 20000, "0", 3,
+       "Tonight's run would succeed only if \"BLT\" fits in the file-size limit of 20000 bytes, "
+       "and \"BLTg\" fits in the file-size limit of 20000 bytes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallBoard(dir, "BLT", c.listSize);
+    ChildSetup setup;
+    setup.fileSizeLimit = c.limit;
+    expectTheRunsVerdict(dir, setup, c.status, c.statement);
+  }
+}
+
+// A tmpfs of the test's own in a mount namespace of its own, which every
+// child started meanwhile shares; unmounted when it goes.
+class SmallDisk {
+ public:
+  // Mounts `pages` pages of tmpfs at `folder` and fills all but `free` of them.
+  SmallDisk(const std::string& folder, int pages, int free) : folder_(folder) {
+    if (::geteuid() != 0) {
+      why_ = "a file system of the test's own takes root to mount";
+      return;
+    }
+    std::filesystem::create_directory(folder);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why_ = std::string("no mount namespace of the test's own here: ") + std::strerror(errno);
+      return;
+    }
+    const std::string size = "size=" + std::to_string(pages * 4) + "k,mode=0755";
+    if (::mount("quarlen-test", folder.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+      why_ = std::string("no tmpfs may be mounted here: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    writeFile(folder + "/filler", std::string(static_cast<std::size_t>(pages - free) * 4096, 'x'));
+  }
+  ~SmallDisk() {
+    if (mounted_)
+      ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  // Why there is none, or empty.
+  const std::string& whyNot() const { return why_; }
+
+ private:
+  std::string folder_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
+// A bulletin folder on a file system with no room left fails the night, and
+// the check says so; with room for a short list only, the check names the
+// condition and the small board's run succeeds.
+TEST(CheckEndToEnd, ADiskWithLittleRoom) {
+  if (testingWindows())
+    GTEST_SKIP() << "what room a Windows program sees on a Linux file system is wine's";
+  struct Case {
+    const char* name;
+    int free;
+    std::string listSize;
+    int status;
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"no room at all", 0, "30", 2,
+       "and the file system of its folder has 0 bytes free: the run ends with \"Runtime error 101 "
+       "at bulletin write.\""},
+      {"room for a short list", 2, "0", 3,
+       "Tonight's run would succeed only if \"disk/BLT\" fits in the 8192 bytes free on its file "
+       "system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SmallDisk disk(dir / "disk", 16, c.free);
+    if (!disk.whyNot().empty())
+      GTEST_SKIP() << disk.whyNot();
+    writeSmallBoard(dir, "disk/BLT", c.listSize);
+    expectTheRunsVerdict(dir, ChildSetup{}, c.status, c.statement);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quarlen::test

@@ -321,5 +321,35 @@ TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsAndGetsItsIndexAsItsOwners) {
   }
 }
 
+// A base in rollback mode, beside which SQLite makes nothing when it reads:
+// still no bulletin takes the name of its -wal, -shm or -journal, and the
+// check says so before the run refuses it.
+TEST(EnigmaEndToEnd, NoBulletinTakesTheNameOfAFileSQLiteKeepsBesideTheBase) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  TempDir dir;
+  {
+    Board board(dir / "user.sqlite3");
+    board.exec(Schema);
+    board.addCaller(1, "Worcester, MA");
+  }
+  for (const char* beside : {"user.sqlite3-wal", "user.sqlite3-shm", "user.sqlite3-journal"}) {
+    SCOPED_TRACE(beside);
+    writeFile(dir / "quarlen.cnf",
+              configLines({"user.sqlite3", beside, "NUL", "0", "0", "Test Board", "NH"}));
+    RunOutcome check = runQuarlenBinary({"--check", "quarlen.cnf"}, dir.path());
+    EXPECT_EQ(check.status, 2) << check.console;
+    EXPECT_NE(check.console.find("Problem: It would replace a file the run reads (the "),
+              std::string::npos)
+        << check.console;
+    RunOutcome run = runQuarlenBinary({"quarlen.cnf"}, dir.path());
+    EXPECT_EQ(run.status, 5) << run.console;
+    EXPECT_NE(run.console.find(std::string("quarlen: bulletin ") + beside + ": it is the "),
+              std::string::npos)
+        << run.console;
+    EXPECT_FALSE(fileExists(dir / beside));
+  }
+}
+
 }  // namespace
 }  // namespace quarlen::test
