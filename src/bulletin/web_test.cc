@@ -287,14 +287,16 @@ TEST_F(WebTest, TheArtHasTheTerminalsColours) {
 // byte after the value but the one line end.
 struct Json {
   enum class Kind { Object, Array, String, Number } kind = Kind::Number;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's member names, and their values in `items`, in order (a
+  // pair of a name and a Json would need Json whole where it is declared).
+  std::vector<std::string> members;
   std::vector<Json> items;
   std::string text;
   std::int64_t number = 0;
   const Json& operator[](const std::string& key) const {
-    for (const auto& [name, value] : members) {
-      if (name == key)
-        return value;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i] == key)
+        return items[i];
     }
     ADD_FAILURE() << "no member " << key;
     static const Json none;
@@ -384,7 +386,8 @@ class JsonReader {
         std::optional<Json> member = read();
         if (!member)
           return std::nullopt;
-        value.members.emplace_back(*name, *member);
+        value.members.push_back(*name);
+        value.items.push_back(*member);
       } while (take(','));
       return take('}') ? std::optional<Json>(value) : std::nullopt;
     }
@@ -425,10 +428,7 @@ class JsonReader {
 };
 
 std::vector<std::string> namesOf(const Json& object) {
-  std::vector<std::string> names;
-  for (const auto& member : object.members)
-    names.push_back(member.first);
-  return names;
+  return object.members;
 }
 
 TEST_F(WebTest, TheDataInItsOrderAndForm) {
