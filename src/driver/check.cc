@@ -52,11 +52,6 @@ constexpr int CarriageReturn = TextReader::CarriageReturn;
 constexpr int LineFeed = TextReader::LineFeed;
 constexpr unsigned char FirstPrintable = 32;
 
-// The conversion that gives every line one CR LF, whatever it ended with:
-// safe to run again on a file that has them already, as unix2dos is not on a
-// file with doubled CRs.
-constexpr std::string_view LineEndFix = "sed -i 's/\\r*$/\\r/' ";
-
 class Report {
  public:
   // A line as it stands.
