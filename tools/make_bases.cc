@@ -289,8 +289,9 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 // ENiGMA's account_status of caller i, as text, and whether it is active:
 // the inactive are 1, and a few callers are disabled (0) or locked (3);
-// some actives hold "2.0", as boards wrote it for a while, some callers a
-// status that is no number, or none at all.
+// some actives hold "2.0", as boards wrote it for a while, or a text that
+// ENiGMA's parseInt still reads as 2 (" +2.5"); some callers a status that
+// is no number to it, or none at all.
 struct EnigmaStatus {
   std::string text;  // empty: no property
   bool active;
@@ -303,9 +304,11 @@ EnigmaStatus enigmaStatus(std::uint64_t i, const Caller& c) {
   if (i % 19 == 7)
     return {"3", false};
   if (i % 23 == 8)
-    return {"2x", false};
+    return {"x2", false};
   if (i % 29 == 3)
     return {"", false};
+  if (i % 31 == 5)
+    return {" +2.5", true};
   return {i % 5 == 2 ? "2.0" : "2", true};
 }
 

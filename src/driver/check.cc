@@ -30,6 +30,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "users/base_scan.h"
+#include "users/cp437.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
@@ -51,11 +52,6 @@ constexpr char UnbrokenBlank = '\x1f';
 constexpr int CarriageReturn = TextReader::CarriageReturn;
 constexpr int LineFeed = TextReader::LineFeed;
 constexpr unsigned char FirstPrintable = 32;
-
-// The conversion that gives every line one CR LF, whatever it ended with:
-// safe to run again on a file that has them already, as unix2dos is not on a
-// file with doubled CRs.
-constexpr std::string_view LineEndFix = "sed -i 's/\\r*$/\\r/' ";
 
 class Report {
  public:
@@ -172,22 +168,15 @@ std::string refusedLinkWords(const RefusedLink& link) {
   return linkWords(link) + " " + causeWords(Cause::LinkRefused);
 }
 
-// Whether the bytes hold a character written in UTF-8: a lead byte followed
-// by as many continuation bytes as it announces.
+// Whether the bytes hold a character written in UTF-8: a well-formed
+// sequence of two bytes or more, as the user bases' decoder reads one (so
+// an overlong form or a surrogate is none).
 bool holdsUtf8(Bytes bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = bytes[i];
-    std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
-                       : c >= 0xE0 && c <= 0xEF ? 2
-                       : c >= 0xF0 && c <= 0xF4 ? 3
-                                                : 0;
-    if (more == 0 || i + more >= bytes.size())
-      continue;
-    bool whole = true;
-    for (std::size_t k = 1; k <= more; ++k)
-      whole = whole && (bytes[i + k] & 0xC0) == 0x80;
-    if (whole)
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Step step = utf8StepAt(bytes, i);
+    if (step.wellFormed && step.length > 1)
       return true;
+    i += step.length;
   }
   return false;
 }

@@ -527,6 +527,52 @@ TEST_F(Check, TheConfigurationsOwnFaultsAreShown) {
   }
 }
 
+// The note on UTF-8 is given for a path that holds a well-formed sequence of
+// two bytes or more, and for no other: the user bases' decoder says which.
+TEST_F(Check, OnlyWellFormedUtf8InAPathIsCalledUtf8) {
+  struct Case {
+    const char* name;
+    std::string path;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"two bytes", "CAF\xC3\x89", true},
+      {"three bytes ending the path", "X\xE2\x96\x91", true},
+      {"four bytes", "\xF0\x9F\x98\x80X", true},
+      {"code page 437 letters", "M\x81NCHEN", false},
+      {"a lead byte cut short at the end", "CAF\xC3", false},
+      {"a sequence broken by ASCII",
+       "AB\xE2\x82"
+       "CD",
+       false},
+      {"an overlong form of /",
+       "A\xC0\xAF"
+       "B",
+       false},
+      {"an overlong three-byte form",
+       "A\xE0\x80\xAF"
+       "B",
+       false},
+      {"a surrogate",
+       "A\xED\xA0\x80"
+       "B",
+       false},
+      {"past U+10FFFF",
+       "A\xF4\x90\x80\x80"
+       "B",
+       false},
+      {"lead bytes that lead nothing", "\xF5\x80\x80\x80\xC1\xBF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFile("q.cnf", configLines({c.path + "/USERS", "BLT", "NUL", "30", "10", "T", "NH"}));
+    EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+    EXPECT_EQ(joined(fake::standardOutput()).find("written in UTF-8") != std::string::npos, c.noted)
+        << fake::standardOutput();
+  }
+}
+
 TEST_F(Check, AConfigurationThatDoesNotOpen) {
   EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
   expectStatement(fake::standardOutput(),

@@ -214,6 +214,7 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   }
   while (!rest.empty() && rest.front() == Blank)
     rest.remove_prefix(1);
+  notes.doubledLineEnds = in.doubledLineEnds() > 0;
   std::optional<std::int16_t> listSize = parseInteger(rest);
   notes.listSizeIsNumber = listSize.has_value();
   config.listSize = listSize.value_or(0);
@@ -224,9 +225,15 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   if (!token.empty()) {
     notes.securityLine = SecurityLine + lineEnds;
     std::optional<std::int16_t> level = parseInteger(token.bytes());
-    if (!level)
-      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage, 0,
-                         causeWords(Cause::NotANumber)};
+    if (!level) {
+      // Doubled line ends put the footer's path, or another line, where the
+      // number should be: the cause to mend is the line ends.
+      std::string cause = causeWords(Cause::NotANumber);
+      if (notes.doubledLineEnds)
+        cause += ": " + causeWords(Cause::DoubledLineEnds) + ": convert it with " +
+                 std::string(LineEndFix) + visibleText(path);
+      throw RuntimeError{runtime_code::InvalidNumericFormat, Stage, 0, cause};
+    }
     config.minSecurity = *level;
     in.skipLine();
   }

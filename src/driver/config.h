@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/fixed_text.h"
 #include "base/settings.h"
@@ -19,6 +20,11 @@
 #include "platform/platform.h"
 
 namespace quarlen {
+
+// The conversion that gives every line one CR LF, whatever it ended with:
+// safe to run again on a file that has them already, as unix2dos is not on a
+// file with doubled CRs. The file's name follows.
+inline constexpr std::string_view LineEndFix = "sed -i 's/\\r*$/\\r/' ";
 
 // The integer syntax of lines 4 and 5; no value when `text` is anything else
 // (empty, a blank, a letter, more digits than 31 bits hold).
@@ -73,6 +79,9 @@ struct ConfigReading {
   // text ended before any word.
   FixedText<32> securityWord;
   int securityLine = 0;
+  // A line end of lines 1 to 4 was CR CR LF: the file's lines each end with
+  // a CR too many, and every other line read is an empty one.
+  bool doubledLineEnds = false;
 };
 
 // The cause of a refusal in the sysop's words, for the line after "ERROR:

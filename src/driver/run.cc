@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_error.h"
 #include "bulletin/bulletin.h"
@@ -32,14 +33,17 @@ namespace {
 // written.
 constexpr int NotFoundStatus = 2;
 
-// Arguments that ask the program about itself, or check tonight's run. As
-// the first argument each is that option, whatever files exist and whatever
-// follows it: a configuration file of such a name is given as ./--check.
-constexpr std::array<std::string_view, 4> HelpOptions = {"--help", "-h", "-?", "/?"};
+// Arguments that ask the program about itself, or check tonight's run. The
+// long ones are options wherever they stand, before the configuration or
+// after it and the switches, once or more; the short forms of --help only
+// as the first argument, where no switch stands. A configuration file of
+// such a name is given as ./--check.
+constexpr std::string_view HelpOption = "--help";
+constexpr std::array<std::string_view, 3> ShortHelpOptions = {"-h", "-?", "/?"};
 constexpr std::string_view VersionOption = "--version";
 constexpr std::string_view CheckOption = "--check";
-// What starts an option of the long form: a first argument that starts so
-// and is no option is a mistyped one, never a configuration file's name.
+// What starts an option of the long form: an argument that starts so and is
+// none of the three is a mistyped option, never a file's name or a switch.
 constexpr std::string_view LongOptionStart = "--";
 
 // The version in the build's project().
@@ -75,12 +79,13 @@ void printHelp() {
   consoleLine("  /G  adds the ANSI colour bulletin <bulletin>g");
   consoleLine("  /W  adds the web page <bulletin>.html and its data <bulletin>.json");
   consoleLine();
-  consoleLine("Options, as the first argument:");
+  consoleLine("Options, anywhere on the line:");
   consoleLine("  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;");
   consoleLine("                       nothing is scanned or written");
-  consoleLine("  --help               shows this text");
+  consoleLine("  --help               shows this text, as do -h, -? and /? first on the line");
   consoleLine("  --version            shows the version and the licence");
-  consoleLine("A configuration file named like an option is given as ./--check.");
+  consoleLine("--help wins over --version, and both over --check. Any other argument that");
+  consoleLine("starts with -- is refused: a configuration file so named is given as ./--check.");
   consoleLine();
   consoleLine("Example:");
   consoleLine("  quarlen quarlen.cnf /G");
@@ -95,16 +100,35 @@ void printVersion() {
   consoleLine("The software is provided \"as is\", without warranty of any kind.");
 }
 
-bool isHelpOption(std::string_view arg) {
-  return std::find(HelpOptions.begin(), HelpOptions.end(), arg) != HelpOptions.end();
-}
+// The command line sorted: the options asked for, the first mistyped one,
+// and the rest (the configuration, then the switches) in their order.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool check = false;
+  std::optional<std::string> mistyped;
+  std::vector<std::string> operands;
+};
 
-// A first argument of the long form's start that is no option: refused
-// before anything else, with no banner, so that a mistyped --check never
-// runs with a file of that name as the configuration.
-bool isMistypedOption(std::string_view arg) {
-  return arg.starts_with(LongOptionStart) && !isHelpOption(arg) && arg != VersionOption &&
-         arg != CheckOption;
+CommandLine readCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == HelpOption || (i == 0 && std::find(ShortHelpOptions.begin(), ShortHelpOptions.end(),
+                                                  arg) != ShortHelpOptions.end())) {
+      line.help = true;
+    } else if (arg == VersionOption) {
+      line.version = true;
+    } else if (arg == CheckOption) {
+      line.check = true;
+    } else if (arg.starts_with(LongOptionStart)) {
+      if (!line.mistyped)
+        line.mistyped = args[i];
+    } else {
+      line.operands.push_back(args[i]);
+    }
+  }
+  return line;
 }
 
 int reportMistypedOption(std::string_view arg) {
@@ -194,40 +218,38 @@ class TallyBlock {
   void* memory_;
 };
 
-int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock& block) {
-  const std::string_view first = args.empty() ? std::string_view() : std::string_view(args[0]);
-  // After --check the configuration's place is the second argument: there
-  // too a word of the long form is an option, never a file's name.
-  const std::string_view checked =
-      first == CheckOption && args.size() >= 2 ? std::string_view(args[1]) : std::string_view();
-  const bool wantsHelp = isHelpOption(first) || checked == HelpOptions[0];
-  if (first == VersionOption || checked == VersionOption) {
+int run(const std::vector<std::string>& commandLine, CityTally& tally, const TallyBlock& block) {
+  const CommandLine line = readCommandLine(commandLine);
+  // A mistyped option is refused before anything else, with no banner,
+  // wherever it stands and whatever else was asked, so that a mistyped
+  // --check never runs the night.
+  if (line.mistyped)
+    return reportMistypedOption(*line.mistyped);
+  if (line.version && !line.help) {
     printVersion();
     return 0;
   }
-  if (isMistypedOption(first))
-    return reportMistypedOption(first);
-  if (checked.starts_with(LongOptionStart) && !wantsHelp)
-    return reportMistypedOption(checked);
   if (block.memory() == nullptr)
     throw RuntimeError{runtime_code::OutOfMemory, OutOfMemoryStage, ENOMEM};
   createTally(tally, block.memory());
   printBanner();
-  if (args.empty()) {
-    printUsage();
-    return 0;
-  }
-  if (wantsHelp) {
+  if (line.help) {
     printUsage();
     printHelp();
     return 0;
   }
-  if (first == CheckOption) {
-    if (args.size() < 2) {
+  // The configuration and the switches, as if no option had stood among them.
+  const std::vector<std::string>& args = line.operands;
+  if (line.check) {
+    if (args.empty()) {
       consoleErrorLine("ERROR:  Name the configuration file to check: quarlen --check quarlen.cnf");
       return NotFoundStatus;
     }
-    return checkRun(std::vector<std::string>(args.begin() + 1, args.end()));
+    return checkRun(args);
+  }
+  if (args.empty()) {
+    printUsage();
+    return 0;
   }
   Switches switches = readSwitches(args);
   RunStamp stamp = makeRunStamp(platform::now());

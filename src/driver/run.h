@@ -29,14 +29,16 @@ struct Switches {
 Switches readSwitches(const std::vector<std::string>& args);
 
 // `args` holds the command-line arguments without the program name: the
-// configuration file and the switches; or first "--help", "-h", "-?" or "/?"
-// (the usage text, what each switch and option does and where the manual
-// is), "--version" (the program's name, version and licence); or "--check"
-// followed by what a run would be given (see driver/check.h). As the first
-// argument each is that option whatever files exist and whatever follows;
-// any other first argument that starts with "--" is refused as a mistyped
-// option, and so is one in the configuration's place after "--check"
-// ("--help" and "--version" there are those options). Result: the exit
+// configuration file and the switches, and among them, anywhere and once or
+// more, the options: "--help" (the usage text, what each switch and option
+// does and where the manual is; "-h", "-?" and "/?" too, as the first
+// argument only), "--version" (the program's name, version and licence) and
+// "--check" (what a run given the other arguments would meet; see
+// driver/check.h). Where several stand, --help wins, then --version, then
+// --check; each is that option whatever files exist. Any other argument
+// that starts with "--" is refused as a mistyped option, wherever it stands
+// and whatever else stands. The options taken out, the first argument left
+// is the configuration and the rest are the switches. Result: the exit
 // status.
 int runQuarlen(const std::vector<std::string>& args);
 

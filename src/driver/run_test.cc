@@ -70,12 +70,13 @@ const std::string HelpText =
     "  /G  adds the ANSI colour bulletin <bulletin>g\n"
     "  /W  adds the web page <bulletin>.html and its data <bulletin>.json\n"
     "\n"
-    "Options, as the first argument:\n"
+    "Options, anywhere on the line:\n"
     "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
     "                       nothing is scanned or written\n"
-    "  --help               shows this text\n"
+    "  --help               shows this text, as do -h, -? and /? first on the line\n"
     "  --version            shows the version and the licence\n"
-    "A configuration file named like an option is given as ./--check.\n"
+    "--help wins over --version, and both over --check. Any other argument that\n"
+    "starts with -- is refused: a configuration file so named is given as ./--check.\n"
     "\n"
     "Example:\n"
     "  quarlen quarlen.cnf /G\n"
@@ -88,28 +89,138 @@ const std::string VersionText =
     "License: MIT, as the LICENSE file that comes with the program says.\n"
     "The software is provided \"as is\", without warranty of any kind.\n";
 
-TEST_F(Run, HelpOptionsPrintTheUsageAndWhatEachSwitchAndOptionDoes) {
-  const std::vector<std::vector<std::string>> runs = {
-      {"--help"}, {"-h"}, {"-?"}, {"/?"}, {"--help", "/G"}, {"-h", "q.cnf"}, {"--check", "--help"}};
-  for (const std::vector<std::string>& args : runs) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+// Every option wherever it stands. --help, --version and --check are
+// options before the configuration, after it and the switches, once or
+// twice; -h, -? and /? only as the first argument, and a switch (ignored)
+// anywhere else. --help wins, then --version, then --check. Any other
+// argument that starts with -- is refused, with no banner, wherever it
+// stands and whatever else does. The switches are the arguments after the
+// configuration once the options are taken out. A file of each option's
+// name stands in the folder, a configuration that would write PLANTED; it
+// is never read.
+TEST_F(Run, OptionsStandAnywhereOnTheLine) {
+  enum class Outcome { Help, Version, Check, CheckWithoutConfiguration, Mistyped, Night };
+  struct Case {
+    std::vector<std::string> args;
+    Outcome outcome;
+    // Mistyped: the option named. Check: the run checked, as the report
+    // names it. Night: whether the ANSI bulletin is written too.
+    std::string detail = {};
+  };
+  const Case cases[] = {
+      {{"--help"}, Outcome::Help},
+      {{"-h"}, Outcome::Help},
+      {{"-?"}, Outcome::Help},
+      {{"/?"}, Outcome::Help},
+      {{"--help", "/G"}, Outcome::Help},
+      {{"-h", "q.cnf"}, Outcome::Help},
+      {{"--check", "--help"}, Outcome::Help},
+      {{"q.cnf", "--help"}, Outcome::Help},
+      {{"q.cnf", "/G", "--help"}, Outcome::Help},
+      {{"--help", "--help"}, Outcome::Help},
+      {{"--version", "--help"}, Outcome::Help},
+      {{"--help", "--version"}, Outcome::Help},
+      {{"-h", "--version"}, Outcome::Help},
+      {{"--check", "q.cnf", "--version", "--help"}, Outcome::Help},
+
+      {{"--version"}, Outcome::Version},
+      {{"--version", "q.cnf"}, Outcome::Version},
+      {{"--check", "--version"}, Outcome::Version},
+      {{"q.cnf", "--version"}, Outcome::Version},
+      {{"q.cnf", "/G", "--version"}, Outcome::Version},
+      {{"--version", "--version"}, Outcome::Version},
+      {{"--version", "--check", "q.cnf"}, Outcome::Version},
+      {{"q.cnf", "-h", "--version"}, Outcome::Version},
+
+      {{"--check", "q.cnf", "/G"}, Outcome::Check, "quarlen q.cnf /G"},
+      {{"q.cnf", "--check", "/G"}, Outcome::Check, "quarlen q.cnf /G"},
+      {{"q.cnf", "/G", "--check"}, Outcome::Check, "quarlen q.cnf /G"},
+      {{"--check", "--check", "q.cnf"}, Outcome::Check, "quarlen q.cnf"},
+      {{"--check", "q.cnf", "-h"}, Outcome::Check, "quarlen q.cnf -h"},
+      {{"--check"}, Outcome::CheckWithoutConfiguration},
+      {{"--check", "--check"}, Outcome::CheckWithoutConfiguration},
+
+      {{"--chek"}, Outcome::Mistyped, "--chek"},
+      {{"--chek", "q.cnf"}, Outcome::Mistyped, "--chek"},
+      {{"--check", "--chek"}, Outcome::Mistyped, "--chek"},
+      {{"q.cnf", "--chek", "/G"}, Outcome::Mistyped, "--chek"},
+      {{"q.cnf", "/G", "--chek"}, Outcome::Mistyped, "--chek"},
+      {{"--help", "--chek"}, Outcome::Mistyped, "--chek"},
+      {{"--version", "--chek"}, Outcome::Mistyped, "--chek"},
+      {{"-h", "--Help"}, Outcome::Mistyped, "--Help"},
+      {{"--chek", "--bogus"}, Outcome::Mistyped, "--chek"},
+      {{"--help=all"}, Outcome::Mistyped, "--help=all"},
+      {{"--"}, Outcome::Mistyped, "--"},
+      {{"--\x1b[2J"}, Outcome::Mistyped, "--^[[2J"},
+
+      {{"q.cnf"}, Outcome::Night, "plain"},
+      {{"q.cnf", "/G"}, Outcome::Night, "ANSI"},
+      {{"q.cnf", "-h"}, Outcome::Night, "plain"},
+      {{"q.cnf", "/?", "/G"}, Outcome::Night, "ANSI"},
+      {{"q.cnf", "-?"}, Outcome::Night, "plain"},
+      {{"q.cnf", "-g"}, Outcome::Night, "ANSI"},
+  };
+  const std::string planted = "USERS\r\nPLANTED\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n";
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args)
+      shown += " " + arg;
+    SCOPED_TRACE("quarlen" + shown);
     fake::reset();
-    EXPECT_EQ(runQuarlen(args), 0);
-    EXPECT_EQ(fake::standardOutput(), bannerText() + UsageText + HelpText);
-    EXPECT_EQ(fake::standardError(), "");
+    for (const char* name : {"--help", "-h", "-?", "/?", "--version", "--check", "--chek"})
+      fake::addFile(name, planted);
+    addConfig();
+    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
+    const int status = runQuarlen(c.args);
+    const std::string output = fake::standardOutput();
+    switch (c.outcome) {
+      case Outcome::Help:
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(output, bannerText() + UsageText + HelpText);
+        EXPECT_EQ(fake::standardError(), "");
+        break;
+      case Outcome::Version:
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(fake::console(), VersionText);
+        break;
+      case Outcome::Check:
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_TRUE(output.starts_with(bannerText() + "Checking the run  " + c.detail +
+                                       "  (nothing is scanned or written).\n"))
+            << output;
+        EXPECT_TRUE(output.ends_with("Tonight's run would succeed.\n")) << output;
+        break;
+      case Outcome::CheckWithoutConfiguration:
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(
+            fake::console(),
+            bannerText() +
+                "ERROR:  Name the configuration file to check: quarlen --check quarlen.cnf\n");
+        break;
+      case Outcome::Mistyped:
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(fake::standardError(), "quarlen: unrecognized option '" + c.detail +
+                                             "'\n"
+                                             "Try 'quarlen --help' for more information.\n");
+        break;
+      case Outcome::Night:
+        EXPECT_EQ(status, 0) << fake::console();
+        EXPECT_TRUE(output.ends_with("\nComplete\n")) << output;
+        EXPECT_TRUE(fake::fileExists("BLT"));
+        EXPECT_EQ(fake::fileExists("BLTg"), c.detail == "ANSI");
+        break;
+    }
+    if (c.outcome != Outcome::Night) {
+      EXPECT_FALSE(fake::fileExists("BLT"));
+      EXPECT_FALSE(fake::fileExists("BLTg"));
+    }
+    EXPECT_FALSE(fake::fileExists("PLANTED"));
   }
 }
 
-TEST_F(Run, VersionIsTheProgramsNameVersionAndLicence) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--version"}, {"--version", "q.cnf"}, {"--check", "--version"}}) {
-    fake::reset();
-    EXPECT_EQ(runQuarlen(args), 0);
-    EXPECT_EQ(fake::console(), VersionText);
-  }
-
-  // It needs none of the run's memory.
-  fake::reset();
+// --version needs none of the run's memory.
+TEST_F(Run, VersionNeedsNoneOfTheRunsMemory) {
   fake::failMemory();
   EXPECT_EQ(runQuarlen({"--version"}), 0);
   EXPECT_EQ(fake::console(), VersionText);
@@ -158,48 +269,6 @@ TEST_F(Run, AFileNamedLikeAnOptionIsNeverTheConfiguration) {
   EXPECT_TRUE(fake::console().ends_with("\nComplete\n"));
 }
 
-// A first argument that starts with -- and is no option is a mistyped one:
-// refused with no banner, whatever file of that name there is; after
-// --check, the configuration's place is refused the same way. Later
-// arguments are switches, and an unknown one is ignored.
-TEST_F(Run, AMistypedOptionIsRefused) {
-  const std::string planted = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n";
-  struct Case {
-    std::vector<std::string> args;
-    std::string named;
-  };
-  const Case cases[] = {
-      {{"--chek"}, "--chek"},
-      {{"--chek", "q.cnf"}, "--chek"},
-      {{"--check", "--chek"}, "--chek"},
-      {{"--check", "--check"}, "--check"},
-      {{"--"}, "--"},
-      {{"--\x1b[2J"}, "--^[[2J"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
-    fake::reset();
-    fake::addFile(c.args.back(), planted);
-    fake::addFile("q.cnf", planted);
-    fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
-    EXPECT_EQ(runQuarlen(c.args), 2);
-    EXPECT_EQ(fake::standardOutput(), "");
-    EXPECT_EQ(fake::standardError(), "quarlen: unrecognized option '" + c.named +
-                                         "'\n"
-                                         "Try 'quarlen --help' for more information.\n");
-    EXPECT_FALSE(fake::fileExists("BLT"));
-  }
-
-  fake::reset();
-  addConfig();
-  fake::addFile("USERS", userRecord("WORCESTER, MA", "", 10));
-  EXPECT_EQ(runQuarlen({"q.cnf", "--chek", "/G"}), 0);
-  EXPECT_TRUE(fake::fileExists("BLT"));
-  EXPECT_TRUE(fake::fileExists("BLTg"));
-}
-
-// A configuration that someone else could have changed is not obeyed: the
-// run says why on the line after, and writes nothing.
 TEST_F(Run, AConfigurationOthersCouldChangeIsRefusedWithItsReason) {
   struct Case {
     const char* name;
@@ -377,6 +446,14 @@ TEST_F(Run, UsersFileThatFailsThreeOpensIsNotFound) {
 // The lines that report a failure or a warning go to standard error and the
 // rest to standard output; both streams together are the console as one
 // terminal shows it, in the same order as ever.
+// The cause after a bulletin's name where its folder lets the run make no
+// new file: the folder, as the walk reached it, is named.
+std::string folderRefused(const std::string& folder) {
+  return "permission denied: its folder " + folder +
+         " refuses the run a new file, and each new file is written beside the old one before "
+         "it replaces it: let the run's user write in the folder, not only the file\n";
+}
+
 TEST_F(Run, FailuresAndWarningsGoToStandardError) {
   struct Case {
     const char* name;
@@ -445,8 +522,8 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
        {"q.cnf"},
        5,
        scan,
-       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n",
-       scan + "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: " + folderRefused("./"),
+       scan + "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: " + folderRefused("./")},
       {"a clean run",
        [] {
          fake::addFile("q.cnf", "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nT\r\nNH\r\n");
@@ -628,7 +705,50 @@ TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
        },
        {"q.cnf"},
        5,
-       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: permission denied\n"},
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: " + folderRefused("./")},
+      {"a bulletin in a folder the run may not write",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nNEWS/BLT\r\nFOOT\r\n0\r\n10\r\nT\r\nNH\r\n");
+         fake::addFolder("NEWS");
+         fake::failCreate("NEWS/.quarlen-*", EACCES);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin NEWS/BLT: " +
+           folderRefused("NEWS/")},
+      {"a bulletin whose link leads to a folder the run may not write",
+       [] {
+         boardNow();
+         fake::addFolder("www");
+         fake::addFolder("www/news");
+         fake::addSymlink("BLT", "www/news/BLT");
+         fake::failCreate("www/news/.quarlen-*", EPERM);
+       },
+       {"q.cnf"},
+       5,
+       "Runtime error 5 at bulletin create.\nquarlen: bulletin BLT: " + folderRefused("www/news/")},
+      {"a configuration with doubled line ends",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\r\nBLT\r\r\nFOOT\r\r\n0\r\r\n10\r\r\nT\r\r\nNH\r\r\n");
+       },
+       {"q.cnf"},
+       106,
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number: its lines "
+       "end with CR CR LF (a file converted twice?), so each line holds a carriage return too "
+       "many, which ends an empty line after it, and the values are read from the wrong "
+       "lines: convert it with sed -i 's/\\r*$/\\r/' q.cnf\n"},
+      {"a number that is no number, its line ends doubled only after it",
+       [] {
+         boardNow();
+         fake::addFile("q.cnf", "USERS\r\nBLT\r\nFOOT\r\n0\r\n1O\r\r\nT\r\r\nNH\r\n");
+       },
+       {"q.cnf"},
+       106,
+       "Runtime error 106 at configuration read.\n"
+       "quarlen: configuration q.cnf: the minimum security level is not a number\n"},
       {"a bulletin behind another user's link in a folder others may write",
        [] {
          boardNow();

@@ -123,6 +123,13 @@ constexpr CauseWords CauseTable[] = {
     {Cause::Bulletin, "it is the bulletin being written"},
     {Cause::ReadNow, "a file the run reads was put at its name"},
     {Cause::NotANumber, "the minimum security level is not a number"},
+    {Cause::FolderRefuses,
+     "refuses the run a new file, and each new file is written beside the old one before it "
+     "replaces it: let the run's user write in the folder, not only the file"},
+    {Cause::DoubledLineEnds,
+     "its lines end with CR CR LF (a file converted twice?), so each line holds a carriage "
+     "return too many, which ends an empty line after it, and the values are read from the "
+     "wrong lines"},
     {Cause::TallyFull, "the tally has no room for more cities"},
     {Cause::LinkRefused,
      "stands in a folder that others may write and leads to a file of another owner, so it is "

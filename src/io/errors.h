@@ -45,6 +45,8 @@ enum class Cause {
   Bulletin,          // the bulletin being written
   ReadNow,           // a file the run reads, put at the bulletin's name meanwhile
   NotANumber,        // the minimum security level of the configuration
+  DoubledLineEnds,   // the configuration's lines end with CR CR LF
+  FolderRefuses,     // a folder that lets the run make no new file (the folder goes before)
   TallyFull,         // the tally has no room for more cities
   LinkRefused,       // a link on the path that the run does not follow (the link goes before)
   WriteLinkRefused,  // a link on a bulletin's path that the run does not write through

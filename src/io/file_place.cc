@@ -198,6 +198,7 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place, RefusedL
         return refuse(place.boundBy);
       place.folder = std::move(folder);
       place.name = std::move(name);
+      place.folderPath = walked;
       place.status = status;
       return 0;
     }

@@ -89,6 +89,9 @@ struct FilePlace {
   // ("." when the path ends at a folder).
   HeldHandle folder;
   std::string name;
+  // That folder's path as the walk reached it, its links followed (the
+  // system's spelling of the root, "." for the current folder), to name it.
+  std::string folderPath;
   // What stands at the name now, its link not followed (the walk follows
   // every link there): Missing, Regular, Directory, Device or Other. For a
   // descriptor, what the descriptor is open on.

@@ -35,6 +35,8 @@ int TextReader::take(platform::Handle h) {
   handle_ = h;
   position_ = length_ = 0;
   physicalEnd_ = false;
+  afterLoneCarriageReturn_ = false;
+  doubledLineEnds_ = 0;
   return 0;
 }
 
@@ -88,10 +90,16 @@ bool TextReader::skipOpening(Bytes prefix) {
 int TextReader::nextInLine() {
   int c = get();
   if (c == CarriageReturn) {
-    if (peek() == LineFeed)
+    const bool lineFeed = peek() == LineFeed;
+    if (lineFeed) {
       get();
+      if (afterLoneCarriageReturn_)
+        ++doubledLineEnds_;
+    }
+    afterLoneCarriageReturn_ = !lineFeed;
     return EndOfLine;
   }
+  afterLoneCarriageReturn_ = false;
   return c == EndOfText ? EndOfLine : c;
 }
 

@@ -65,6 +65,10 @@ class TextReader {
   bool lineWasCut() const { return lineCut_; }
   // Skips to just past the end of the current line.
   void skipLine();
+  // How many of the line ends readLine and skipLine have met were a CR
+  // alone followed at once by a CR LF: a line and an empty one after it, the
+  // line ends of a DOS file converted to DOS once more.
+  long doubledLineEnds() const { return doubledLineEnds_; }
 
  private:
   void fill();
@@ -82,6 +86,9 @@ class TextReader {
   std::size_t length_ = 0;
   bool physicalEnd_ = false;
   bool lineCut_ = false;
+  // The last byte the line rule took ended a line with a CR alone.
+  bool afterLoneCarriageReturn_ = false;
+  long doubledLineEnds_ = 0;
 };
 
 }  // namespace quarlen

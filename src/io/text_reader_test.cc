@@ -53,6 +53,37 @@ TEST(TextReader, LineRule) {
   }
 }
 
+// A CR alone followed at once by CR LF is one doubled line end; the reader
+// counts those it meets, across the buffer's end too.
+TEST(TextReader, CountsDoubledLineEnds) {
+  struct Case {
+    std::string bytes;
+    long doubled;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", 0},
+      {"a\r\r\nb\r\r\n", 2},
+      {"a\r\r\r\nb", 1},      // two CRs alone, then CR LF
+      {"a\r\n\r\nb\r\n", 0},  // an empty line of its own
+      {"a\rb\r\n", 0},        // CR alone, then a line
+      {"a\r\rb\r\n", 0},      // two CRs alone
+      {"a\r\r", 0},
+      {"a\r\r\n", 1},
+      {std::string(4095, 'x') + "\r\r\nnext", 1},
+      {std::string(4094, 'x') + "\r\r\nnext", 1},
+  };
+  for (const Case& c : cases) {
+    fake::reset();
+    fake::addFile("t", c.bytes);
+    TextReader in("test read");
+    ASSERT_EQ(in.open("t"), 0);
+    Text255 line;
+    while (in.readLine(line)) {
+    }
+    EXPECT_EQ(in.doubledLineEnds(), c.doubled) << "bytes: [" << c.bytes << "]";
+  }
+}
+
 TEST(TextReader, LongLineKeepsFirst255) {
   std::string longLine(300, 'a');
   longLine[254] = 'z';

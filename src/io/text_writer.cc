@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/run_error.h"
+#include "io/console.h"
 #include "io/errors.h"
 
 namespace quarlen {
@@ -31,6 +32,15 @@ std::string temporaryName(const unsigned char (&random)[RandomBytes]) {
   for (std::size_t i = TemporaryRandomLength; i > 0; --i)
     name += NameLetters[(bits >> (5 * (i - 1))) & 31];
   return name;
+}
+
+// A folder as a line names it: its control bytes made visible, and a
+// separator after it, so that the current folder shows as "./".
+std::string folderWords(const std::string& path) {
+  std::string shown = visibleText(path);
+  if (shown.empty() || (shown.back() != '/' && shown.back() != '\\'))
+    shown += '/';
+  return shown;
 }
 
 }  // namespace
@@ -103,6 +113,14 @@ void TextWriter::createTemporary() {
     platform::Handle h = platform::createTemporaryAt(place_.folder.get(), name);
     if (h == -EEXIST)
       continue;
+    // The sysop may have let the run write the file, but a new file is made
+    // in the folder: the folder is named, as the one that refuses.
+    if (h == -EACCES || h == -EPERM) {
+      const int error = static_cast<int>(-h);
+      throw RuntimeError{runtimeCodeOf(error, IoKind::Open), stages_.create, error,
+                         errorWords(error) + ": its folder " + folderWords(place_.folderPath) +
+                             " " + causeWords(Cause::FolderRefuses)};
+    }
     if (h < 0)
       failIo(h, IoKind::Open, stages_.create);
     handle_ = h;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "users/cp437.h"
 
@@ -13,30 +14,65 @@ constexpr unsigned char Tab = 0x09;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char CarriageReturn = 0x0D;
 
-// A number field's digits, or false when it holds anything else or more
-// than fits. An empty field is 0, as the packages themselves read one.
-bool parseNumber(Bytes digits, unsigned base, std::uint32_t limit, std::uint32_t& value) {
-  value = 0;
-  for (unsigned char c : digits) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10u;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10u;
-    } else {
-      return false;
-    }
-    if (value > (limit - digit) / base)
-      return false;
-    value = value * base + digit;
+// The numbers are read as Synchronet reads them, by the C library's calls
+// where it makes them (the run never sets a locale, so the C locale's blanks
+// are skipped: space, TAB, LF, VT, FF, CR). A field that holds no number is
+// 0, as it is to Synchronet; nothing there makes a record malformed.
+
+// A field as a C string: its bytes, ended by a NUL, or by an earlier NUL of
+// its own, as C's reads end it. No field is longer than a user.tab line.
+struct CField {
+  std::array<char, synchronet_tab::RecordSize> text{};
+  explicit CField(Bytes field) {
+    std::copy_n(field.begin(), std::min(field.size(), text.size() - 1), text.begin());
   }
-  return true;
+};
+
+// user.tab's flags, (uint32_t)strtoul(field, NULL, 16) (parseuserdat,
+// src/sbbs3/userdat.c:524 at 9e7bbc3092): blanks first, one optional sign
+// ('-' negates, modulo the width), an optional 0x or 0X, then hexadecimal
+// digits up to the first byte that is none. A value past unsigned long is
+// ULONG_MAX. Of the result, the low 32 bits; so 8 digits or fewer, the
+// most Synchronet writes (%x of a 32-bit word), read the same on every
+// system, and a value past 16 digits is 0xFFFFFFFF on every one. Between
+// the two, where unsigned long is 32 bits (Windows, 32-bit Linux) the value
+// is 0xFFFFFFFF, where it is 64 bits its low 32 bits: this build reads them
+// as a Synchronet built for its own system does.
+std::uint32_t tabFlags(Bytes field) {
+  const CField c(field);
+  return static_cast<std::uint32_t>(std::strtoul(c.text.data(), nullptr, 16));
 }
 
-constexpr std::uint32_t LevelLimit = 0xFFFF;
-constexpr std::uint32_t FlagsLimit = 0xFFFFFFFF;
+// The level, atoi(field) (src/sbbs3/userdat.c:568 at 9e7bbc3092 for
+// user.tab, getrec of the 2 bytes and atoi at userdat.c:324 at sbbs319b for
+// user.dat) kept in user_t's unsigned char (sbbsdefs.h:967 at 9e7bbc3092,
+// :1000 at sbbs319b): blanks first, one optional sign, decimal digits up to
+// the first byte that is none, then the low 8 bits ("300" is 44, "-1" is
+// 255). atoi is (int)strtol(field, NULL, 10), as glibc defines it and as
+// msvcrt's value is where C leaves an overflow undefined: LONG_MAX past the
+// top, LONG_MIN past the bottom, so 255 and 0.
+int synchronetLevel(Bytes field) {
+  const CField c(field);
+  return static_cast<unsigned char>(static_cast<int>(std::strtol(c.text.data(), nullptr, 10)));
+}
+
+// user.dat's flags, by Synchronet's own ahtoul (userdat.c:346 and
+// src/sbbs3/str_util.c:582-589 at sbbs319b), which no C library call reads
+// the same: it takes every byte up to the first NUL or blank, none skipped
+// first, and adds for each byte b, with 0x20 set, (b & 0x0F) + 9 if its bit
+// 6 is set, to 16 times the value so far. So a to f and A to F are 10 to
+// 15, digits their value, and any other byte some number too ('g' is 16).
+// Only the low 32 bits are kept; the bits read are among them.
+std::uint32_t datFlags(Bytes field) {
+  std::uint32_t value = 0;
+  for (unsigned char c : field) {
+    const std::uint32_t b = c | 0x20u;
+    if (b == 0x20)
+      break;
+    value = (b & 0x0Fu) + ((b >> 6) & 1u) * 9u + value * 16u;
+  }
+  return value;
+}
 
 // The bytes of a field up to the first of `ends`, within its width.
 template <std::size_t N>
@@ -104,15 +140,10 @@ std::string_view decodeSynchronetTab(Bytes record, BaseCaller& caller) {
   }
   if (found < MinFields)
     return "has fewer than 65 fields";
-  std::uint32_t misc = 0;
-  if (!parseNumber(fields[MiscField], 16, FlagsLimit, misc))
-    return "has no hexadecimal number in its flags field";
-  std::uint32_t level = 0;
-  if (!parseNumber(fields[LevelField], 10, LevelLimit, level))
-    return "has no number in its level field";
+  const std::uint32_t misc = tabFlags(fields[MiscField]);
   caller.location.append(fields[LocationField].substr(0, LocationWidth));
   caller.phone.append(fields[PhoneField].substr(0, PhoneWidth));
-  caller.level = static_cast<int>(level);
+  caller.level = synchronetLevel(fields[LevelField]);
   caller.counts = (misc & (SynchronetDeleted | SynchronetInactive)) == 0;
   return {};
 }
@@ -124,15 +155,10 @@ std::string_view decodeSynchronetDat(Bytes record, BaseCaller& caller) {
     return "is not 834 bytes long";
   if (record[RecordSize - 2] != CarriageReturn || record[RecordSize - 1] != LineFeed)
     return "does not end in CR LF";
-  std::uint32_t misc = 0;
-  if (!parseNumber(fieldUpTo(record, MiscOffset, MiscWidth, DatFieldEnds), 16, FlagsLimit, misc))
-    return "has no hexadecimal number in its flags field";
-  std::uint32_t level = 0;
-  if (!parseNumber(fieldUpTo(record, LevelOffset, LevelWidth, DatFieldEnds), 10, LevelLimit, level))
-    return "has no number in its level field";
+  const std::uint32_t misc = datFlags(fieldUpTo(record, MiscOffset, MiscWidth, DatFieldEnds));
   caller.location.append(fieldUpTo(record, LocationOffset, LocationWidth, DatFieldEnds));
   caller.phone.append(fieldUpTo(record, PhoneOffset, PhoneWidth, DatFieldEnds));
-  caller.level = static_cast<int>(level);
+  caller.level = synchronetLevel(fieldUpTo(record, LevelOffset, LevelWidth, DatFieldEnds));
   caller.counts = (misc & (SynchronetDeleted | SynchronetInactive)) == 0;
   return {};
 }
@@ -142,10 +168,12 @@ std::string_view decodeWwiv(Bytes record, BaseCaller& caller) {
   caller = BaseCaller{};
   if (record.size() < MinRecordSize)
     return "is too short for its fields";
-  // The text stops at its NUL; one that fills its field without one is
-  // taken whole.
-  const Bytes city = fieldUpTo(record, CityOffset, CityWidth, Nul);
-  const Bytes state = fieldUpTo(record, StateOffset, StateWidth, Nul);
+  // The text stops at its NUL. One that fills its field without one ends a
+  // byte before the field does, where WWIV's own User::FixUp puts a NUL on
+  // every read (sdk/user.cpp:79-99 at 56dfa2381): a city of 30 bytes at
+  // most, a state of 2, a phone number of 12.
+  const Bytes city = fieldUpTo(record, CityOffset, CityWidth - 1, Nul);
+  const Bytes state = fieldUpTo(record, StateOffset, StateWidth - 1, Nul);
   caller.location.append(city);
   const bool stateBlank =
       std::all_of(state.begin(), state.end(), [](unsigned char c) { return c == Blank; });
@@ -153,7 +181,7 @@ std::string_view decodeWwiv(Bytes record, BaseCaller& caller) {
     caller.location.append(std::string_view(", "));
     caller.location.append(state);
   }
-  caller.phone.append(fieldUpTo(record, PhoneOffset, PhoneWidth, Nul));
+  caller.phone.append(fieldUpTo(record, PhoneOffset, PhoneWidth - 1, Nul));
   caller.level = record[LevelOffset];
   caller.counts = (record[InactOffset] & (Deleted | Inactive)) == 0;
   return {};

@@ -4,8 +4,9 @@
 // record's bytes into a BaseCaller: the location text as stored, the phone
 // text, the security level on the base's own scale, and whether the caller
 // counts at all (deleted, inactive, disabled and locked-out callers do not).
-// Fields are decoded from the bytes by offset; a record whose framing or
-// numbers do not hold is malformed, and the decoder says why in a few words.
+// Fields are decoded from the bytes by offset; a record whose framing does
+// not hold is malformed, and the decoder says why in a few words. A number
+// field is read as its package reads it, whatever it holds.
 //
 // Synchronet 3.20 and later, user.tab: 1000-byte lines, fields separated and
 // ended by TAB, the rest of the first 999 bytes TAB-filled, byte 999 LF.
@@ -15,7 +16,7 @@
 //         9     30  location      "City, ST" by convention
 //        11     12  phone
 //        16      -  misc flags    lowercase hex; 0x01 deleted, 0x40 inactive
-//        49      -  level         decimal, 0 to 99
+//        49      -  level         decimal, 0 to 99; read into 8 bits
 //
 // Synchronet up to 3.19, user.dat: 834-byte records, every field ETX-padded
 // (a field also ends at CR or LF), CR LF at 832 and 833:
@@ -27,7 +28,9 @@
 //        538      8  misc flags    hex, as in user.tab
 //
 // WWIV, user.lst: records of the configuration's userreclen (1024 on every
-// 5.x board), record 0 a dummy that the scan skips. Texts are NUL-terminated:
+// 5.x board), record 0 a dummy that the scan skips. Texts are NUL-terminated,
+// and end at the field's last byte where no NUL comes first, as WWIV's own
+// reads end them (User::FixUp); the widths below are the declared ones:
 //
 //     offset  width  field
 //          0     31  name

@@ -133,17 +133,94 @@ TEST(SynchronetTab, MalformedRecordsSayWhy) {
       {"short last record", good.substr(0, 640), "is not 1000 bytes long"},
       {"no line feed at 999", noLineFeed, "does not end in a line feed"},
       {"64 fields", tooFewFields, "has fewer than 65 fields"},
-      {"level not a number", tabRecord(68, "Salem, Or", "", "0", "5x"),
-       "has no number in its level field"},
-      {"level past 16 bits", tabRecord(68, "Salem, Or", "", "0", "65536"),
-       "has no number in its level field"},
-      {"flags not hex", tabRecord(68, "Salem, Or", "", "0x1", "10"),
-       "has no hexadecimal number in its flags field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BaseCaller caller;
     EXPECT_EQ(decodeSynchronetTab(bytesOf(c.record), caller), c.problem);
+  }
+}
+
+// Synchronet reads user.tab's flags with strtoul(field, NULL, 16) and its
+// level with atoi into an unsigned char; the values below are those calls'
+// own, the same on every system (no flags of 9 to 16 digits, no level
+// between 2^31 and 2^63, where the width of long decides). A deleted
+// (0x01) or inactive (0x40) caller does not count.
+TEST(SynchronetTab, ReadsItsNumbersAsSynchronetDoes) {
+  struct Case {
+    std::string misc;
+    bool counts;
+  };
+  const Case flags[] = {
+      {"", true},
+      {"0", true},
+      {"1", false},
+      {"40", false},
+      {"c6", false},
+      {"C6", false},
+      {"86", true},
+      {"0x1", false},  // the prefix base 16 allows
+      {"0X41", false},
+      {"0x", true},  // "0" and the rest ignored
+      {"0xg1", true},
+      {" 1", false},  // blanks first are skipped
+      {" \r\n\v\f1", false},
+      {"+1", false},
+      {"-1", false},       // 0xFFFFFFFF
+      {"-80", true},       // 0xFFFFFF80
+      {"-3f", false},      // 0xFFFFFFC1
+      {"  -0x40", false},  // 0xFFFFFFC0
+      {"1x", false},       // what follows the digits is ignored
+      {"80zz", true},
+      {"2 1", true},
+      {"x1", true},  // no digits: 0
+      {"- 1", true},
+      {std::string("\0"
+                   "1",
+                   2),
+       true},                             // C's text ends at its NUL
+      {"100000000000000000000", false},   // past unsigned long: all bits set
+      {"00000000000000000000080", true},  // leading zeros never overflow
+  };
+  for (const Case& c : flags) {
+    SCOPED_TRACE("flags \"" + c.misc + "\"");
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetTab(bytesOf(tabRecord(68, "Salem, Or", "", c.misc, "10")), caller),
+              "");
+    EXPECT_EQ(caller.counts, c.counts);
+  }
+  struct Level {
+    std::string text;
+    int level;
+  };
+  const Level levels[] = {
+      {"50", 50},
+      {"", 0},
+      {" 50", 50},
+      {"\v50", 50},
+      {"+50", 50},
+      {"007", 7},
+      {"50x", 50},
+      {"5.9", 5},
+      {"0x10", 0},
+      {"x5", 0},
+      {"- 5", 0},
+      {"-1", 255},  // the low 8 bits
+      {"-99", 157},
+      {"255", 255},
+      {"256", 0},
+      {"300", 44},
+      {"65536", 0},
+      {"99999999999999999999", 255},  // past long: LONG_MAX
+      {"-99999999999999999999", 0},   // LONG_MIN
+  };
+  for (const Level& c : levels) {
+    SCOPED_TRACE("level \"" + c.text + "\"");
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetTab(bytesOf(tabRecord(68, "Salem, Or", "", "0", c.text)), caller),
+              "");
+    EXPECT_EQ(caller.level, c.level);
+    EXPECT_TRUE(caller.counts);
   }
 }
 
@@ -191,15 +268,62 @@ TEST(SynchronetDat, MalformedRecordsSayWhy) {
       {"short last record", datRecord("Boise, Id", "", "20", "0").substr(0, 833),
        "is not 834 bytes long"},
       {"no CR LF at 832", noLineEnd, "does not end in CR LF"},
-      {"level not a number", datRecord("Boise, Id", "", "2 ", "0"),
-       "has no number in its level field"},
-      {"flags not hex", datRecord("Boise, Id", "", "20", "g"),
-       "has no hexadecimal number in its flags field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BaseCaller caller;
     EXPECT_EQ(decodeSynchronetDat(bytesOf(c.record), caller), c.problem);
+  }
+}
+
+// Synchronet up to 3.19 reads user.dat's 2-byte level with atoi into an
+// unsigned char, and its 8-byte flags with its own ahtoul, which skips no
+// blank, stops at the first blank or NUL and reads every other byte as some
+// digit. The values are those of Synchronet's own calls.
+TEST(SynchronetDat, ReadsItsNumbersAsSynchronetDoes) {
+  struct Case {
+    std::string misc;
+    bool counts;
+  };
+  const Case flags[] = {
+      {"1", false},
+      {"40", false},
+      {"C6", false},
+      {"c0", false},
+      {"86", true},
+      {"g", true},      // 16
+      {"G", true},      // 16
+      {"h", false},     // 17
+      {".", true},      // 14
+      {"-1", false},    // 0xD1
+      {"0x1", false},   // 0x111: the x is 17
+      {"0x40", false},  // 0x1140
+      {" 1", true},     // a blank first ends it: 0
+      {"1 40", false},  // 1
+      {std::string("4\0"
+                   "1",
+                   3),
+       true},
+  };
+  for (const Case& c : flags) {
+    SCOPED_TRACE("flags \"" + c.misc + "\"");
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetDat(bytesOf(datRecord("Boise, Id", "", "20", c.misc)), caller), "");
+    EXPECT_EQ(caller.counts, c.counts);
+  }
+  struct Level {
+    std::string text;
+    int level;
+  };
+  const Level levels[] = {
+      {"5", 5},  {" 5", 5}, {"+5", 5},   {"05", 5}, {"2 ", 2},
+      {"5x", 5}, {"x5", 0}, {"-5", 251}, {"-0", 0}, {"", 0},
+  };
+  for (const Level& c : levels) {
+    SCOPED_TRACE("level \"" + c.text + "\"");
+    BaseCaller caller;
+    EXPECT_EQ(decodeSynchronetDat(bytesOf(datRecord("Boise, Id", "", c.text, "0")), caller), "");
+    EXPECT_EQ(caller.level, c.level);
   }
 }
 
@@ -223,9 +347,20 @@ TEST(Wwiv, JoinsCityAndState) {
       {"city filling 30 and its NUL",
        wwivRecord("Rancho Palos Verdes Estates CA", "CA", "", 0, 30),
        {"Rancho Palos Verdes Estates CA, CA", "", 30, true}},
-      {"city of 31 bytes, no NUL, taken whole",
+      // WWIV's own read puts a NUL in each field's last byte.
+      {"city of 31 bytes, no NUL, ends at byte 30",
        wwivRecord("Rancho Palos Verdes Estates CAL", "", "", 0, 30),
-       {"Rancho Palos Verdes Estates CAL", "", 30, true}},
+       {"Rancho Palos Verdes Estates CA", "", 30, true}},
+      {"city of 31 bytes before a state",
+       wwivRecord("Rancho Palos Verdes Estates CAL", "CA", "", 0, 30),
+       {"Rancho Palos Verdes Estates CA, CA", "", 30, true}},
+      {"state of 3 bytes, no NUL, ends at byte 2",
+       wwivRecord("Cary", "NCX", "", 0, 30),
+       {"Cary, NC", "", 30, true}},
+      {"state of 1 byte", wwivRecord("Cary", "N", "", 0, 30), {"Cary, N", "", 30, true}},
+      {"phone of 13 bytes, no NUL, ends at byte 12",
+       wwivRecord("Cary", "NC", "919-555-01009", 0, 30),
+       {"Cary, NC", "919-555-0100", 30, true}},
       {"record length from the configuration",
        wwivRecord("Cary", "NC", "919-555-0100", 0, 80, 1100),
        {"Cary, NC", "919-555-0100", 80, true}},

@@ -24,13 +24,15 @@ unsigned char cp437OfCodePoint(std::uint32_t codePoint) {
   return Unmapped;
 }
 
-Cp437Step cp437StepAt(Bytes utf8, std::size_t at) {
+Utf8Step utf8StepAt(Bytes utf8, std::size_t at) {
   const unsigned char lead = utf8[at];
   if (lead < 0x80)
-    return {lead, 1};
-  // The well-formed sequences: the lead byte fixes the length and the range
-  // of the second byte; later bytes are 0x80 to 0xBF. Overlong forms,
-  // surrogates and code points past U+10FFFF have no well-formed sequence.
+    return {lead, 1, true};
+  // The well-formed sequences (the Unicode Standard's table 3-7): the lead
+  // byte fixes the length and the range of the second byte; later bytes are
+  // 0x80 to 0xBF. The narrower second ranges keep out the overlong forms
+  // (after E0 and F0), the surrogates (after ED) and the code points past
+  // U+10FFFF (after F4); C0, C1 and F5 to FF lead no sequence at all.
   std::size_t length = 0;
   unsigned char secondLow = 0x80;
   unsigned char secondHigh = 0xBF;
@@ -53,18 +55,25 @@ Cp437Step cp437StepAt(Bytes utf8, std::size_t at) {
     if (lead == 0xF4)
       secondHigh = 0x8F;
   } else {
-    return {Unmapped, 1};
+    return {0, 1, false};
   }
-  if (utf8.size() - at < length)
-    return {Unmapped, 1};
+  // A byte that does not continue the sequence, or the end of the text,
+  // ends the maximal subpart before it; that byte starts the next step.
   for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= utf8.size())
+      return {0, i, false};
     const unsigned char c = utf8[at + i];
     const bool fits = i == 1 ? inRange(c, secondLow, secondHigh) : inRange(c, 0x80, 0xBF);
     if (!fits)
-      return {Unmapped, 1};
+      return {0, i, false};
     codePoint = (codePoint << 6) | (c & 0x3Fu);
   }
-  return {cp437OfCodePoint(codePoint), length};
+  return {codePoint, length, true};
+}
+
+Cp437Step cp437StepAt(Bytes utf8, std::size_t at) {
+  const Utf8Step step = utf8StepAt(utf8, at);
+  return {step.wellFormed ? cp437OfCodePoint(step.codePoint) : Unmapped, step.length};
 }
 
 }  // namespace quarlen

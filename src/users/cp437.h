@@ -2,9 +2,15 @@
 //
 // Some user bases store a caller's text as UTF-8. Each character that code
 // page 437 has becomes its one byte there (U+00E9 is 0x82, U+2591 is 0xB0);
-// ASCII stays as it is. A character that code page 437 lacks, and every byte
-// that does not belong to a well-formed UTF-8 sequence, becomes `?`, one `?`
-// for each character or stray byte.
+// ASCII stays as it is. A character that code page 437 lacks becomes `?`.
+// So does each ill-formed part of the text, one `?` for each maximal
+// subpart, as the Unicode Standard recommends (its section 3.9, "U+FFFD
+// Substitution of Maximal Subparts") and as the WHATWG decoder of every
+// browser does: a lead byte with the continuation bytes that could still
+// follow it, cut short by the end or by a byte that cannot, is one `?`
+// ("AB\xE2\x82CD" gives "AB?CD"); a byte that can start no well-formed
+// sequence is one `?` by itself (0x80 to 0xC1, 0xF5 to 0xFF, and the second
+// byte of an overlong form, a surrogate or a code point past U+10FFFF).
 
 #ifndef QUARLEN_USERS_CP437_H_
 #define QUARLEN_USERS_CP437_H_
@@ -18,13 +24,23 @@ namespace quarlen {
 // The code page 437 byte of a Unicode code point, or `?` where it has none.
 unsigned char cp437OfCodePoint(std::uint32_t codePoint);
 
+// One step of UTF-8 decoding: what starts at utf8[at] and how many bytes it
+// takes (1 or more). Either a well-formed character, with its code point, or
+// one maximal subpart of an ill-formed sequence.
+struct Utf8Step {
+  std::uint32_t codePoint;  // 0 for an ill-formed part
+  std::size_t length;
+  bool wellFormed;
+};
+Utf8Step utf8StepAt(Bytes utf8, std::size_t at);
+
 // Appends `utf8`, made into code page 437, to `out`; what passes out's
 // capacity is dropped.
 template <std::size_t N>
 void appendUtf8AsCp437(Bytes utf8, FixedText<N>& out);
 
-// One step of the decoding: the code page 437 byte of the character that
-// starts at utf8[at], and how many bytes it took (1 for a stray byte).
+// One step of the decoding into code page 437: the byte the step at
+// utf8[at] becomes, and how many bytes of the text it took.
 struct Cp437Step {
   unsigned char byte;
   std::size_t length;

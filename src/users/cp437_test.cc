@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace quarlen {
 namespace {
@@ -65,15 +66,91 @@ TEST(Cp437, DecodesUtf8OneCharacterAtATime) {
       {"a stray continuation byte", "a\x80z", "a?z"},
       {"a lead byte cut short at the end", "a\xC3", "a?"},
       {"a lead byte before ASCII", "\xC3z", "?z"},
+      {"a three-byte sequence broken by ASCII",
+       "AB\xE2\x82"
+       "CD",
+       "AB?CD"},
+      {"a four-byte sequence cut short at the end", "a\xF0\x9F\x98", "a?"},
+      {"a four-byte sequence broken by ASCII", "a\xF0\x9F\x98z", "a?z"},
+      {"a broken sequence before a whole one", "\xE2\x82\xC3\xA9", "?\x82"},
+      {"a continuation byte too many", "\xC3\xA9\xA9", "\x82?"},
       {"overlong form of /", "\xC0\xAF", "??"},
+      {"C1 leads nothing", "\xC1\xBF", "??"},
       {"overlong three-byte form", "\xE0\x80\xAF", "???"},
+      {"overlong four-byte form", "\xF0\x8F\xBF\xBF", "????"},
       {"a surrogate", "\xED\xA0\x80", "???"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+      {"F5 leads nothing", "\xF5\x80\x80\x80", "????"},
+      {"F7 leads nothing", "\xF7\xBF\xBF\xBF", "????"},
       {"bytes that never start a sequence", "\xFE\xFF", "??"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mapped(c.utf8), c.cp437);
+  }
+}
+
+// Each step is a well-formed character ("C" and its length) or one maximal
+// subpart of an ill-formed sequence ("X" and its length), as the Unicode
+// Standard's section 3.9 and its table 3-8 count them.
+TEST(Cp437, SplitsUtf8IntoCharactersAndMaximalSubparts) {
+  struct Case {
+    std::string utf8;
+    std::string steps;
+  };
+  const Case cases[] = {
+      {"A", "C1"},
+      {"\xC2\x80", "C2"},          // U+0080, the lowest of two bytes
+      {"\xDF\xBF", "C2"},          // U+07FF
+      {"\xE0\xA0\x80", "C3"},      // U+0800, the lowest of three
+      {"\xED\x9F\xBF", "C3"},      // U+D7FF, just below the surrogates
+      {"\xEE\x80\x80", "C3"},      // U+E000, just above them
+      {"\xEF\xBF\xBD", "C3"},      // U+FFFD
+      {"\xF0\x90\x80\x80", "C4"},  // U+10000, the lowest of four
+      {"\xF4\x8F\xBF\xBF", "C4"},  // U+10FFFF, the highest
+      {"\x80", "X1"},
+      {"\xBF", "X1"},
+      {"\xC0\x80", "X1 X1"},
+      {"\xC1\xBF", "X1 X1"},
+      {"\xC2", "X1"},
+      {"\xC2\x41", "X1 C1"},
+      {"\xE0\x9F\x80", "X1 X1 X1"},  // overlong: E0 takes A0 to BF
+      {"\xE0\xA0", "X2"},
+      {"\xE1\x80\x41", "X2 C1"},
+      {"\xED\xA0\x80", "X1 X1 X1"},  // a surrogate: ED takes 80 to 9F
+      {"\xED\x80", "X2"},
+      {"\xF0\x8F\x80\x80", "X1 X1 X1 X1"},  // overlong: F0 takes 90 to BF
+      {"\xF0\x90\x80", "X3"},
+      {"\xF0\x90\x80\x41", "X3 C1"},
+      {"\xF1\x80\xC2\x80", "X2 C2"},
+      {"\xF4\x90\x80\x80", "X1 X1 X1 X1"},  // past U+10FFFF: F4 takes 80 to 8F
+      {"\xF5\x80", "X1 X1"},
+      {"\xF6", "X1"},
+      {"\xF7\xBF\xBF\xBF", "X1 X1 X1 X1"},
+      {"\xF8\x88\x80\x80\x80", "X1 X1 X1 X1 X1"},
+      {"\xFF", "X1"},
+      // The example of the Unicode Standard's table 3-8.
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "C1 X3 X2 X1 C1 X1 C1 X1 X1 C1"},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(c.utf8.data()), c.utf8.size());
+    std::string steps;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const Utf8Step step = utf8StepAt(bytes, at);
+      steps += (steps.empty() ? "" : " ") + std::string(step.wellFormed ? "C" : "X") +
+               std::to_string(step.length);
+      at += step.length;
+    }
+    EXPECT_EQ(steps, c.steps) << c.utf8;
+  }
+  // The code points of the well-formed ones.
+  const std::pair<std::string, std::uint32_t> points[] = {
+      {"\xC2\x80", 0x80},       {"\xDF\xBF", 0x7FF},           {"\xE0\xA0\x80", 0x800},
+      {"\xEF\xBF\xBD", 0xFFFD}, {"\xF0\x90\x80\x80", 0x10000}, {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+  };
+  for (const auto& [utf8, point] : points) {
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+    EXPECT_EQ(utf8StepAt(bytes, 0).codePoint, point);
   }
 }
 

@@ -103,24 +103,46 @@ std::string besideWhat(std::string_view suffix) {
 
 namespace {}  // namespace
 
+namespace {
+
+// ECMAScript's white space and line terminators, which parseInt skips before
+// the number (ECMA-262, "TrimString": WhiteSpace is TAB, VT, FF, ZWNBSP and
+// every character of category Zs; LineTerminator is LF, CR, LS and PS).
+bool isJavaScriptSpace(std::uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
+bool isDecimalDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
 bool enigmaStatusActive(std::string_view status) {
-  // The number's digits, with at most one point and digits after it.
+  // ENiGMA lets a caller log in only where parseInt(account_status, 10) is
+  // 2 (checkAccountStatus in core/user.js, 439-490 at 2d489bd1). parseInt
+  // (ECMA-262, "parseInt (string, radix)") skips the white space that
+  // starts the text, takes one optional sign, then the longest run of
+  // decimal digits, whatever follows it; no digit there is NaN. Its value
+  // is 2 where the sign is none or '+' and the digits are zeros and one 2.
+  // The text reaches ENiGMA as UTF-8 made into a JavaScript string; an
+  // ill-formed byte becomes U+FFFD there, no white space.
+  const Bytes text = bytesOf(status);
   std::size_t at = 0;
-  std::uint64_t whole = 0;
-  bool digits = false;
-  for (; at < status.size() && status[at] >= '0' && status[at] <= '9'; ++at) {
-    digits = true;
-    if (whole <= 100)
-      whole = whole * 10 + static_cast<unsigned>(status[at] - '0');
+  while (at < text.size()) {
+    const Utf8Step step = utf8StepAt(text, at);
+    if (!step.wellFormed || !isJavaScriptSpace(step.codePoint))
+      break;
+    at += step.length;
   }
-  if (!digits)
-    return false;
-  bool fraction = false;
-  if (at < status.size() && status[at] == '.') {
-    for (++at; at < status.size() && status[at] >= '0' && status[at] <= '9'; ++at)
-      fraction = fraction || status[at] != '0';
-  }
-  return at == status.size() && !fraction && whole == enigma::Active;
+  if (at < text.size() && text[at] == '+')
+    ++at;
+  while (at < text.size() && text[at] == '0')
+    ++at;
+  return at < text.size() && text[at] == '0' + enigma::Active &&
+         (at + 1 == text.size() || !isDecimalDigit(text[at + 1]));
 }
 
 void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_view status,

@@ -54,8 +54,12 @@ inline constexpr std::size_t HeaderSize = 100;
 inline constexpr std::size_t WriterVersionOffset = 96;
 }  // namespace enigma
 
-// Whether `status` (the account_status text) is the number 2: digits with
-// at most one '.' and digits after it ("2", "2.0", "02"), nothing else.
+// Whether `status` (the account_status text) is active as ENiGMA itself
+// reads it, with JavaScript's parseInt(status, 10) === 2: after white space
+// (JavaScript's: blanks, TAB, CR, LF, VT, FF, no-break and other Unicode
+// spaces, the byte-order mark), an optional '+', then zeros and one 2, and
+// no digit after it; anything may follow ("2", "02", " 2", "+2", "2.0",
+// "2.5", "2x", "2e9"). "-2", "20", "0x2" and "" are not.
 bool enigmaStatusActive(std::string_view status);
 
 // One caller from the fields of its row: the location's UTF-8 made into code

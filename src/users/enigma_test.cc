@@ -20,29 +20,94 @@ namespace {
 
 using Cities = std::vector<std::pair<std::string, long long>>;
 
-TEST(Enigma, OnlyTheNumberTwoIsActive) {
-  const std::pair<const char*, bool> cases[] = {
+// ENiGMA's own test, parseInt(status, 10) === 2, case by case; each
+// expectation is what node prints for that parseInt.
+TEST(Enigma, ActiveWhereParseIntGivesTwo) {
+  const std::pair<std::string, bool> cases[] = {
       {"2", true},
-      {"2.0", true},
+      {"2.0", true},  // as some boards wrote it for a while
       {"02", true},
+      {"0000000000000000000000002", true},
       {"2.", true},
       {"2.000", true},
+      {"2.5", true},  // the digits end at the point
+      {"2x", true},
+      {"2e0", true},  // an exponent is no part of parseInt's digits
+      {"2e9", true},
+      {"2 ", true},
+      {"2\n", true},
+      {"2-3", true},
+      {std::string("2\0", 2), true},
+      {" 2", true},  // white space before the number is skipped
+      {"\t\n\v\f\r 2", true},
+      {"\xC2\xA0"
+       "2",
+       true},  // U+00A0 NO-BREAK SPACE
+      {"\xE1\x9A\x80"
+       "2",
+       true},  // U+1680 OGHAM SPACE MARK
+      {"\xE2\x80\x80"
+       "2",
+       true},  // U+2000 EN QUAD
+      {"\xE2\x80\x8A"
+       "2",
+       true},  // U+200A HAIR SPACE
+      {"\xE2\x80\xA8"
+       "2",
+       true},  // U+2028 LINE SEPARATOR
+      {"\xE2\x80\xA9"
+       "2",
+       true},  // U+2029 PARAGRAPH SEPARATOR
+      {"\xE2\x80\xAF"
+       "2",
+       true},  // U+202F NARROW NO-BREAK SPACE
+      {"\xE2\x81\x9F"
+       "2",
+       true},  // U+205F MEDIUM MATHEMATICAL SPACE
+      {"\xE3\x80\x80"
+       "2",
+       true},  // U+3000 IDEOGRAPHIC SPACE
+      {"\xEF\xBB\xBF"
+       "2",
+       true},  // U+FEFF, the byte-order mark
+      {"+2", true},
+      {" +02.9", true},
       {"1", false},
       {"0", false},
       {"3", false},
       {"20", false},
-      {"2.5", false},
-      {"2x", false},
+      {"22", false},
+      {"12", false},
       {"", false},
-      {" 2", false},
-      {"2 ", false},
+      {" ", false},
       {"-2", false},
-      {"+2", false},
+      {"-02", false},
+      {"+-2", false},
+      {"++2", false},
+      {"+ 2", false},
+      {"- 2", false},
       {".2", false},
-      {"2e0", false},
-      {"2.0.0", false},
-      {"0000000000000000000000002", true},
+      {"0x2", false},  // radix 10: no prefix
+      {"x2", false},
+      {"\xC2\x85"
+       "2",
+       false},  // U+0085 NEXT LINE is no JavaScript space
+      {"\xE2\x80\x8B"
+       "2",
+       false},  // U+200B ZERO WIDTH SPACE neither
+      {"\xE1\xA0\x8E"
+       "2",
+       false},  // U+180E, no longer a space
+      {"\xC2"
+       "2",
+       false},  // an ill-formed byte is U+FFFD
+      {"\xA0"
+       "2",
+       false},                  // so is a lone continuation byte
+      {"\xEF\xBC\x92", false},  // U+FF12 FULLWIDTH DIGIT TWO: no decimal digit
+      {"\xD9\xA2", false},      // U+0662 ARABIC-INDIC DIGIT TWO neither
       {"18446744073709551618", false},
+      {"200000000000000000000000002", false},
   };
   for (const auto& [text, active] : cases)
     EXPECT_EQ(enigmaStatusActive(text), active) << '"' << text << '"';
@@ -130,7 +195,7 @@ std::string board(bool groups = true) {
       {"5", "Cary, NC", "2", "users"},
       {"6", nullptr, "2", "users"},
       {"7", "Reno, NV", "2", ""},
-      {"8", "Reno, NV", "2x", "users"},
+      {"8", "Reno, NV", "x2", "users"},
       {"9",
        "Montr\xC3\xA9"
        "al, QC",

@@ -155,7 +155,9 @@ TEST(ConsoleEndToEnd, TheLineAfterAFailureSaysPermissionDenied) {
       {"a bulletin in a folder the run may not write",
        {"USERS", "READONLY/BLT", "NUL", "0", "0", "T", "MA"},
        "\nRuntime error 5 at bulletin create.\nquarlen: bulletin READONLY/BLT: permission "
-       "denied\n"},
+       "denied: its folder READONLY/ refuses the run a new file, and each new file is written "
+       "beside the old one before it replaces it: let the run's user write in the folder, not "
+       "only the file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

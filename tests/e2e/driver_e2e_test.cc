@@ -30,12 +30,13 @@ std::string helpText(const std::string& manual) {
          "  /G  adds the ANSI colour bulletin <bulletin>g\n"
          "  /W  adds the web page <bulletin>.html and its data <bulletin>.json\n"
          "\n"
-         "Options, as the first argument:\n"
+         "Options, anywhere on the line:\n"
          "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
          "                       nothing is scanned or written\n"
-         "  --help               shows this text\n"
+         "  --help               shows this text, as do -h, -? and /? first on the line\n"
          "  --version            shows the version and the licence\n"
-         "A configuration file named like an option is given as ./--check.\n"
+         "--help wins over --version, and both over --check. Any other argument that\n"
+         "starts with -- is refused: a configuration file so named is given as ./--check.\n"
          "\n"
          "Example:\n"
          "  quarlen quarlen.cnf /G\n"
@@ -93,9 +94,13 @@ TEST(DriverEndToEnd, AFileNamedLikeAnOptionIsNeverTheConfiguration) {
       {{"--chek"}, 2},
       {{"--check", "--chek"}, 2},
       {{"--check", "q.cnf", "/G"}, 0},
+      {{"q.cnf", "/G", "--check"}, 0},
+      {{"q.cnf", "--help"}, 0},
+      {{"q.cnf", "--version"}, 0},
+      {{"q.cnf", "--chek", "/G"}, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     RunOutcome run = runQuarlenStreams(c.args, dir.path());
     EXPECT_EQ(run.status, c.status) << run.standardOutput << run.standardError;
     EXPECT_FALSE(fileExists(dir / "BLT"));
