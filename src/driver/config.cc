@@ -144,7 +144,7 @@ std::string refusalWords(const ConfigReading& notes) {
     case ConfigRefusal::NotFound:
       break;
     case ConfigRefusal::LinkRefused:
-      return refusedLinkCause(notes.link.path, notes.link.target, notes.link.owner);
+      return refusedCause(notes.link, Cause::Configuration);
     case ConfigRefusal::OwnedByAnother:
       return "owned by " + ownerWords(notes.owner) + ", who may change it, and " + obeyed +
              ": chown root the file, or run as the board's account";
@@ -179,6 +179,14 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
         openToRead(path, platform::ReadMode::Waiting, isConfiguration, opened, &notes.link);
     if (result == -EACCES && !notes.link.path.empty()) {
       notes.refusal = ConfigRefusal::LinkRefused;
+      return std::nullopt;
+    }
+    // A FIFO of another user, never opened: its owner chooses what it says.
+    if (result == RefusedOwner) {
+      notes.refusal = ConfigRefusal::OwnedByAnother;
+      notes.owner = notes.link.owner;
+      notes.mode = notes.link.mode;
+      notes.link = RefusedLink{};
       return std::nullopt;
     }
     if (result < 0) {
