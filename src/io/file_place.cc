@@ -337,6 +337,11 @@ int readableByWriters(platform::Handle folder, platform::Handle file, const std:
   platform::NameStatus holder;
   if (int error = platform::statusOf(folder, holder); error < 0)
     return error;
+  // A list's mask shows as the group's bits and bounds every entry but the
+  // owner's: a folder that is not shared by its bits is written by nobody
+  // else through its list either.
+  if (!shared(holder))
+    return 0;
   platform::AccessClasses folderAccess;
   if (int error = platform::accessOf(folder, folderAccess); error < 0)
     return error;

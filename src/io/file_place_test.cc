@@ -449,7 +449,8 @@ TEST_F(FilePlaceTest, ALinkToADescriptorInASharedFolderLeadsOnlyToItsOwnersFile)
 // In a folder that others than the run's user and root may write, a file is
 // read only when each of them may read it: otherwise it may be one that she
 // renamed there although she could not read it. The expected answers are
-// the system's access rules, written out for each case.
+// the system's access rules, written out for each case. A folder's list
+// shows its mask as the folder's group bits, as the system shows it.
 TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
   constexpr std::uint32_t BoardGroup = 500;
   constexpr std::uint32_t OtherGroup = 600;
@@ -525,7 +526,7 @@ TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
       {"writable by others, a file others may not read", 0757, 0, 0, 0, 0, 0640,
        FolderWriter{Kind::Everyone, 0}},
       {"writable by others, a file all may read", 0757, 0, 0, 0, 0, 0644, {}},
-      {"the folder's list lets a user write", 0755, 0, 0, 0, 0, 0600,
+      {"the folder's list lets a user write", 0775, 0, 0, 0, 0, 0600,
        FolderWriter{Kind::User, Stranger}, "u::rwx,u:3000:rwx,g::r-x,m::rwx,o::r-x"},
       {"the folder's list entry held back by its mask",
        0755,
@@ -537,7 +538,7 @@ TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
        {},
        "u::rwx,u:3000:rwx,g::r-x,m::r-x,o::r-x"},
       {"the folder's list lets a group write, the file's lets it read",
-       0755,
+       0775,
        0,
        0,
        0,
@@ -546,7 +547,7 @@ TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
        {},
        "u::rwx,g::r-x,g:600:rwx,m::rwx,o::r-x",
        "u::rw-,g::---,g:600:r--,m::r--,o::---"},
-      {"the folder's list lets a group write that may not read", 0755, 0, 0, 0, 0, 0600,
+      {"the folder's list lets a group write that may not read", 0775, 0, 0, 0, 0, 0600,
        FolderWriter{Kind::Group, OtherGroup}, "u::rwx,g::r-x,g:600:rwx,m::rwx,o::r-x"},
       {"sticky, root's file", 01777, 0, 0, 0, 0, 0600, {}},
       {"sticky, the run's own file", 01777, 0, 0, RunUser, RunUser, 0600, {}},
