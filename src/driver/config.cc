@@ -54,7 +54,8 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
 // opened as a file. So does a device: /dev/zero would never end, a terminal
 // would wait for the sysop to type seven lines, and opening some devices
 // does something (a modem line waits for its carrier). A FIFO or a pipe
-// (quarlen <(make-config)) is read.
+// (quarlen <(make-config)) is read when it is the run's user's or root's
+// (openToRead opens no other).
 bool isConfiguration(platform::FileKind kind) {
   return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
 }
@@ -171,7 +172,8 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   // opened as a file. So does a device: /dev/zero would never end, a
   // terminal would wait for the sysop to type seven lines, and opening some
   // devices does something (a modem line waits for its carrier). A FIFO or a
-  // pipe (quarlen <(make-config)) is read, its open waiting for the writer.
+  // pipe (quarlen <(make-config)) of the run's user or root is read, the run
+  // waiting for its writer; any other is refused unopened.
   TextReader in(Stage);
   {
     HeldHandle opened;
