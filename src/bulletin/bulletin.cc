@@ -222,7 +222,7 @@ std::string footerCause(FooterVerdict verdict, int error, const RefusedLink& lin
     case FooterVerdict::DoesNotOpen:
       return errorWords(error);
     case FooterVerdict::LinkRefused:
-      return refusedLinkCause(link.path, link.target, link.owner);
+      return refusedCause(link, Cause::Footer);
   }
   return std::string();
 }

@@ -163,8 +163,12 @@ std::string linkWords(const RefusedLink& link) {
          ownerWords(link.owner);
 }
 
-// Why the run does not follow a link on the path of a file it reads.
-std::string refusedLinkWords(const RefusedLink& link) {
+// Why the run does not follow a link on the path of a file it reads, or
+// does not read a file that one who may write its folder may not (`what`
+// the file is, for the fix).
+std::string refusedLinkWords(const RefusedLink& link, Cause what) {
+  if (link.unreadable)
+    return refusedCause(link, what);
   return linkWords(link) + " " + causeWords(Cause::LinkRefused);
 }
 
@@ -437,7 +441,7 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
     platform::FileKind kind = platform::kindOfPath(path);
     std::string why;
     if (!refused.path.empty()) {
-      why = refusedLinkWords(refused);
+      why = refusedLinkWords(refused, Cause::UsersFile);
     } else if (error != 0 && kind == platform::FileKind::Missing) {
       // A folder missing on the way is "path not found" on Windows.
       why = errorWords(error == ENOTDIR ? ENOENT : error);
@@ -717,7 +721,7 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
       for (const std::string& candidate : footerCandidates(style, run.config)) {
         RefusedLink refused;
         if (judgeFooter(candidate, run, &refused) == FooterVerdict::LinkRefused)
-          why += "; " + refusedLinkWords(refused);
+          why += "; " + refusedLinkWords(refused, Cause::Footer);
       }
     } else {
       const std::string path = systemPathOf(run.config.footerPath);
@@ -728,7 +732,7 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
           why = "not found";
           break;
         case FooterVerdict::LinkRefused:
-          why = "not found to the run: " + refusedLinkWords(refused);
+          why = "not found to the run: " + refusedLinkWords(refused, Cause::Footer);
           break;
         case FooterVerdict::NoRegularFile:
           why = platform::kindOfPath(path) == platform::FileKind::Directory
@@ -767,7 +771,8 @@ void reportFooter(Report& report, BulletinStyle style, const BulletinRun& run,
       break;
     RefusedLink refused;
     if (judgeFooter(candidate, run, &refused) == FooterVerdict::LinkRefused) {
-      report.note(quoted(candidate) + " is passed over: " + refusedLinkWords(refused) + ".");
+      report.note(quoted(candidate) +
+                  " is passed over: " + refusedLinkWords(refused, Cause::Footer) + ".");
     }
   }
   std::optional<TextShape> shape = shapeOf(footer);

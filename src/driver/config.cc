@@ -54,7 +54,8 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
 // opened as a file. So does a device: /dev/zero would never end, a terminal
 // would wait for the sysop to type seven lines, and opening some devices
 // does something (a modem line waits for its carrier). A FIFO or a pipe
-// (quarlen <(make-config)) is read.
+// (quarlen <(make-config)) is read when it is the run's user's or root's
+// (openToRead opens no other).
 bool isConfiguration(platform::FileKind kind) {
   return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
 }
@@ -144,7 +145,7 @@ std::string refusalWords(const ConfigReading& notes) {
     case ConfigRefusal::NotFound:
       break;
     case ConfigRefusal::LinkRefused:
-      return refusedLinkCause(notes.link.path, notes.link.target, notes.link.owner);
+      return refusedCause(notes.link, Cause::Configuration);
     case ConfigRefusal::OwnedByAnother:
       return "owned by " + ownerWords(notes.owner) + ", who may change it, and " + obeyed +
              ": chown root the file, or run as the board's account";
@@ -171,7 +172,8 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   // opened as a file. So does a device: /dev/zero would never end, a
   // terminal would wait for the sysop to type seven lines, and opening some
   // devices does something (a modem line waits for its carrier). A FIFO or a
-  // pipe (quarlen <(make-config)) is read, its open waiting for the writer.
+  // pipe (quarlen <(make-config)) of the run's user or root is read, the run
+  // waiting for its writer; any other is refused unopened.
   TextReader in(Stage);
   {
     HeldHandle opened;
@@ -179,6 +181,14 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
         openToRead(path, platform::ReadMode::Waiting, isConfiguration, opened, &notes.link);
     if (result == -EACCES && !notes.link.path.empty()) {
       notes.refusal = ConfigRefusal::LinkRefused;
+      return std::nullopt;
+    }
+    // A FIFO of another user, never opened: its owner chooses what it says.
+    if (result == RefusedOwner) {
+      notes.refusal = ConfigRefusal::OwnedByAnother;
+      notes.owner = notes.link.owner;
+      notes.mode = notes.link.mode;
+      notes.link = RefusedLink{};
       return std::nullopt;
     }
     if (result < 0) {

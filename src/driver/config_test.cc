@@ -393,5 +393,64 @@ TEST(ConfigOwner, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   }
 }
 
+// A configuration whose access control list cannot be read is not obeyed:
+// nobody can tell who may write it.
+TEST(ConfigOwner, AListThatCannotBeReadRefusesTheConfiguration) {
+  fake::reset();
+  fake::addFile("q.cnf", "USERS\r\nBLT\r\n");
+  fake::failAccessList("q.cnf", EIO);
+  ConfigReading reading;
+  EXPECT_FALSE(readConfig("q.cnf", nullptr, &reading));
+  EXPECT_EQ(reading.refusal, ConfigRefusal::NotFound);
+  EXPECT_EQ(reading.openError, EIO);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// A FIFO at the configuration's name is opened only when it is the run's
+// user's or root's: another user's is refused as a file of its owner, and
+// never opened, lest the open wait for good.
+TEST(ConfigOwner, AnotherUsersFifoIsRefusedUnopened) {
+  fake::reset();
+  fake::addFifo("q.cnf");
+  fake::setOwner("q.cnf", 1001, 1001);
+  fake::setMode("q.cnf", 0644);
+  ConfigReading reading;
+  EXPECT_FALSE(readConfig("q.cnf", nullptr, &reading));
+  EXPECT_EQ(reading.refusal, ConfigRefusal::OwnedByAnother);
+  EXPECT_EQ(reading.owner, 1001u);
+  EXPECT_EQ(fake::openCalls(), 0);
+  EXPECT_EQ(fake::waitingOpens(), 0);
+  EXPECT_EQ(refusalWords(reading),
+            "owned by user 1001, who may change it, and a run as root obeys only a configuration "
+            "of root's own: chown root the file, or run as the board's account");
+
+  // Root's own is read, its writer waited for.
+  fake::setOwner("q.cnf", 0, 0);
+  EXPECT_TRUE(runtimeErrorOf([] { readConfig("q.cnf"); }));  // the fake's FIFOs fail their reads
+  EXPECT_EQ(fake::waitingOpens(), 1);
+}
+
+// Root's own configuration in a folder its group may write is not read
+// when the group may not read it: a member could have renamed it there.
+TEST(ConfigOwner, AConfigurationThoseWhoMayWriteItsFolderMayNotReadIsNotRead) {
+  fake::reset();
+  fake::addFolder("board");
+  fake::setMode("board", 02775);
+  fake::setOwner("board", 0, 500);
+  fake::addFile("board/quarlen.cnf", "USERS\r\nBLT\r\n");
+  fake::setOwner("board/quarlen.cnf", 0, 500);
+  fake::setMode("board/quarlen.cnf", 0600);
+  ConfigReading reading;
+  EXPECT_FALSE(readConfig("board/quarlen.cnf", nullptr, &reading));
+  EXPECT_EQ(reading.refusal, ConfigRefusal::LinkRefused);
+  EXPECT_EQ(refusalWords(reading),
+            "group 500 may write the folder it stands in but may not read it (owner root, mode "
+            "0600), so it may be a file renamed there by one who could not read it, and is not "
+            "read: let group 500 read it (chmod g+r the file), or keep it in a folder that nobody "
+            "but its owner and root may write");
+  fake::setMode("board/quarlen.cnf", 0640);
+  EXPECT_TRUE(readConfig("board/quarlen.cnf", nullptr, &reading));
+}
+
 }  // namespace
 }  // namespace quarlen

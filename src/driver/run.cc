@@ -192,7 +192,7 @@ std::string configCause(const std::string& path, const ConfigReading& reading) {
 
 std::string usersCause(const std::string& path, const UsersTrouble& trouble) {
   if (!trouble.link.path.empty())
-    return refusedLinkCause(trouble.link.path, trouble.link.target, trouble.link.owner);
+    return refusedCause(trouble.link, Cause::UsersFile);
   if (trouble.error == 0) {
     return causeWords(platform::kindOfPath(path) == platform::FileKind::Directory
                           ? Cause::Folder

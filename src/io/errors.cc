@@ -6,6 +6,7 @@
 
 #include "base/dos_error.h"
 #include "io/console.h"
+#include "io/file_place.h"
 
 namespace quarlen {
 
@@ -189,6 +190,54 @@ std::string refusedLinkCause(std::string_view path, std::string_view target, std
                              Cause why) {
   return "the link " + visibleText(path) + " (to " + visibleText(target) + ") of " +
          ownerWords(owner) + " " + causeWords(why);
+}
+
+namespace {
+
+std::string octalMode(unsigned mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  return digits;
+}
+
+}  // namespace
+
+std::string refusedCause(const RefusedLink& refused, Cause what) {
+  if (!refused.unreadable)
+    return refusedLinkCause(refused.path, refused.target, refused.owner);
+  const FolderWriter& writer = refused.writer;
+  const std::string id = std::to_string(writer.id);
+  std::string who;
+  std::string grant;
+  switch (writer.kind) {
+    case FolderWriter::Kind::User:
+      who = "user " + id;
+      grant = "setfacl -m u:" + id + ":r the file";
+      break;
+    case FolderWriter::Kind::Group:
+      who = "group " + id;
+      grant = writer.id == refused.group ? std::string("chmod g+r the file")
+                                         : "setfacl -m g:" + id + ":r the file";
+      break;
+    case FolderWriter::Kind::Everyone:
+      who = "everyone";
+      grant = "chmod o+r the file";
+      break;
+  }
+  std::string words = who + " may write the folder it stands in";
+  words += writer.kind == FolderWriter::Kind::Everyone ? ", but others may not read it"
+                                                       : " but may not read it";
+  words += " (owner " + ownerWords(refused.owner) + ", mode " + octalMode(refused.mode) +
+           "), so it may be a file renamed there by one who could not read it, and is not read: ";
+  if (what == Cause::UsersFile)
+    return words +
+           "keep the base in a folder that nobody but its owner and root may write (a base holds "
+           "the callers' passwords: let no more users read it)";
+  return words + "let " + (writer.kind == FolderWriter::Kind::Everyone ? "others" : who) +
+         " read it (" + grant +
+         "), or keep it in a folder that nobody but its owner and root may "
+         "write";
 }
 
 std::string causeLine(std::string_view subject, std::string_view path, std::string_view cause) {

@@ -65,6 +65,15 @@ std::string ownerWords(std::uint32_t owner);
 std::string refusedLinkCause(std::string_view path, std::string_view target, std::uint32_t owner,
                              Cause why = Cause::LinkRefused);
 
+struct RefusedLink;
+// Why a file the run reads was not read, `refused` in the sysop's words: a
+// link refused (refusedLinkCause, Cause::LinkRefused), or a file that one
+// who may write its folder may not read, with the fix that fits `what` it
+// is: Cause::Footer or Cause::Configuration, which may be shown to more
+// readers, or Cause::UsersFile, a user base, which holds the callers'
+// passwords and is never to be shown to more.
+std::string refusedCause(const RefusedLink& refused, Cause what);
+
 // The line after a failure or a warning line: "quarlen: SUBJECT PATH: CAUSE",
 // the path as configured with its control bytes made visible; "quarlen:
 // CAUSE" when there is no subject.

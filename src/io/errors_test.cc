@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "io/file_place.h"
+
 namespace quarlen {
 namespace {
 
@@ -90,6 +92,61 @@ TEST(Errors, AFailedCallThrowsItsRuntimeCodeAndStage) {
     EXPECT_EQ(error.code, 101);
     EXPECT_EQ(error.stage, "bulletin write");
   }
+}
+
+// Why a file that one who may write its folder may not read is not read,
+// and what to do: let that one read it, with the command that does, or keep
+// it in a folder nobody else may write; never, for a base, let more users
+// read it.
+TEST(Errors, AFileThoseWhoMayWriteItsFolderMayNotRead) {
+  using Kind = FolderWriter::Kind;
+  const std::string said =
+      " (owner root, mode 0600), so it may be a file renamed there by one who could not read it, "
+      "and is not read: ";
+  const std::string folder =
+      ", or keep it in a folder that nobody but its owner and root may write";
+  struct Case {
+    Kind kind;
+    std::uint32_t id;
+    Cause what;
+    std::string words;
+  };
+  const Case cases[] = {
+      {Kind::Group, 500, Cause::Footer,
+       "group 500 may write the folder it stands in but may not read it" + said +
+           "let group 500 read it (chmod g+r the file)" + folder},
+      {Kind::Group, 600, Cause::Configuration,
+       "group 600 may write the folder it stands in but may not read it" + said +
+           "let group 600 read it (setfacl -m g:600:r the file)" + folder},
+      {Kind::User, 2000, Cause::Footer,
+       "user 2000 may write the folder it stands in but may not read it" + said +
+           "let user 2000 read it (setfacl -m u:2000:r the file)" + folder},
+      {Kind::Everyone, 0, Cause::Footer,
+       "everyone may write the folder it stands in, but others may not read it" + said +
+           "let others read it (chmod o+r the file)" + folder},
+      {Kind::Group, 500, Cause::UsersFile,
+       "group 500 may write the folder it stands in but may not read it" + said +
+           "keep the base in a folder that nobody but its owner and root may write (a base holds "
+           "the callers' passwords: let no more users read it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    RefusedLink refused;
+    refused.path = "board/FILE";
+    refused.unreadable = true;
+    refused.writer = FolderWriter{c.kind, c.id};
+    refused.owner = 0;
+    refused.group = 500;
+    refused.mode = 0600;
+    EXPECT_EQ(refusedCause(refused, c.what), c.words);
+  }
+  // A link refused is the link's words, whatever the file.
+  RefusedLink link;
+  link.path = "board/FOOTER";
+  link.target = "../secret";
+  link.owner = 1001;
+  EXPECT_EQ(refusedCause(link, Cause::UsersFile),
+            refusedLinkCause("board/FOOTER", "../secret", 1001));
 }
 
 }  // namespace

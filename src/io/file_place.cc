@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 namespace quarlen {
 
@@ -100,6 +101,91 @@ std::string walkedName(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// Whether a FIFO or socket may be opened at all: only one of the run's user
+// or root. Anything else is judged by its reader.
+bool pipeOfTrusted(const platform::NameStatus& status) {
+  return status.kind != platform::FileKind::Other || trusted(status.owner);
+}
+
+// Those who may write a folder, besides the run's user and root: the groups
+// and everyone first, since the members of a board's group are the many
+// who may plant a file, then the users.
+std::vector<FolderWriter> writersOf(const platform::NameStatus& folder,
+                                    const platform::AccessClasses& access) {
+  std::vector<FolderWriter> writers;
+  if ((access.group & platform::Write) != 0)
+    writers.push_back({FolderWriter::Kind::Group, folder.group});
+  for (const platform::AccessEntry& named : access.groups) {
+    if ((named.bits & platform::Write) != 0)
+      writers.push_back({FolderWriter::Kind::Group, named.id});
+  }
+  if ((access.others & platform::Write) != 0)
+    writers.push_back({FolderWriter::Kind::Everyone, 0});
+  if (!trusted(folder.owner))
+    writers.push_back({FolderWriter::Kind::User, folder.owner});
+  for (const platform::AccessEntry& named : access.users) {
+    if ((named.bits & platform::Write) != 0 && !trusted(named.id))
+      writers.push_back({FolderWriter::Kind::User, named.id});
+  }
+  return writers;
+}
+
+// Whether one of the groups `groups` reads the file as the system decides
+// it for a process of those groups that is neither the owner nor named:
+// the owning group's class and the named groups' entries first, any one of
+// them that matches and reads sufficing; only when none matches, the
+// others' bits.
+bool groupsRead(const std::vector<std::uint32_t>& groups, const platform::NameStatus& file,
+                const platform::AccessClasses& access) {
+  bool matched = false;
+  for (std::uint32_t group : groups) {
+    if (group == file.group) {
+      matched = true;
+      if ((access.group & platform::Read) != 0)
+        return true;
+    }
+    for (const platform::AccessEntry& named : access.groups) {
+      if (named.id == group) {
+        matched = true;
+        if ((named.bits & platform::Read) != 0)
+          return true;
+      }
+    }
+  }
+  return !matched && (access.others & platform::Read) != 0;
+}
+
+// Whether `writer` may read the file. Result: 0 with the answer in `reads`,
+// or minus an error number.
+int writerReads(const FolderWriter& writer, const platform::NameStatus& file,
+                const platform::AccessClasses& access, bool& reads) {
+  switch (writer.kind) {
+    case FolderWriter::Kind::Everyone:
+      reads = (access.others & platform::Read) != 0;
+      return 0;
+    case FolderWriter::Kind::Group:
+      reads = groupsRead({writer.id}, file, access);
+      return 0;
+    case FolderWriter::Kind::User:
+      break;
+  }
+  if (writer.id == file.owner) {
+    reads = (access.owner & platform::Read) != 0;
+    return 0;
+  }
+  for (const platform::AccessEntry& named : access.users) {
+    if (named.id == writer.id) {
+      reads = (named.bits & platform::Read) != 0;
+      return 0;
+    }
+  }
+  std::vector<std::uint32_t> groups;
+  if (int error = platform::groupsOf(writer.id, groups); error < 0)
+    return error;
+  reads = groupsRead(groups, file, access);
+  return 0;
+}
+
 int openDescriptorPlace(int descriptor, FilePlace& place) {
   platform::Handle h = platform::openDescriptor(descriptor);
   if (h < 0)
@@ -162,7 +248,10 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place, RefusedL
         names.push_front(std::move(name));
         continue;
       }
-      RefusedLink seen{walkedName(walked, name), target, link.owner};
+      RefusedLink seen;
+      seen.path = walkedName(walked, name);
+      seen.target = target;
+      seen.owner = link.owner;
       if (rule != LinkRule::AsTheSystem) {
         platform::NameStatus holder;
         if (int error = platform::statusOf(folder.get(), holder); error < 0)
@@ -196,6 +285,7 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place, RefusedL
     if (last) {
       if (!ownerHolds(place, status))
         return refuse(place.boundBy);
+      place.path = walkedName(walked, name);
       place.folder = std::move(folder);
       place.name = std::move(name);
       place.folderPath = walked;
@@ -236,7 +326,54 @@ int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file, Refus
       return -EACCES;
     }
   }
+  if (int error = readableByWriters(place.folder.get(), opened.get(), place.path, refused);
+      error < 0)
+    return error;
   file = std::move(opened);
+  return 0;
+}
+
+int readableByWriters(platform::Handle folder, platform::Handle file, const std::string& path,
+                      RefusedLink* refused) {
+  platform::NameStatus holder;
+  if (int error = platform::statusOf(folder, holder); error < 0)
+    return error;
+  // A list's mask shows as the group's bits and bounds every entry but the
+  // owner's: a folder that is not shared by its bits is written by nobody
+  // else through its list either.
+  if (!shared(holder))
+    return 0;
+  platform::AccessClasses folderAccess;
+  if (int error = platform::accessOf(folder, folderAccess); error < 0)
+    return error;
+  const std::vector<FolderWriter> writers = writersOf(holder, folderAccess);
+  if (writers.empty())
+    return 0;
+  platform::NameStatus status;
+  if (int error = platform::statusOf(file, status); error < 0)
+    return error;
+  if ((holder.mode & Sticky) != 0 && (trusted(status.owner) || status.owner == holder.owner))
+    return 0;
+  platform::AccessClasses access;
+  if (int error = platform::accessOf(file, access); error < 0)
+    return error;
+  for (const FolderWriter& writer : writers) {
+    bool reads = false;
+    if (int error = writerReads(writer, status, access, reads); error < 0)
+      return error;
+    if (reads)
+      continue;
+    if (refused != nullptr) {
+      *refused = RefusedLink{};
+      refused->path = path;
+      refused->owner = status.owner;
+      refused->unreadable = true;
+      refused->writer = writer;
+      refused->group = status.group;
+      refused->mode = status.mode;
+    }
+    return -EACCES;
+  }
   return 0;
 }
 
@@ -252,12 +389,45 @@ int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(
     return -ENOENT;
   if (!accept(place.status.kind))
     return RefusedKind;
-  if (int error = openPlace(place, mode, file, refused); error < 0)
+  auto refusePipe = [&](const platform::NameStatus& pipe) {
+    if (refused != nullptr) {
+      *refused = RefusedLink{};
+      refused->path = place.path.empty() ? path : place.path;
+      refused->owner = pipe.owner;
+      refused->group = pipe.group;
+      refused->mode = pipe.mode;
+    }
+    return RefusedOwner;
+  };
+  if (!pipeOfTrusted(place.status))
+    return refusePipe(place.status);
+  // A FIFO swapped in after the look must not hold the open up: every open
+  // is one that does not wait, and the wait for a writer comes after the
+  // judgement.
+  const bool waits = mode == platform::ReadMode::Waiting;
+  if (int error = openPlace(place, waits ? platform::ReadMode::NoWait : mode, file, refused);
+      error < 0)
     return error;
-  if (accept(platform::kindOfHandle(file.get())))
-    return 0;
-  file.reset();
-  return RefusedKind;
+  platform::NameStatus opened;
+  if (int error = platform::statusOf(file.get(), opened); error < 0) {
+    file.reset();
+    return error;
+  }
+  if (!accept(opened.kind)) {
+    file.reset();
+    return RefusedKind;
+  }
+  if (!pipeOfTrusted(opened)) {
+    file.reset();
+    return refusePipe(opened);
+  }
+  if (waits && opened.kind == platform::FileKind::Other) {
+    if (int error = platform::awaitWriter(file.get()); error < 0) {
+      file.reset();
+      return error;
+    }
+  }
+  return 0;
 }
 
 bool samePlace(const FilePlace& a, const FilePlace& b) {

@@ -16,9 +16,14 @@
 //
 // The files a run reads are found the same way, under a rule of their own
 // (LinkRule::GuardReads below), and opened at the place found: what is
-// judged is the file opened. A second name of a file (a hard link) is none
-// of this: the kernel's fs.protected_hardlinks keeps anyone from making one
-// to a file they may not read and write.
+// judged is the file opened. In a folder that others than the run's user and
+// root may write, a file the run reads must also be readable by each of
+// them: whoever may write a folder may rename into it a file of another
+// owner that she could not read herself, and the run must not publish it
+// for her. A second name of a file (a hard link) is the kernel's business:
+// fs.protected_hardlinks keeps anyone from making one to a file they may not
+// read and write, though that still lets a member of a group link a file
+// its group may read and write.
 
 #ifndef QUARLEN_IO_FILE_PLACE_H_
 #define QUARLEN_IO_FILE_PLACE_H_
@@ -75,23 +80,40 @@ class HeldHandle {
 // run at a file they could not read themselves.
 enum class LinkRule { AsTheSystem, GuardSharedFolders, GuardReads };
 
+// One who may write a folder, besides the run's user and root: a user, a
+// group, or everyone.
+struct FolderWriter {
+  enum class Kind { User, Group, Everyone };
+  Kind kind = Kind::Everyone;
+  std::uint32_t id = 0;  // the user's or the group's
+  friend bool operator==(const FolderWriter&, const FolderWriter&) = default;
+};
+
 // A link the walk did not follow, for the sysop to find: where it stands
-// (the path as walked to it), its text and its owner.
+// (the path as walked to it), its text and its owner. Or, with `unreadable`,
+// a file the run does not read although no link was refused: the file at
+// `path` (`owner`, `group` and `mode` its own) stands in a folder that
+// `writer` may write, and `writer` may not read it.
 struct RefusedLink {
   std::string path;
   std::string target;
   std::uint32_t owner = 0;
+  bool unreadable = false;
+  FolderWriter writer;
+  std::uint32_t group = 0;
+  unsigned mode = 0;
 };
 
 // Where a path leads.
 struct FilePlace {
   // The folder that holds the last name, and that name as it stands there
-  // ("." when the path ends at a folder).
+  // ("." when the path ends at a folder); and the path as walked to it.
   HeldHandle folder;
   std::string name;
   // That folder's path as the walk reached it, its links followed (the
   // system's spelling of the root, "." for the current folder), to name it.
   std::string folderPath;
+  std::string path;
   // What stands at the name now, its link not followed (the walk follows
   // every link there): Missing, Regular, Directory, Device or Other. For a
   // descriptor, what the descriptor is open on.
@@ -114,14 +136,36 @@ int findPlace(const std::string& path, LinkRule rule, FilePlace& place,
               RefusedLink* refused = nullptr);
 
 // Opens the file at `place` (found with LinkRule::GuardReads) for reading as
-// `mode` says, and judges what was opened: a file that a bound owner does
-// not own is refused (-EACCES), as the walk refuses it, whatever was renamed
-// over the name since the walk looked. A descriptor's place is its
-// descriptor, handed over. Result: 0 with the handle in `file`, or minus an
-// error number (-EACCES for the owner refused, with the link that bound it
-// in `refused`, when given).
+// `mode` says, and judges what was opened, whatever was renamed over the
+// name since the walk looked: a file that a bound owner does not own is
+// refused (-EACCES), as the walk refuses it, and so is one that somebody who
+// may write its folder may not read (readableByWriters). A descriptor's
+// place is its descriptor, handed over. Result: 0 with the handle in `file`,
+// or minus an error number (-EACCES for a file refused, with the link that
+// bound it, or the file and the writer who may not read it, in `refused`,
+// when given).
 int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file,
               RefusedLink* refused = nullptr);
+
+// Whether each who may write the folder held at `folder`, besides the run's
+// user and root, may read the file open at `file`, so that it cannot be a
+// file renamed there by one who could not read it:
+// - the writers of a folder are its owner, when that is another user; its
+//   group, when the group may write it; each user and group its access
+//   control list lets write (the mask applied); and everyone, when others
+//   may write it;
+// - a user reads through the owner's bits, a named entry, any of the user's
+//   groups (those the user and group databases list), or else the others'
+//   bits; a group through the file's group bits or a named entry, or else
+//   the others' bits; everyone through the others' bits;
+// - in a sticky folder a file of the run's user, root or the folder's owner
+//   is not judged: the sticky bit keeps every other user from renaming over
+//   or away any name of theirs there.
+// `path` names the file in `refused`. Result: 0; -EACCES for a file refused
+// (the writer who may not read it in `refused`, when given), or minus the
+// error number of a look that failed.
+int readableByWriters(platform::Handle folder, platform::Handle file, const std::string& path,
+                      RefusedLink* refused = nullptr);
 
 // The file at `path` opened for reading as the run reads its own files, the
 // one way every file the run reads is opened: the walk under
@@ -130,11 +174,17 @@ int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file,
 // anything is opened, so that nothing of another kind is (the open of a
 // device may do something, that of a FIFO may wait), and again of what was
 // opened, since the name may have been swapped meanwhile (closed again at
-// once). A name with nothing at it is never opened. Result: 0, -EACCES for
-// a link refused (described in `refused`, when given), -ENOENT or another
-// error number of the walk or the open, or RefusedKind for a kind `accept`
-// refused.
+// once). A FIFO or a socket of anyone but the run's user and root is never
+// opened either: what its owner writes into it is no file anyone chose for
+// the run, and its open could wait for good. A FIFO the run does open is
+// opened without waiting, judged, and only then waited on for its writer
+// (ReadMode::Waiting). A name with nothing at it is never opened. Result: 0,
+// -EACCES for a link or a file refused (described in `refused`, when given),
+// -ENOENT or another error number of the walk or the open, RefusedKind for a
+// kind `accept` refused, or RefusedOwner for a FIFO or socket of another
+// owner (its path, owner and mode in `refused`, when given).
 inline constexpr int RefusedKind = -EINVAL;
+inline constexpr int RefusedOwner = -4096;
 int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(platform::FileKind),
                HeldHandle& file, RefusedLink* refused = nullptr);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/fake.h"
 
@@ -400,6 +402,262 @@ TEST_F(FilePlaceTest, WhoMayReplaceAFileInAStickyFolder) {
     // Nothing stands at the name: there is nothing to keep.
     EXPECT_TRUE(mayReplaceIn(folder, platform::NameStatus{}));
   }
+}
+
+// A link to one of the run's descriptors, planted in a shared folder, leads
+// only to a file of the link's owner, as any other link does.
+TEST_F(FilePlaceTest, ALinkToADescriptorInASharedFolderLeadsOnlyToItsOwnersFile) {
+  struct Case {
+    const char* name;
+    std::uint32_t linkOwner;
+    std::uint32_t fileOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a member's link to root's file", Stranger, 0, false},
+      {"a member's link to her own file", Stranger, Stranger, true},
+      {"the run's own link to root's file", RunUser, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFolder("shared");
+    fake::setMode("shared", 0775);
+    fake::setOwner("shared", Board, Board);
+    fake::addFile("victim", "what the descriptor is open on");
+    fake::setOwner("victim", c.fileOwner, c.fileOwner);
+    fake::setDescriptor(5, "victim");
+    fake::addSymlink("shared/IN", "/dev/fd/5");
+    fake::setOwner("shared/IN", c.linkOwner, c.linkOwner);
+    HeldHandle file;
+    RefusedLink refused;
+    const int result = openToRead("shared/IN", platform::ReadMode::NoWait, anyKind, file, &refused);
+    if (c.followed) {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(platform::idOfHandle(file.get()), platform::idOfPath("victim"));
+    } else {
+      EXPECT_EQ(result, -EACCES);
+      EXPECT_FALSE(file.held());
+      EXPECT_EQ(refused.path, "shared/IN");
+      EXPECT_EQ(refused.target, "/dev/fd/5");
+      EXPECT_EQ(refused.owner, c.linkOwner);
+    }
+  }
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// In a folder that others than the run's user and root may write, a file is
+// read only when each of them may read it: otherwise it may be one that she
+// renamed there although she could not read it. The expected answers are
+// the system's access rules, written out for each case. A folder's list
+// shows its mask as the folder's group bits, as the system shows it.
+TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
+  constexpr std::uint32_t BoardGroup = 500;
+  constexpr std::uint32_t OtherGroup = 600;
+  using Kind = FolderWriter::Kind;
+  struct Case {
+    const char* name;
+    unsigned folderMode;
+    std::uint32_t folderOwner;
+    std::uint32_t folderGroup;
+    std::uint32_t fileOwner;
+    std::uint32_t fileGroup;
+    unsigned fileMode;
+    std::optional<FolderWriter> refusedFor;  // none: read
+    std::string folderAcl = "";
+    std::string fileAcl = "";
+    std::vector<std::uint32_t> boardsGroups = {};  // as the databases list them
+  };
+  const Case cases[] = {
+      {"the run's own folder", 0755, RunUser, RunUser, Stranger, Stranger, 0600, {}},
+      {"root's folder only root writes", 0755, 0, 0, 0, 0, 0600, {}},
+      {"group-writable, root's file the group may not read", 02775, 0, BoardGroup, 0, 0, 0600,
+       FolderWriter{Kind::Group, BoardGroup}},
+      {"group-writable, a file of the group that it may read",
+       02775,
+       0,
+       BoardGroup,
+       0,
+       BoardGroup,
+       0640,
+       {}},
+      {"group-writable, a file others may read", 02775, 0, BoardGroup, 0, 0, 0644, {}},
+      {"group-writable, a file of the group that only others may read", 02775, 0, BoardGroup, 0,
+       BoardGroup, 0604, FolderWriter{Kind::Group, BoardGroup}},
+      {"another user's folder, root's file she may not read", 0755, Board, Board, 0, 0, 0600,
+       FolderWriter{Kind::User, Board}},
+      {"another user's folder, her own file", 0755, Board, Board, Board, Board, 0600, {}},
+      {"another user's folder, her own file she may not read", 0755, Board, Board, Board, Board,
+       0200, FolderWriter{Kind::User, Board}},
+      {"another user's folder, a file of a group she is listed in",
+       0755,
+       Board,
+       Board,
+       0,
+       BoardGroup,
+       0640,
+       {},
+       "",
+       "",
+       {Board, BoardGroup}},
+      {"another user's folder, a file of a group she is not in",
+       0755,
+       Board,
+       Board,
+       0,
+       BoardGroup,
+       0640,
+       FolderWriter{Kind::User, Board},
+       "",
+       "",
+       {Board}},
+      {"another user's folder, a named entry lets her read",
+       0755,
+       Board,
+       Board,
+       0,
+       0,
+       0600,
+       {},
+       "",
+       "u::rw-,u:2000:r--,g::---,m::r--,o::---"},
+      {"another user's folder, her named entry held back by the mask", 0755, Board, Board, 0, 0,
+       0600, FolderWriter{Kind::User, Board}, "", "u::rw-,u:2000:r--,g::---,m::---,o::r--"},
+      {"writable by others, a file others may not read", 0757, 0, 0, 0, 0, 0640,
+       FolderWriter{Kind::Everyone, 0}},
+      {"writable by others, a file all may read", 0757, 0, 0, 0, 0, 0644, {}},
+      {"the folder's list lets a user write", 0775, 0, 0, 0, 0, 0600,
+       FolderWriter{Kind::User, Stranger}, "u::rwx,u:3000:rwx,g::r-x,m::rwx,o::r-x"},
+      {"the folder's list entry held back by its mask",
+       0755,
+       0,
+       0,
+       0,
+       0,
+       0600,
+       {},
+       "u::rwx,u:3000:rwx,g::r-x,m::r-x,o::r-x"},
+      {"the folder's list lets a group write, the file's lets it read",
+       0775,
+       0,
+       0,
+       0,
+       0,
+       0600,
+       {},
+       "u::rwx,g::r-x,g:600:rwx,m::rwx,o::r-x",
+       "u::rw-,g::---,g:600:r--,m::r--,o::---"},
+      {"the folder's list lets a group write that may not read", 0775, 0, 0, 0, 0, 0600,
+       FolderWriter{Kind::Group, OtherGroup}, "u::rwx,g::r-x,g:600:rwx,m::rwx,o::r-x"},
+      {"sticky, root's file", 01777, 0, 0, 0, 0, 0600, {}},
+      {"sticky, the run's own file", 01777, 0, 0, RunUser, RunUser, 0600, {}},
+      {"sticky, the folder owner's file", 01775, Board, BoardGroup, Board, Board, 0600, {}},
+      {"sticky, a stranger's file", 01777, 0, 0, Stranger, Stranger, 0600,
+       FolderWriter{Kind::Group, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFolder("board");
+    fake::setMode("board", c.folderMode);
+    fake::setOwner("board", c.folderOwner, c.folderGroup);
+    fake::setAcl("board", c.folderAcl);
+    fake::addFile("board/FILE", "planted");
+    fake::setOwner("board/FILE", c.fileOwner, c.fileGroup);
+    fake::setMode("board/FILE", c.fileMode);
+    fake::setAcl("board/FILE", c.fileAcl);
+    if (!c.boardsGroups.empty())
+      fake::setGroupsOf(Board, c.boardsGroups);
+    HeldHandle file;
+    RefusedLink refused;
+    const int result =
+        openToRead("board/FILE", platform::ReadMode::NoWait, anyKind, file, &refused);
+    if (!c.refusedFor) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(file.held());
+      continue;
+    }
+    EXPECT_EQ(result, -EACCES);
+    EXPECT_FALSE(file.held());
+    EXPECT_TRUE(refused.unreadable);
+    EXPECT_EQ(refused.writer, *c.refusedFor);
+    EXPECT_EQ(refused.path, "board/FILE");
+    EXPECT_EQ(refused.owner, c.fileOwner);
+    EXPECT_EQ(refused.group, c.fileGroup);
+    EXPECT_EQ(refused.mode, c.fileMode);
+  }
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// The file judged is the file opened: root's file renamed over one the
+// group may read, after the walk looked, is refused at the open; and a list
+// that cannot be read refuses the file.
+TEST_F(FilePlaceTest, TheReadersOfTheFileOpenedAreJudged) {
+  fake::addFolder("board");
+  fake::setMode("board", 02775);
+  fake::setOwner("board", 0, 500);
+  fake::addFile("board/FOOTER", "the board's footer");
+  fake::setOwner("board/FOOTER", 0, 500);
+  fake::setMode("board/FOOTER", 0640);
+  fake::addFile("board/PCBOARD.DAT", "SYSOP PASSWORD=swordfish");
+  fake::setMode("board/PCBOARD.DAT", 0600);
+  fake::replaceAfterLook("board/FOOTER", "board/PCBOARD.DAT");
+  HeldHandle file;
+  RefusedLink refused;
+  EXPECT_EQ(openToRead("board/FOOTER", platform::ReadMode::NoWait, anyKind, file, &refused),
+            -EACCES);
+  EXPECT_FALSE(file.held());
+  EXPECT_TRUE(refused.unreadable);
+  EXPECT_EQ(refused.mode, 0600u);
+
+  fake::addFile("board/LIST", "x");
+  fake::failAccessList("board/LIST", EIO);
+  EXPECT_EQ(openToRead("board/LIST", platform::ReadMode::NoWait, anyKind, file), -EIO);
+  EXPECT_FALSE(file.held());
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// A FIFO of anyone but the run's user and root is never opened, not even
+// one swapped in after the look; one of theirs is opened without waiting,
+// judged, and then waited on for its writer.
+TEST_F(FilePlaceTest, AFifoOfAnotherUserIsNeverOpened) {
+  struct Case {
+    const char* name;
+    std::uint32_t owner;
+    std::uint32_t swappedInOwner;  // of a FIFO swapped in after the look; 0: none
+    int result;
+    long opens;  // of anything
+    long waits;
+  };
+  const Case cases[] = {
+      {"a member's FIFO", Stranger, 0, RefusedOwner, 0, 0},
+      {"root's FIFO", 0, 0, 0, 1, 1},
+      {"the run's own FIFO", RunUser, 0, 0, 1, 1},
+      {"a member's FIFO swapped in over root's", 0, Stranger, RefusedOwner, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake::addFifo("q.cnf");
+    fake::setOwner("q.cnf", c.owner, c.owner);
+    if (c.swappedInOwner != 0) {
+      fake::addFifo("planted");
+      fake::setOwner("planted", c.swappedInOwner, c.swappedInOwner);
+      fake::replaceAfterLook("q.cnf", "planted");
+    }
+    const long opensBefore = fake::openCalls();
+    HeldHandle file;
+    RefusedLink refused;
+    EXPECT_EQ(openToRead("q.cnf", platform::ReadMode::Waiting, anyKind, file, &refused), c.result);
+    EXPECT_EQ(file.held(), c.result == 0);
+    EXPECT_EQ(fake::openCalls() - opensBefore, c.opens);
+    EXPECT_EQ(fake::waitingOpens(), c.waits);
+    if (c.result == RefusedOwner) {
+      EXPECT_EQ(refused.path, "q.cnf");
+      EXPECT_EQ(refused.owner, Stranger);
+    }
+  }
+  EXPECT_EQ(fake::openHandles(), 0);
 }
 
 }  // namespace

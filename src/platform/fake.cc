@@ -448,6 +448,10 @@ void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups) {
   machine().runGroups = groups.empty() ? std::vector<std::uint32_t>{user} : groups;
 }
 
+void setGroupsOf(std::uint32_t user, const std::vector<std::uint32_t>& groups) {
+  machine().userGroups[user] = groups;
+}
+
 void setDescriptor(int descriptor, const std::string& given, bool readOnly) {
   const std::string path = canonical(given);
   machine().descriptors[descriptor] = path;
@@ -1009,11 +1013,146 @@ Handle openExistingAt(Handle folder, const std::string& name, ReadMode mode) {
   return openExisting(*path, mode == ReadMode::ReadWrite, mode == ReadMode::Waiting);
 }
 
+namespace {
+
+// The permission bits of "rwx", "r--" and the like; false for anything else.
+bool parseBits(const std::string& text, unsigned& bits) {
+  bits = 0;
+  if (text.size() != 3)
+    return false;
+  constexpr char Letters[] = {'r', 'w', 'x'};
+  constexpr unsigned Bits[] = {platform::Read, platform::Write, platform::Execute};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (text[i] == Letters[i])
+      bits |= Bits[i];
+    else if (text[i] != '-')
+      return false;
+  }
+  return true;
+}
+
+// The classes an ACL text holds, its users and groups named by number, the
+// mask applied as the system applies it. Result: false for a text the fake
+// does not read.
+bool parseAcl(const std::string& text, AccessClasses& access) {
+  access = AccessClasses{};
+  unsigned mask = platform::Read | platform::Write | platform::Execute;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(",\n", start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty())
+      continue;
+    const std::size_t first = entry.find(':');
+    const std::size_t second = first == std::string::npos ? first : entry.find(':', first + 1);
+    if (second == std::string::npos)
+      return false;
+    const std::string tag = entry.substr(0, first);
+    const std::string qualifier = entry.substr(first + 1, second - first - 1);
+    unsigned bits = 0;
+    if (!parseBits(entry.substr(second + 1), bits))
+      return false;
+    std::uint32_t id = 0;
+    if (!qualifier.empty()) {
+      if (qualifier.find_first_not_of("0123456789") != std::string::npos || qualifier.size() > 9)
+        return false;
+      id = static_cast<std::uint32_t>(std::stoul(qualifier));
+    }
+    if (tag == "user" || tag == "u") {
+      if (qualifier.empty())
+        access.owner = bits;
+      else
+        access.users.push_back(platform::AccessEntry{id, bits});
+    } else if (tag == "group" || tag == "g") {
+      if (qualifier.empty())
+        access.group = bits;
+      else
+        access.groups.push_back(platform::AccessEntry{id, bits});
+    } else if ((tag == "mask" || tag == "m") && qualifier.empty()) {
+      mask = bits;
+    } else if ((tag == "other" || tag == "o") && qualifier.empty()) {
+      access.others = bits;
+    } else {
+      return false;
+    }
+  }
+  access.group &= mask;
+  for (platform::AccessEntry& named : access.users)
+    named.bits &= mask;
+  for (platform::AccessEntry& named : access.groups)
+    named.bits &= mask;
+  return true;
+}
+
+// The file a handle is open on, a folder that was added included; nullptr
+// for a folder that was not (a 0755 folder of root's, with no list).
+FakeFile* fileOfHandle(OpenFile& open) {
+  if (!open.folder)
+    return open.file.get();
+  auto it = machine().files.find(open.folderName);
+  return it == machine().files.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
 int listWriters(Handle h, ListWriters& writers) {
   OpenFile* open = handleOf(h);
   if (!open || open->folder)
     return -EBADF;
-  writers = open->file->listWriters;
+  if (open->file->aclError != 0)
+    return -open->file->aclError;
+  if (open->file->acl.empty()) {
+    writers = open->file->listWriters;
+    return 0;
+  }
+  AccessClasses access;
+  if (!parseAcl(open->file->acl, access))
+    return -EINVAL;
+  writers = ListWriters{};
+  writers.groups = (access.group & platform::Write) != 0;
+  for (const platform::AccessEntry& named : access.users) {
+    if ((named.bits & platform::Write) != 0)
+      writers.users.push_back(named.id);
+  }
+  for (const platform::AccessEntry& named : access.groups)
+    writers.groups = writers.groups || (named.bits & platform::Write) != 0;
+  return 0;
+}
+
+int accessOf(Handle h, AccessClasses& access) {
+  access = AccessClasses{};
+  OpenFile* open = handleOf(h);
+  if (!open)
+    return -EBADF;
+  NameStatus status;
+  if (int error = statusOf(h, status); error < 0)
+    return error;
+  const FakeFile* file = fileOfHandle(*open);
+  if (file != nullptr && file->aclError != 0)
+    return -file->aclError;
+  if (file != nullptr && !file->acl.empty())
+    return parseAcl(file->acl, access) ? 0 : -EINVAL;
+  access.owner = (status.mode >> 6) & 7;
+  access.group = (status.mode >> 3) & 7;
+  access.others = status.mode & 7;
+  return 0;
+}
+
+int groupsOf(std::uint32_t user, std::vector<std::uint32_t>& groups) {
+  auto it = machine().userGroups.find(user);
+  groups = it == machine().userGroups.end() ? std::vector<std::uint32_t>{} : it->second;
+  return 0;
+}
+
+int awaitWriter(Handle h) {
+  OpenFile* open = handleOf(h);
+  if (!open)
+    return -EBADF;
+  if (!open->folder && open->file->kind == FileKind::Other)
+    ++machine().waitingOpens;
   return 0;
 }
 

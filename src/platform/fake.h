@@ -80,11 +80,15 @@ unsigned modeOf(const std::string& path);
 // Owner and group of a file, an added folder, or a symbolic link itself.
 void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
 std::uint32_t ownerOf(const std::string& path);
-// What the access control list of the file at `path` lets others write.
+// What the access control list of the file at `path` lets others write,
+// for a file without an ACL text (setAcl).
 void setListWriters(const std::string& path, const platform::ListWriters& writers);
 std::uint32_t groupOf(const std::string& path);
 // The user the run acts as and the groups it belongs to, its own group first.
 void setRunUser(std::uint32_t user, const std::vector<std::uint32_t>& groups);
+// The groups the user and group databases list `user` in (groupsOf); a user
+// never set is one they do not know.
+void setGroupsOf(std::uint32_t user, const std::vector<std::uint32_t>& groups);
 // The run's descriptor `descriptor` is open on the file at `path`
 // (openDescriptor writes to it, or with `readOnly` gets a handle whose
 // writes fail with EBADF); no descriptor is open unless set.
@@ -115,7 +119,8 @@ long consoleWrites();
 // openForWritingAt, openDescriptor) that reached the file now at `path`,
 // whatever its kind, so far.
 long opensForWriting(const std::string& path);
-// Reads of FIFOs and devices, and openRead calls on a FIFO, so far.
+// Reads of FIFOs and devices so far; and the waits for a FIFO's writer
+// (openRead, openExistingAt with ReadMode::Waiting, awaitWriter on a FIFO).
 long specialReads();
 long waitingOpens();
 // Whether guardStandardStreams was called before any file was opened.
@@ -131,7 +136,11 @@ void setModified(const std::string& path, std::int64_t seconds);
 bool isLocked(const std::string& path);
 // A file's access ACL, as text the test chooses; empty for none. A file the
 // run creates in `folder` (as held, "" for the current one) gets that
-// folder's default ACL.
+// folder's default ACL. A text that names its users and groups by number, in
+// setfacl's long or short form ("user::rw-,u:1001:r--,g::r--,m::r--,o::---"),
+// is also what listWriters and accessOf read, in place of the permission
+// bits and of setListWriters's writers; a text that names them otherwise
+// reads as EINVAL there.
 void setAcl(const std::string& path, const std::string& acl);
 std::string aclOf(const std::string& path);
 void setDefaultAcl(const std::string& folder, const std::string& acl);

@@ -116,6 +116,11 @@ bool Scratch::grantWrite(const std::string& name, std::uint32_t user) const {
   return true;
 }
 
+bool Scratch::setAcl(const std::string& name, const std::string& text) const {
+  fake::setAcl(*this / name, text);
+  return true;
+}
+
 int openHandles() {
   return fake::openHandles();
 }

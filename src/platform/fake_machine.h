@@ -55,6 +55,8 @@ struct FakeFile {
   bool locked = false;
   // Its access ACL, as a test wrote it; empty for none.
   std::string acl;
+  // The error reading its access ACL fails with (failAccessList); 0 for none.
+  int aclError = 0;
   // A reader of a FIFO or device that takes only so much (slowReader):
   // bytes it still takes at once, and then `chunk` more every `seconds`.
   bool slowReader = false;
@@ -126,6 +128,8 @@ struct Machine {
   bool controllingTerminal = false;
   std::uint32_t runUser = 0;
   std::vector<std::uint32_t> runGroups{0};
+  // The groups of each user the user and group databases know (setGroupsOf).
+  std::map<std::uint32_t, std::vector<std::uint32_t>> userGroups;
   std::string randomBytes;
   std::uint64_t randomCounter = 0;
   std::vector<int> sleeps;

@@ -155,6 +155,10 @@ void failReplace(const std::string& to, int error, int times) {
   machine().replaceFaults[to] = CountedFault{error, times};
 }
 
+void failAccessList(const std::string& path, int error) {
+  lookup(canonical(path))->aclError = error;
+}
+
 void failStandardStreams(int error) {
   machine().guardError = error;
 }

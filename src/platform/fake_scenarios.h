@@ -83,6 +83,9 @@ void failClose(const std::string& path, int error);
 void failSync(const std::string& path, int error);
 // A rename onto `to` fails: every one from now on, or only the next `times`.
 void failReplace(const std::string& to, int error, int times = EveryTime);
+// Reading the access control list of the file at `path` (listWriters,
+// accessOf) fails.
+void failAccessList(const std::string& path, int error);
 // guardStandardStreams fails.
 void failStandardStreams(int error);
 // Every console write after the first `writes` fails with `error`, on

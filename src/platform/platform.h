@@ -286,6 +286,49 @@ struct ListWriters {
 // an error number.
 int listWriters(Handle h, ListWriters& writers);
 
+// Who may read a file the run reads, and who may have put it at its name.
+// io/ holds each file it reads in a folder that others may write to a rule:
+// all who may write the folder must be able to read the file, or it could be
+// a file renamed there by one who could not read it. These calls give the
+// facts the rule needs; the rule is io's.
+//
+// The permission classes of a file, each a set of permission bits (Read,
+// Write, Execute) as the system grants them: from its permission bits, or,
+// where it has an access control list, from the list's entries with the
+// list's mask applied to every class it bounds (the owning group's and the
+// named users' and groups').
+inline constexpr unsigned Read = 4;
+inline constexpr unsigned Write = 2;
+inline constexpr unsigned Execute = 1;
+struct AccessEntry {
+  std::uint32_t id = 0;
+  unsigned bits = 0;
+  friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
+};
+struct AccessClasses {
+  unsigned owner = 0;
+  unsigned group = 0;  // the owning group's
+  unsigned others = 0;
+  std::vector<AccessEntry> users;   // named users
+  std::vector<AccessEntry> groups;  // named groups
+  friend bool operator==(const AccessClasses&, const AccessClasses&) = default;
+};
+// The classes of the file or folder open at `h`. Windows keeps neither bits
+// nor lists here (NameStatus has mode 0 there): none at all. Result: 0, or
+// minus an error number.
+int accessOf(Handle h, AccessClasses& access);
+// The groups the user `user` belongs to as the system's user and group
+// databases list them: the user's own group and every group that names the
+// user (getgrouplist). None for a user the databases do not know, and on
+// Windows. Result: 0, or minus an error number.
+int groupsOf(std::uint32_t user, std::vector<std::uint32_t>& groups);
+// For a FIFO or pipe open at `h` without waiting (ReadMode::NoWait): waits
+// until a writer has written to it, or has come and gone, as the open of a
+// FIFO that waits (ReadMode::Waiting) waits for its writer; its reads then
+// wait as they would have. Anything else: at once. Result: 0, or minus an
+// error number.
+int awaitWriter(Handle h);
+
 // Gives `from` in `folder` the name `to` there in one step, replacing what
 // had that name: a reader of `to` finds the old file or the new one. On
 // Windows the new file keeps the old one's read-only, hidden and other

@@ -743,6 +743,113 @@ TEST(Platform, WritersAnAccessControlListNames) {
   platform::closeFile(shared);
 }
 
+// What an access control list lets each class do, and whom it lets write: a
+// user writer, a group writer (named, or the owning group through the
+// list), a writer the mask holds back, named entries that only read, and the
+// mask bounding every class but the owner's and the others'.
+TEST(Platform, WhatAccessControlListsLetEachClassDo) {
+  using platform::AccessEntry;
+  struct Case {
+    const char* name;
+    const char* text;
+    platform::ListWriters writers;
+    platform::AccessClasses classes;
+  };
+  const Case cases[] = {
+      {"a user writer",
+       "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--",
+       {{4242}, false},
+       {6, 4, 4, {{4242, 6}}, {}}},
+      {"a named group writer",
+       "u::rw-,g::r--,g:4243:rw-,m::rw-,o::---",
+       {{}, true},
+       {6, 4, 0, {}, {{4243, 6}}}},
+      {"the owning group writes through the list",
+       "u::rw-,u:4242:r--,g::rw-,m::rw-,o::r--",
+       {{}, true},
+       {6, 6, 4, {{4242, 4}}, {}}},
+      {"a writer the mask holds back",
+       "u::rw-,u:4242:rw-,g::rw-,m::r--,o::r--",
+       {{}, false},
+       {6, 4, 4, {{4242, 4}}, {}}},
+      {"entries that only read",
+       "u::rw-,u:4242:r--,g::r--,g:4243:r--,m::r--,o::---",
+       {{}, false},
+       {6, 4, 0, {{4242, 4}}, {{4243, 4}}}},
+      {"the mask bounds all but the owner and the others",
+       "u::rwx,u:4242:rwx,g::rwx,g:4243:r-x,m::--x,o::rwx",
+       {{}, false},
+       {7, 1, 7, {{4242, 1}}, {{4243, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    dir.writeFile("file", "x");
+    if (!dir.setAcl("file", c.text))
+      GTEST_SKIP() << "no access control lists here";
+    platform::Handle h = platform::openRead(dir / "file");
+    ASSERT_GE(h, 0);
+    platform::ListWriters writers;
+    EXPECT_EQ(platform::listWriters(h, writers), 0);
+    EXPECT_EQ(writers, c.writers);
+    platform::AccessClasses classes;
+    EXPECT_EQ(platform::accessOf(h, classes), 0);
+    EXPECT_EQ(classes, c.classes);
+    platform::closeFile(h);
+  }
+}
+
+// Without a list, the classes are the permission bits, of a file and of a
+// folder held open for a walk alike; a folder's list is read too.
+TEST(Platform, WhatPermissionBitsLetEachClassDo) {
+  Scratch dir;
+  dir.writeFile("file", "x");
+  dir.makeFolder("folder");
+  platform::Handle file = platform::openRead(dir / "file");
+  ASSERT_GE(file, 0);
+  platform::Handle folder = platform::openFolder(dir / "folder");
+  ASSERT_GE(folder, 0);
+  const platform::AccessClasses none{};
+  platform::AccessClasses classes{7, 7, 7, {{1, 7}}, {}};
+  if (!twin().permissions) {
+    EXPECT_EQ(platform::accessOf(file, classes), 0);
+    EXPECT_EQ(classes, none);
+    EXPECT_EQ(platform::accessOf(folder, classes), 0);
+    EXPECT_EQ(classes, none);
+  } else {
+    dir.setMode("file", 0640);
+    dir.setMode("folder", 02775);
+    EXPECT_EQ(platform::accessOf(file, classes), 0);
+    EXPECT_EQ(classes, (platform::AccessClasses{6, 4, 0, {}, {}}));
+    EXPECT_EQ(platform::accessOf(folder, classes), 0);
+    EXPECT_EQ(classes, (platform::AccessClasses{7, 7, 5, {}, {}}));
+    if (dir.setAcl("folder", "u::rwx,u:4242:rwx,g::r-x,m::rwx,o::r-x")) {
+      EXPECT_EQ(platform::accessOf(folder, classes), 0);
+      EXPECT_EQ(classes, (platform::AccessClasses{7, 5, 5, {{4242, 7}}, {}}));
+    }
+  }
+  platform::closeFile(folder);
+  platform::closeFile(file);
+}
+
+// A user that the user and group databases do not know is in no group.
+TEST(Platform, AnUnknownUserIsInNoGroup) {
+  std::vector<std::uint32_t> groups{7};
+  EXPECT_EQ(platform::groupsOf(3999999999u, groups), 0);
+  EXPECT_TRUE(groups.empty());
+}
+
+// Waiting for a writer: a regular file has nothing to wait for.
+TEST(Platform, AFileHasNoWriterToAwait) {
+  Scratch dir;
+  dir.writeFile("file", "bytes");
+  platform::Handle h = platform::openReadNoWait(dir / "file");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(platform::awaitWriter(h), 0);
+  EXPECT_EQ(readAll(h), "bytes");
+  platform::closeFile(h);
+}
+
 // A device is written where it stands, never replaced.
 TEST(Platform, DevicesAreWrittenInPlaceInAHeldFolder) {
   Scratch dir;

@@ -62,6 +62,10 @@ class Scratch {
   // write it. Result: false where the twin or its file system keeps no
   // such lists.
   bool grantWrite(const std::string& name, std::uint32_t user) const;
+  // Gives the file or folder the access control list `text` (setfacl's
+  // short form, users and groups by number). Result: false where the twin
+  // or its file system keeps no such lists.
+  bool setAcl(const std::string& name, const std::string& text) const;
   // A device that opens for reading and for writing, as a platform path: on
   // POSIX the folder's own null device (a node it makes), and its own full
   // one below. Empty where the twin may not make one; a test that needs it

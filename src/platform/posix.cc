@@ -3,8 +3,10 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/acl.h>
 #include <sys/file.h>
@@ -765,6 +767,152 @@ int listWriters(Handle h, ListWriters& writers) {
   int result = collectWriters(list, writers);
   acl_free(list);
   return result;
+}
+
+namespace {
+
+unsigned entryBits(acl_entry_t entry) {
+  acl_permset_t permissions;
+  if (acl_get_permset(entry, &permissions) != 0)
+    return 0;
+  return (acl_get_perm(permissions, ACL_READ) == 1 ? Read : 0) |
+         (acl_get_perm(permissions, ACL_WRITE) == 1 ? Write : 0) |
+         (acl_get_perm(permissions, ACL_EXECUTE) == 1 ? Execute : 0);
+}
+
+// The list's entries as classes, the mask applied where it bounds them.
+// Result: 0, or minus an error number.
+int collectClasses(acl_t list, AccessClasses& access) {
+  unsigned mask = Read | Write | Execute;
+  acl_entry_t entry;
+  for (int got = acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+       got = acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+    acl_tag_t tag;
+    if (acl_get_tag_type(entry, &tag) != 0)
+      return static_cast<int>(failure());
+    const unsigned bits = entryBits(entry);
+    if (tag == ACL_USER_OBJ) {
+      access.owner = bits;
+    } else if (tag == ACL_GROUP_OBJ) {
+      access.group = bits;
+    } else if (tag == ACL_OTHER) {
+      access.others = bits;
+    } else if (tag == ACL_MASK) {
+      mask = bits;
+    } else if (tag == ACL_USER || tag == ACL_GROUP) {
+      void* qualifier = acl_get_qualifier(entry);
+      if (qualifier == nullptr)
+        return static_cast<int>(failure());
+      const std::uint32_t id = tag == ACL_USER
+                                   ? static_cast<std::uint32_t>(*static_cast<uid_t*>(qualifier))
+                                   : static_cast<std::uint32_t>(*static_cast<gid_t*>(qualifier));
+      acl_free(qualifier);
+      (tag == ACL_USER ? access.users : access.groups).push_back(AccessEntry{id, bits});
+    }
+  }
+  access.group &= mask;
+  for (AccessEntry& named : access.users)
+    named.bits &= mask;
+  for (AccessEntry& named : access.groups)
+    named.bits &= mask;
+  return 0;
+}
+
+}  // namespace
+
+int accessOf(Handle h, AccessClasses& access) {
+  access = AccessClasses{};
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return static_cast<int>(failure());
+  access.owner = (st.st_mode >> 6) & 7;
+  access.group = (st.st_mode >> 3) & 7;
+  access.others = st.st_mode & 7;
+  // A folder held for looking names up (O_PATH) has no extended attributes
+  // of its own to read: its list is read through the process's name for the
+  // handle, or, without /proc, through the folder opened for reading.
+  const int flags = ::fcntl(h, F_GETFL);
+  if (flags < 0)
+    return static_cast<int>(failure());
+  int readable = h;
+  std::string byName;
+  if ((flags & O_PATH) != 0) {
+    byName = "/proc/self/fd/" + std::to_string(h);
+    struct stat named;
+    if (::stat(byName.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino) {
+      byName.clear();
+      readable = openAt(h, ".", O_RDONLY | O_DIRECTORY);
+      if (readable < 0)
+        return readable;
+    }
+  }
+  // A list of the three permission classes alone is the permission bits.
+  int result = 0;
+  int extended = byName.empty() ? acl_extended_fd(readable) : acl_extended_file(byName.c_str());
+  if (extended < 0 && errno != ENOTSUP && errno != ENOSYS) {
+    result = static_cast<int>(failure());
+  } else if (extended == 1) {
+    acl_t list =
+        byName.empty() ? acl_get_fd(readable) : acl_get_file(byName.c_str(), ACL_TYPE_ACCESS);
+    if (list == nullptr) {
+      if (errno != ENOTSUP && errno != ENOSYS)
+        result = static_cast<int>(failure());
+    } else {
+      result = collectClasses(list, access);
+      acl_free(list);
+    }
+  }
+  if (readable != h)
+    ::close(readable);
+  return result;
+}
+
+int groupsOf(std::uint32_t user, std::vector<std::uint32_t>& groups) {
+  groups.clear();
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  int error;
+  while ((error = ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(),
+                               &found)) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (error != 0)
+    return -error;
+  if (found == nullptr)
+    return 0;
+  std::vector<gid_t> listed(16);
+  for (;;) {
+    int count = static_cast<int>(listed.size());
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, listed.data(), &count) >= 0) {
+      listed.resize(static_cast<std::size_t>(count));
+      break;
+    }
+    // Too few places: count now says how many it takes.
+    listed.resize(std::max(static_cast<std::size_t>(count), listed.size() * 2));
+  }
+  groups.assign(listed.begin(), listed.end());
+  return 0;
+}
+
+// The read end of a FIFO without a writer is ready only once a writer has
+// written or has closed it again; a pipe with its writer gone is ready at
+// once, as is anything else.
+int awaitWriter(Handle h) {
+  struct stat st;
+  if (::fstat(h, &st) != 0)
+    return static_cast<int>(failure());
+  if (!S_ISFIFO(st.st_mode))
+    return 0;
+  struct pollfd ready = {h, POLLIN, 0};
+  for (;;) {
+    int got = ::poll(&ready, 1, -1);
+    if (got > 0)
+      return 0;
+    if (got < 0 && errno != EINTR)
+      return static_cast<int>(failure());
+  }
 }
 
 int renameAt(Handle folder, const std::string& from, const std::string& to) {

@@ -83,6 +83,15 @@ bool Scratch::grantWrite(const std::string& name, std::uint32_t user) const {
   return result == 0;
 }
 
+bool Scratch::setAcl(const std::string& name, const std::string& text) const {
+  acl_t list = acl_from_text(text.c_str());
+  if (list == nullptr)
+    return false;
+  int result = acl_set_file((*this / name).c_str(), ACL_TYPE_ACCESS, list);
+  acl_free(list);
+  return result == 0;
+}
+
 void Scratch::makeFifo(const std::string& name) const {
   ASSERT_EQ(::mkfifo((*this / name).c_str(), 0600), 0) << name;
 }

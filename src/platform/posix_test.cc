@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -77,6 +78,33 @@ TEST(Posix, OpensThatNeverWaitLetReadsWait) {
   EXPECT_EQ(platform::readFile(h, &byte, 1), 1);
   EXPECT_EQ(byte, 'x');
   platform::closeFile(h);
+}
+
+// A FIFO opened without waiting is waited on for its writer: one that wrote
+// has its bytes read, one that came and went without writing ends it empty.
+TEST(Posix, AFifosWriterIsAwaitedAfterAnOpenThatDidNotWait) {
+  Scratch dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string bytes : {"USERS\r\nBLT\r\n", ""}) {
+    SCOPED_TRACE(bytes);
+    platform::Handle h = platform::openReadNoWait(fifo);
+    ASSERT_GE(h, 0);
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(writer);
+    EXPECT_EQ(platform::awaitWriter(h), 0);
+    EXPECT_EQ(contract::readAll(h), bytes);
+    platform::closeFile(h);
+  }
+}
+
+// Root's groups, as the user and group databases list them, hold its own.
+TEST(Posix, TheGroupsOfAUserHoldItsOwnGroup) {
+  std::vector<std::uint32_t> groups;
+  ASSERT_EQ(platform::groupsOf(0, groups), 0);
+  EXPECT_NE(std::find(groups.begin(), groups.end(), 0u), groups.end());
 }
 
 // The temporary file is the run's alone whatever the umask, and a file made

@@ -940,6 +940,22 @@ int listWriters(Handle /*h*/, ListWriters& writers) {
   return 0;
 }
 
+// Nor are the readers of a file: no classes, and no groups of any user.
+int accessOf(Handle /*h*/, AccessClasses& access) {
+  access = AccessClasses{};
+  return 0;
+}
+
+int groupsOf(std::uint32_t /*user*/, std::vector<std::uint32_t>& groups) {
+  groups.clear();
+  return 0;
+}
+
+// The run opens no FIFO by name here: an anonymous pipe is read as it is.
+int awaitWriter(Handle /*h*/) {
+  return 0;
+}
+
 // ReplaceFileW gives the new file the old one's identity on the volume; the
 // read-only and hidden attributes, which not every version keeps (wine drops
 // read-only), are put back by hand. A read-only file is made writable for the

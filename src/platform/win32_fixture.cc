@@ -242,6 +242,10 @@ bool Scratch::grantWrite(const std::string& /*name*/, std::uint32_t /*user*/) co
   return false;
 }
 
+bool Scratch::setAcl(const std::string& /*name*/, const std::string& /*text*/) const {
+  return false;
+}
+
 std::string Scratch::device() const {
   return "NUL";
 }

@@ -1,9 +1,12 @@
 #include "support/processes.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,8 +91,32 @@ namespace {
 // Where a started program's standard error goes.
 enum class ErrorStream { Inherited, WithOutput, Apart };
 
+// Waits for the child `pid`, for `seconds` at most when that is more than 0:
+// a child still running then is killed (SIGKILL).
+int waitFor(pid_t pid, int seconds) {
+  if (seconds > 0) {
+    int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle >= 0) {
+      struct pollfd ended = {handle, POLLIN, 0};
+      int ready;
+      do {
+        ready = ::poll(&ended, 1, seconds * 1000);
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 0)
+        ::kill(pid, SIGKILL);
+      ::close(handle);
+    }
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR)
+      throw std::runtime_error("waitpid failed");
+  }
+  return wstatus;
+}
+
 RunOutcome spawn(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& cwd, ErrorStream errors) {
+                 const std::string& cwd, ErrorStream errors, int seconds = 0) {
   TempDir scratch;
   std::string outPath = scratch / "stdout";
   std::string errPath = scratch / "stderr";
@@ -133,9 +160,7 @@ RunOutcome spawn(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0)
     throw std::runtime_error("posix_spawn failed");
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) < 0)
-    throw std::runtime_error("waitpid failed");
+  const int wstatus = waitFor(pid, seconds);
 
   RunOutcome outcome;
   if (errors == ErrorStream::Apart) {
@@ -163,13 +188,14 @@ ProgramsUnderTest& programs() {
 }
 
 RunOutcome runUnderTest(const std::string& program, const std::vector<std::string>& args,
-                        const std::string& cwd, ErrorStream errors = ErrorStream::Inherited) {
+                        const std::string& cwd, ErrorStream errors = ErrorStream::Inherited,
+                        int seconds = 0) {
   if (programs().emulator.empty())
-    return spawn(program, args, cwd, errors);
+    return spawn(program, args, cwd, errors, seconds);
   std::vector<std::string> emulated = programs().emulatorArgs;
   emulated.push_back(program);
   emulated.insert(emulated.end(), args.begin(), args.end());
-  return spawn(programs().emulator, emulated, cwd, errors);
+  return spawn(programs().emulator, emulated, cwd, errors, seconds);
 }
 
 // The console with CR LF made LF, after checking that the program ended its
@@ -213,8 +239,10 @@ RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::str
   return outcome;
 }
 
-RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd) {
-  RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd, ErrorStream::Apart);
+RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd,
+                             int withinSeconds) {
+  RunOutcome outcome =
+      runUnderTest(programs().quarlen, args, cwd, ErrorStream::Apart, withinSeconds);
   outcome.standardOutput = withLineFeeds(outcome.standardOutput);
   outcome.standardError = withLineFeeds(outcome.standardError);
   return outcome;

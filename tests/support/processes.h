@@ -77,8 +77,11 @@ RunOutcome runProgram(const std::string& program, const std::vector<std::string>
 // LF elsewhere); the console comes back with LF line ends either way.
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd);
 // The same with each stream going to a file of its own: `standardOutput` and
-// `standardError` hold them, `console` stays empty.
-RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd);
+// `standardError` hold them, `console` stays empty. With `withinSeconds`
+// above 0, a run still going after that long is killed (SIGKILL, status
+// 137): a run that hangs fails its test instead of holding it up.
+RunOutcome runQuarlenStreams(const std::vector<std::string>& args, const std::string& cwd,
+                             int withinSeconds = 0);
 // Runs the make_users under test.
 RunOutcome runMakeUsersBinary(const std::vector<std::string>& args, const std::string& cwd);
 
