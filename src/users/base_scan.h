@@ -17,7 +17,9 @@
 // MinLabelLength or more characters is counted. The progress counter ("\r#
 // N", every 25) counts callers' records. A malformed record ends the scan
 // there, with a line that names it, and the run goes on with what was
-// counted, as after a failed read.
+// counted, as after a failed read; so does a record that fails its base's
+// proof (users/base_proof.h), whose fields are never decoded. chooseBase has
+// judged the first 16 records, or all of a shorter base, before the scan.
 
 #ifndef QUARLEN_USERS_BASE_SCAN_H_
 #define QUARLEN_USERS_BASE_SCAN_H_
@@ -52,8 +54,10 @@ struct BaseChoice {
   // and the check; its file, for the guards.
   std::shared_ptr<const IcyBoardFile> icyBoard;
   platform::FileId contentsFile;
-  // Why the base itself did not open, when chooseBase tried.
+  // Why the base itself did not open, when chooseBase tried; or, for Icy
+  // Board's, the error number of a read that failed after it opened.
   UsersTrouble trouble;
+  int readError = 0;
   // The files chooseBase read besides the base (WWIV's config.json or
   // config.dat, Mystic's mystic.dat), each as read. scanBase hands them on
   // in its result, with any its reader reads during the scan; no bulletin
