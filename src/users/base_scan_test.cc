@@ -212,6 +212,118 @@ TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
   }
 }
 
+// Each proof's failing record: at record 1 and at record 16 the base is
+// refused before the scan, naming the record and what it holds, with
+// nothing written; at record 17 the scan ends there, with the 16 callers
+// before it. --check says the same.
+TEST_F(BaseScan, ARecordThatFailsItsProofIsRefusedOrEndsTheScan) {
+  struct Format {
+    const char* what;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> beside;
+    std::string dummy;  // the bytes before the first caller's record
+    std::string (*good)();
+    std::string (*bad)();
+    std::string words;  // what the bad record holds, after "record N "
+  };
+  const Format formats[] = {
+      {"Synchronet user.tab",
+       "user.tab",
+       {},
+       "",
+       [] { return tabRecord(68, "Salem, Or", "", "0", "20"); },
+       [] {
+         std::string r = tabRecord(68, "Boise, Id", "", "0", "20");
+         r[999] = '\t';
+         return r;
+       },
+       "has 0x09 at byte 999, where a line feed ends it"},
+      {"Synchronet user.dat",
+       "user.dat",
+       {},
+       "",
+       [] { return datRecord("Salem, Or", "", "20", "0"); },
+       [] {
+         std::string r = datRecord("Boise, Id", "", "20", "0");
+         r[316] = '\x03';
+         r[317] = '\x03';
+         return r;
+       },
+       "has 0x03 0x03 at bytes 316-317, where every Synchronet record has CR LF"},
+      {"WWIV user.lst",
+       "wwiv/data/user.lst",
+       {},
+       std::string(1024, '\0'),
+       [] { return wwivRecord("Salem", "OR", "", 0, 20); },
+       [] { return wwivRecord("Bo\x01se", "ID", "", 0, 20); },
+       "has 0x01 at byte 118, in its city, where WWIV keeps text"},
+      {"Mystic users.dat",
+       "users.dat",
+       {{"mystic.dat", mysticDat("1.10 A11")}},
+       "",
+       [] { return mysticRecord("Salem, OR", "", 0, 20, 0); },
+       [] {
+         std::string r = mysticRecord("Boise, ID", "", 0, 20, 0);
+         r[117] = 26;
+         return r;
+       },
+       "has a length byte of 26 at byte 117, past its string's 25"},
+  };
+  for (const Format& f : formats) {
+    for (const int at : {1, 16, 17}) {
+      SCOPED_TRACE(std::string(f.what) + ", record " + std::to_string(at));
+      std::string base = f.dummy;
+      for (int i = 1; i <= 20; ++i)
+        base += i == at ? f.bad() : f.good();
+      const std::string name = f.path.substr(f.path.rfind('/') + 1);
+      fake::reset();
+      for (const auto& [path, bytes] : f.beside)
+        fake::addFile(path, bytes);
+      fake::addFile(f.path, base);
+      addConfig(f.path);
+      const int status = run();
+      const std::string console = fake::console();
+      const std::string words = "its record " + std::to_string(at) + " " + f.words;
+      const int checked = runQuarlen({"--check", "q.cnf"});
+      const std::string check = fake::console().substr(console.size());
+      if (at <= 16) {
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(console.find("ERROR:  " + name + " is not a "), std::string::npos) << console;
+        EXPECT_NE(console.find(": " + words + ".\n"), std::string::npos) << console;
+        EXPECT_EQ(console.find("Checking user"), std::string::npos) << console;
+        EXPECT_FALSE(fake::fileExists("BLT"));
+        EXPECT_EQ(checked, 2);
+        EXPECT_NE(check.find("Problem:"), std::string::npos) << check;
+      } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(console.find("\r# 0\r# 16\nWARNING:  Record 17 of " + name + " " + f.words +
+                               ": the scan ends there.\n"),
+                  std::string::npos)
+            << console;
+        EXPECT_EQ(cities(), (Cities{{"SALEM, OR", 16}}));
+        EXPECT_EQ(checked, 0) << check;
+      }
+      EXPECT_EQ(fake::fileBytes(f.path), base);
+    }
+  }
+}
+
+// An Icy Board users.toml that opens but does not read is a failed night;
+// one of no callers at all an honest empty bulletin.
+TEST_F(BaseScan, AnIcyBoardFileThatDoesNotReadIsAFailedNight) {
+  fake::addFile("users.toml", "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n");
+  fake::addFile("BLT", "yesterday's bulletin\r\n");
+  addConfig("users.toml");
+  fake::failReadAt("users.toml", 0, EIO);
+  EXPECT_EQ(run(), 100) << fake::console();
+  EXPECT_EQ(test::lastLines(fake::console(), 3),
+            "DOS error [30]\nquarlen: user base users.toml: an input or output error\nRuntime "
+            "error 100 at users read.");
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  EXPECT_EQ(fake::openHandles(), 0);
+}
+
 TEST_F(BaseScan, AMalformedIcyBoardTableEndsTheScan) {
   fake::addFile("users.toml",
                 "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n"
