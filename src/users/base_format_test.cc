@@ -93,6 +93,14 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
       std::string(1024, '\0') + test::wwivRecord("Reno", "NV", "775-555-0100", 0, 20);
   std::string wwivBlankName = wwivGood;
   put(wwivBlankName, 1024, std::string(31, ' '));
+  // What a new installation's setup writes as user 1: deleted, no name, no
+  // dates, the line colours and the menu set "wwiv".
+  std::string wwivNewInstallation(2048, '\0');
+  wwivNewInstallation[1024 + 576] = 0x01;
+  put(wwivNewInstallation, 1024 + 639, std::string(32, '\x03'));
+  put(wwivNewInstallation, 1024 + 671, "wwiv");
+  std::string wwivNoDates = wwivNewInstallation;
+  put(wwivNoDates, 1024 + 671, "mine");
   std::string wwivLowerName = wwivGood;
   put(wwivLowerName, 1024, std::string("John\0", 5));
   struct Case {
@@ -153,6 +161,11 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
        "is not a Mystic 1.10 users.dat: its record 1 has a length byte of 40 at byte 117, past "
        "its string's 25"},
       {"user.lst", BaseFormat::Wwiv, wwivGood, false, BaseFormat::Wwiv, ""},
+      {"user.lst of a new installation", BaseFormat::Wwiv, wwivNewInstallation, false,
+       BaseFormat::Wwiv, ""},
+      {"user.lst with no dates", BaseFormat::Wwiv, wwivNoDates, false, BaseFormat::Wwiv,
+       "is not a WWIV user.lst: its record 1 has \"<00><00><00><00><00><00><00><00><00>\" at byte "
+       "183, where WWIV keeps the first call's date"},
       {"user.lst, only the dummy", BaseFormat::Wwiv, std::string(1024, '\0'), false,
        BaseFormat::Wwiv, ""},
       // WWIV's FixUp makes the last byte of a field without a NUL its end.
@@ -295,6 +308,60 @@ TEST(BaseFormat, WwivConfigJsonGivesTheRecordLength) {
       EXPECT_EQ(size, c.size);
     }
     EXPECT_EQ(why, c.why);
+  }
+}
+
+// The proofs record by record, from the packages' own rules: what each
+// package writes holds, and each rule's breach is named with what the
+// record holds instead.
+TEST(BaseProof, EachRuleOfEachProof) {
+  auto wwiv = [](std::size_t offset, const std::string& bytes) {
+    std::string r = test::wwivRecord("Reno", "NV", "775-555-0100", 0, 20);
+    put(r, offset, bytes);
+    return r;
+  };
+  auto mystic = [](std::size_t offset, const std::string& bytes) {
+    std::string r = test::mysticRecord("Reno, NV", "775-555-0100", 0, 20, 0);
+    put(r, offset, bytes);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    BaseFormat format;
+    std::string record;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"WWIV as WWIV writes it", BaseFormat::Wwiv, wwiv(0, "SYSOP"), ""},
+      {"WWIV, a last call's date", BaseFormat::Wwiv, wwiv(174, "12/31/99"), ""},
+      {"WWIV, a state filling its field", BaseFormat::Wwiv, wwiv(147, "NV\x01"), ""},
+      {"WWIV, 0x7F in the phone", BaseFormat::Wwiv, wwiv(60, "\x7F"),
+       "has 0x7F at byte 60, in its phone, where WWIV keeps text"},
+      {"WWIV, a control byte in the state", BaseFormat::Wwiv, wwiv(148, "\x1F"),
+       "has 0x1F at byte 148, in its state, where WWIV keeps text"},
+      {"WWIV, month 13", BaseFormat::Wwiv, wwiv(183, "13/01/24"),
+       "has \"13/01/24<00>\" at byte 183, where WWIV keeps the first call's date"},
+      {"WWIV, day 0", BaseFormat::Wwiv, wwiv(183, "12/00/24"),
+       "has \"12/00/24<00>\" at byte 183, where WWIV keeps the first call's date"},
+      {"WWIV, a last call that is no date", BaseFormat::Wwiv, wwiv(174, "Nevermore"),
+       "has \"Nevermore\" at byte 174, where WWIV keeps the last call's date or \"Never.\""},
+      {"Mystic as Mystic writes it", BaseFormat::Mystic, mystic(8, "\x1E"), ""},
+      {"Mystic, the tenth option string", BaseFormat::Mystic, mystic(800, "\x3D"),
+       "has a length byte of 61 at byte 800, past its string's 60"},
+      {"Mystic, the peer host", BaseFormat::Mystic, mystic(993, "\x33"),
+       "has a length byte of 51 at byte 993, past its string's 50"},
+      {"Mystic, month 13", BaseFormat::Mystic, mystic(1046, "\xAE\x59"),
+       "has 0x00 0x60 0xAE 0x59 at byte 1044, where Mystic keeps the first call's date"},
+      {"Synchronet user.dat", BaseFormat::SynchronetDat, datRecord(), ""},
+      {"Synchronet user.dat, its last CR LF", BaseFormat::SynchronetDat,
+       datRecord().substr(0, 832) + "\n\r",
+       "has 0x0A 0x0D at bytes 832-833, where every Synchronet record has CR LF"},
+      {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
+       tabLine(68).replace(400, 1, "\n"), "has 0x0A at byte 400, a line end within the line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(proofFailure(c.format, bytesOf(c.record)), c.failure);
   }
 }
 

@@ -110,6 +110,15 @@ bool isWwivDate(Bytes field) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// The record a new installation's setup writes as user 1 before any caller
+// (wwivconfig/newinit.cpp): no name and no dates, its menu set "wwiv".
+bool isNewInstallationsRecord(Bytes record) {
+  constexpr std::size_t MenuSetOffset = 671;
+  return record.size() >= MenuSetOffset + 5 && record[0] == 0 && record[WwivFirstOnOffset] == 0 &&
+         record[WwivLastOnOffset] == 0 &&
+         record.substr(MenuSetOffset, 5) == asBytes(std::string_view("wwiv\0", 5));
+}
+
 std::string wwivFailure(Bytes record) {
   for (const WwivText& text : WwivTexts) {
     const Bytes field = wwivText(record, text.offset, text.width);
@@ -123,6 +132,8 @@ std::string wwivFailure(Bytes record) {
   if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 'a' && c <= 'z'; }))
     return "has the name " + shown(name) + ", in lower case, where WWIV keeps it upper case";
   const Bytes firstOn = record.substr(WwivFirstOnOffset, WwivDateWidth);
+  if (isNewInstallationsRecord(record))
+    return {};
   if (!isWwivDate(firstOn))
     return "has " + shown(firstOn) + " at byte 183, where WWIV keeps the first call's date";
   const Bytes lastOn = record.substr(WwivLastOnOffset, WwivDateWidth);

@@ -22,7 +22,11 @@
 //   - firston (183, 9) is a date "MM/DD/YY", and laston (174, 9) is such a
 //     date or "Never.": User::CreateNewUserRecord() (sdk/user.cpp) writes
 //     both in every record WWIV makes, and deleting a user keeps them
-//     (deluser(), sdk/usermanager.cpp).
+//     (deluser(), sdk/usermanager.cpp). The one record WWIV writes
+//     otherwise, the user 1 a new installation's setup writes before any
+//     caller (wwivconfig/newinit.cpp, "a user record #1 that is deleted"),
+//     has no name and no dates and the menu set "wwiv" at 671; it is taken
+//     as it is.
 //   The inact byte is not judged.
 //
 // Mystic 1.10, users.dat (mystic/records.pas RecUser, 1.10 A11 to A38):

@@ -92,11 +92,14 @@ struct BaseDescription {
 BaseDescription describeBase(const Config& config, const BaseChoice& choice);
 
 // For the USERS file the scan read (`scanned`): the line that refuses it when
-// it starts like another package's base (an SQLite database, a TOML
-// [[users]] table, a user.tab line), or nothing. It is opened again after
-// the scan, so that PCBoard's scan stays as it is, and looked at only when it
-// is still the file scanned; nothing the scan counted reaches a bulletin
-// before this.
+// its bytes prove another package's base (users/base_format.h's
+// formatProvenBy: an SQLite database, a TOML [[users]] table, or its first
+// records holding another package's proof), naming that base and the name
+// to give the file, or nothing. A users.dat that proves Mystic's without a
+// mystic.dat beside it or one folder up is refused naming the places looked
+// at. It is opened again after the scan, so that PCBoard's scan stays as it
+// is, and looked at only when it is still the file scanned; nothing the
+// scan counted reaches a bulletin before this.
 std::string refusalOfLookAlike(const Config& config, const platform::FileId& scanned);
 
 // A handle open for reading only, on a regular file, through openToRead, or

@@ -52,7 +52,7 @@ struct UsersTrouble {
 // No value, with nothing printed and nothing counted, when the USERS file
 // cannot be opened; `trouble`, when given, then says why. A failed read
 // prints "DOS error [...]" and the line after it that names the file as
-// configured and the cause.
+// configured and the cause, and ends the scan with readFailed set.
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
                                     UsersTrouble* trouble = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -87,8 +88,6 @@ TEST(BasesEndToEnd, TheBulletinCountsWhoTheGeneratorSaysCounts) {
 // refused with status 2 and nothing written, the line naming the name to
 // give a base of another package. --check says the same in every cell.
 TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
-  if (testingWindows())
-    GTEST_SKIP() << "the matrix holds an ENiGMA base, which the Windows builds do not read";
   struct Source {
     std::string what;
     std::string main;                 // within its folder
@@ -97,6 +96,7 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
   };
   const std::vector<Source> sources = {
       {"pcboard", "USERS", {}, "USERS"},
+      {"pcboard-text", "USERS", {}, "USERS"},
       {"tab", "data/user/user.tab", {}, "user.tab"},
       {"dat", "data/user/user.dat", {}, "user.dat"},
       {"wwiv", "data/user.lst", {"config.dat"}, "user.lst"},
@@ -115,6 +115,12 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
           runProgram(QUARLEN_MAKE_USERS, {"--records", "40", "--output", folder + "/USERS"}, folder)
               .status,
           0);
+    } else if (source.what == "pcboard-text") {
+      // The same callers with text fields only: blanks where the binary
+      // fields hold NULs.
+      std::string users = readFile(made / "pcboard/USERS");
+      std::replace(users.begin(), users.end(), '\0', ' ');
+      writeFile(folder + "/USERS", users);
     } else {
       ASSERT_EQ(
           runProgram(QUARLEN_MAKE_BASES, {source.what, folder, "--callers", "40"}, folder).status,
@@ -138,8 +144,11 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
         writeFile(cell / ("data/" + name + "-wal"), readFile(from + "/" + source.main + "-wal"));
       writeFile(cell / "quarlen.cnf",
                 configLines({"data/" + name, "BLT", "NUL", "0", "0", "Test Board", "NH"}));
+      const bool pcboard = source.ownName == "USERS";
       const bool pcboardName = name == "USERS" || name == "user.dat" || name == "users.dat";
-      const bool read = name == source.ownName || (source.what == "pcboard" && pcboardName);
+      // The Windows builds read no ENiGMA base.
+      const bool read = (name == source.ownName || (pcboard && pcboardName)) &&
+                        !(testingWindows() && name == "user.sqlite3");
       RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, cell.path());
       RunOutcome check = runQuarlenBinary({"--check", "quarlen.cnf"}, cell.path());
       EXPECT_EQ(readFile(cell / ("data/" + name)), base);
@@ -149,14 +158,17 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
         std::map<std::string, long long> listed;
         for (const ListedCity& city : listedCities(readFile(cell / "BLT")))
           listed[city.label] += city.count;
-        if (source.what != "pcboard") {
+        if (!pcboard) {
           EXPECT_EQ(listed, expectedCities(readFile(from + "/COUNTS"), 0));
-        } else if (name == "USERS") {
+        } else if (source.what == "pcboard" && name == "USERS") {
           EXPECT_FALSE(listed.empty());
           pcboardBulletin = readFile(cell / "BLT");
         } else {
-          EXPECT_EQ(listedCities(readFile(cell / "BLT")).size(),
-                    listedCities(pcboardBulletin).size());
+          // The cities of the same callers under every PCBoard name.
+          std::map<std::string, long long> first;
+          for (const ListedCity& city : listedCities(pcboardBulletin))
+            first[city.label] += city.count;
+          EXPECT_EQ(listed, first);
         }
         continue;
       }
@@ -166,7 +178,7 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
       ASSERT_NE(error, std::string::npos) << outcome.console;
       const std::string line =
           outcome.console.substr(error, outcome.console.find('\n', error) - error);
-      if (source.what != "pcboard") {
+      if (!pcboard && !(testingWindows() && source.what == "enigma")) {
         EXPECT_NE(line.find("give it the name " + source.ownName), std::string::npos) << line;
       }
       EXPECT_EQ(check.status, 2) << check.console;
