@@ -178,7 +178,8 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
       ASSERT_NE(error, std::string::npos) << outcome.console;
       const std::string line =
           outcome.console.substr(error, outcome.console.find('\n', error) - error);
-      if (!pcboard && !(testingWindows() && source.what == "enigma")) {
+      // The Windows builds refuse any user.sqlite3 before they look at it.
+      if (!pcboard && !(testingWindows() && name == "user.sqlite3")) {
         EXPECT_NE(line.find("give it the name " + source.ownName), std::string::npos) << line;
       }
       EXPECT_EQ(check.status, 2) << check.console;
