@@ -101,7 +101,8 @@ Bytes wwivText(Bytes record, std::size_t offset, std::size_t width) {
 bool isWwivDate(Bytes field) {
   if (field.size() != WwivDateWidth || field[2] != '/' || field[5] != '/' || field[8] != 0)
     return false;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+  constexpr std::array<std::size_t, 6> Digits = {0, 1, 3, 4, 6, 7};
+  for (std::size_t i : Digits) {
     if (!isDigit(field[i]))
       return false;
   }
@@ -167,7 +168,8 @@ std::string mysticFailure(Bytes record) {
              std::to_string(string.capacity);
   }
   // The date is the high word: day in bits 16-20, month in bits 21-24.
-  const unsigned date = record[MysticFirstOnOffset + 2] | record[MysticFirstOnOffset + 3] << 8;
+  const unsigned date =
+      record[MysticFirstOnOffset + 2] | static_cast<unsigned>(record[MysticFirstOnOffset + 3]) << 8;
   const unsigned day = date & 0x1F;
   const unsigned month = date >> 5 & 0x0F;
   if (day < 1 || month < 1 || month > 12) {
