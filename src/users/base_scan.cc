@@ -377,10 +377,10 @@ BaseChoice chooseBase(const Config& config) {
                            (byName == BaseFormat::Mystic && !mysticDatPath.empty());
     choice.format = confirmed ? byName : BaseFormat::PCBoard;
   } else {
-    // WWIV writes record 0 before any caller's (wwivconfig's new
-    // installation), so a user.lst of less is no base WWIV wrote.
-    // The records before a read that failed are judged; the scan stops at
-    // that read.
+    // Where a read failed, the records before it are judged, and the scan
+    // stops at that read. WWIV writes record 0 before any caller's
+    // (wwivconfig's new installation), so a user.lst of less is no base
+    // WWIV wrote.
     if (byName == BaseFormat::Wwiv && headRead && head.size() < choice.recordSize) {
       choice.refusal =
           errorLine(choice,
@@ -594,7 +594,7 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
     // may be another package's.
     const Bytes record(bytes, choice.recordSize);
     BaseCaller caller;
-    std::string proofWords = proofFailure(choice.format, record);
+    const std::string proofWords = proofFailure(choice.format, record);
     const std::string_view problem =
         proofWords.empty() ? decodeRecord(choice.format, record, caller) : proofWords;
     if (!problem.empty()) {
