@@ -1,7 +1,9 @@
 // What every fuzz target over another package's user base holds, for any
 // bytes as the file: its shape is judged without reading past them, and each
 // whole record decodes to a caller or to the words of its fault, within the
-// texts' capacities, the same caller twice for the same bytes.
+// texts' capacities, the same caller twice for the same bytes; a record's
+// proof says the same twice too, and a file the shape does not refuse holds
+// the proof in its first records.
 
 #ifndef QUARLEN_FUZZ_BASE_FUZZ_H_
 #define QUARLEN_FUZZ_BASE_FUZZ_H_
@@ -13,6 +15,7 @@
 #include "base/fixed_text.h"
 #include "labels/city_label.h"
 #include "users/base_format.h"
+#include "users/base_proof.h"
 #include "users/base_record.h"
 
 namespace quarlen {
@@ -28,6 +31,12 @@ inline int fuzzBase(BaseFormat format, std::size_t recordSize, std::size_t first
   for (std::size_t at = firstRecord * recordSize; at <= size && size - at >= recordSize;
        at += recordSize) {
     const Bytes record = file.substr(at, recordSize);
+    const std::string proof = proofFailure(format, record);
+    if (proof != proofFailure(format, record))
+      std::abort();
+    if (!proof.empty() && verdict.refusal.empty() && verdict.format == format &&
+        at < (firstRecord + ProvenRecords) * recordSize)
+      std::abort();
     BaseCaller caller;
     const std::string_view problem = decodeRecord(format, record, caller);
     if (!problem.empty())

@@ -10,8 +10,10 @@
 //     tab     data/user/user.tab       1000-byte lines, --fields fields (68)
 //     dat     data/user/user.dat       834-byte ETX-padded records
 //     wwiv    data/user.lst            1024-byte records after the dummy record 0,
+//                                      each with its first and last call's dates,
 //             config.dat               userreclen 1024 at byte 5313
-//     mystic  data/users.dat           1536-byte records,
+//     mystic  data/users.dat           1536-byte records, each with its first
+//                                      call's date,
 //             mystic.dat               5282 bytes, data version "1.10 A11"
 //     icy     main/users.toml          a [[users]] table per caller, UTF-8
 //     enigma  db/user.sqlite3          ENiGMA's tables, UTF-8, in WAL mode, its
@@ -223,6 +225,12 @@ std::string wwivRecord(std::uint64_t i, const Caller& c) {
   put(record, 116, c.town);
   put(record, 147, c.state);
   put(record, 150, "USA");
+  // Every record WWIV makes has the first call's date, and the last call's
+  // or "Never.".
+  put(record, 174,
+      i % 4 == 1 ? std::string("Never.")
+                 : "0" + std::to_string(1 + i % 9) + "/2" + std::to_string(i % 8) + "/24");
+  put(record, 183, "0" + std::to_string(1 + i % 9) + "/1" + std::to_string(i % 10) + "/23");
   record[576] = static_cast<char>((c.deleted ? 0x01 : 0) | (c.inactive ? 0x02 : 0));
   record[584] = static_cast<char>(c.level);
   return record;
@@ -272,6 +280,12 @@ std::string mysticRecord(std::uint64_t i, const Caller& c) {
   record[921] = static_cast<char>(c.level & 0xFF);
   record[922] = static_cast<char>(c.level >> 8);
   record[1147] = c.utf8 ? 1 : 0;
+  // The first call, a DOS date and time: 2023, month 1 to 12, day 1 to 28,
+  // at 12:00:00.
+  const std::uint32_t firstOn =
+      (2023u - 1980u) << 25 | (1u + i % 12) << 21 | (1u + i % 28) << 16 | 12u << 11;
+  for (int b = 0; b < 4; ++b)
+    record[1044 + b] = static_cast<char>(firstOn >> (8 * b));
   return record;
 }
 

@@ -487,6 +487,13 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   long rest = readRecord(handle, records, record.bytes.data(), RecordSize,
                          asChars(config.usersPath.bytes()));
   closeHandle(handle);
+  if (records == 0 && (failed || rest < 0)) {
+    report.problem(
+        "It opens, but the read of its first record fails (the DOS error above): the run reads "
+        "no record and ends with " +
+        runtimeErrorLine(runtime_code::DiskReadError, UsersReadStage) + ", writing nothing.");
+    return id;
+  }
   if (failed || rest < 0) {
     report.problem(
         "It opens, but a read failed (the DOS error above): the run's scan would "

@@ -10,6 +10,7 @@
 
 #include "driver/run.h"
 #include "platform/fake.h"
+#include "support/base_records.h"
 #include "support/console_text.h"
 #include "support/records.h"
 
@@ -134,6 +135,18 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
       {"a read of USERS fails", GoodLines, [] { fake::failReadAt("USERS", 3 * 400, EIO); },
        "Problem: It opens, but a read failed (the DOS error above): the run's scan would stop "
        "there."},
+      {"the first read of USERS fails", GoodLines, [] { fake::failReadAt("USERS", 0, EIO); },
+       "Problem: It opens, but the read of its first record fails (the DOS error above): the run "
+       "reads no record and ends with \"Runtime error 100 at users read.\", writing nothing."},
+      {"USERS is a WWIV user.lst", GoodLines,
+       [] {
+         std::string lst(1024, '\0');
+         for (int i = 0; i < 3; ++i)
+           lst += test::wwivRecord("Cary", "NC", "", 0, 30);
+         fake::addFile("USERS", lst);
+       },
+       "Problem: USERS is not a PCBoard USERS file: its bytes prove a WWIV user.lst; give it the "
+       "name user.lst. The run would end there, with exit status 2, and write nothing."},
       {"the bulletin is the USERS file by another name", GoodLines,
        [] { fake::linkFile("BLT", "USERS"); },
        "Plain bulletin \"BLT\", IBM style: Problem: It would replace a file the run reads (the "

@@ -156,6 +156,15 @@ int reportRuntimeError(const RuntimeError& error) {
   return error.code;
 }
 
+// A scan that read no record because a read or a lock failed: its lines
+// have named the file and the cause, and the night ends as failed, with
+// yesterday's bulletins left as they are.
+int reportNothingRead() {
+  consoleErrorLine("Runtime error " + std::to_string(runtime_code::DiskReadError) + " at " +
+                   std::string(UsersReadStage) + ".");
+  return runtime_code::DiskReadError;
+}
+
 // Runs `step`; a run-time error that names no file yet names `subject`.
 template <typename Step>
 auto naming(const std::string& subject, Step step) {
@@ -288,6 +297,8 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
                      usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
   }
+  if (scan->readFailed && scan->records == 0)
+    return reportNothingRead();
   if (!scan->refusal.empty()) {
     consoleErrorLine(scan->refusal);
     consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));

@@ -549,6 +549,59 @@ TEST_F(Run, FailuresAndWarningsGoToStandardError) {
 // After each failure or warning line comes one line that names the file, as
 // the configuration names it, and the cause, in the program's own words. A
 // run with neither prints nothing more.
+// A night that read nothing, because the USERS file's first read failed, is
+// a failed night: status 100, and yesterday's bulletins and web files stay
+// as they were. A read that fails after a record, and an empty USERS file,
+// write the night's bulletins as ever.
+TEST_F(Run, ANightThatReadNothingKeepsYesterdaysBulletins) {
+  const std::vector<std::pair<std::string, std::string>> yesterday = {
+      {"BLT", "yesterday's plain bulletin\r\n"},
+      {"BLTg", "yesterday's ANSI bulletin\r\n"},
+      {"BLT.html", "<p>yesterday</p>\n"},
+      {"BLT.json", "{\"yesterday\": true}\n"}};
+  const std::string record = userRecord("WORCESTER, MA", "", 10);
+  struct Case {
+    const char* what;
+    std::string users;
+    void (*fail)();
+    int status;
+    std::string errorEnd;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"the first read fails", record + record, [] { fake::failReadAt("USERS", 0, EIO); }, 100,
+       "DOS error [30]\nquarlen: USERS file USERS: an input or output error\nRuntime error 100 at "
+       "users read.\n"},
+      {"the first record is locked", record + record,
+       [] { fake::failReadsOf("USERS", 0, 400, EAGAIN); }, 100,
+       "DOS error [33]\nquarlen: USERS file USERS: locked by another program\nRuntime error 100 "
+       "at users read.\n"},
+      {"an empty file whose first read fails", "", [] { fake::failReadAt("USERS", 0, EIO); }, 100,
+       "quarlen: USERS file USERS: an input or output error\nRuntime error 100 at users read.\n"},
+      {"the second read fails", record + record, [] { fake::failReadsOf("USERS", 400, 400, EIO); },
+       0, "DOS error [30]\nquarlen: USERS file USERS: an input or output error\n"},
+      {"an empty file", "", [] {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    addConfig();
+    fake::addFile("USERS", c.users);
+    for (const auto& [name, bytes] : yesterday)
+      fake::addFile(name, bytes);
+    c.fail();
+    EXPECT_EQ(runQuarlen({"q.cnf", "/G", "/W"}), c.status);
+    const std::string error = fake::standardError();
+    EXPECT_EQ(error.substr(error.size() - std::min(error.size(), c.errorEnd.size())), c.errorEnd);
+    for (const auto& [name, bytes] : yesterday) {
+      if (c.status == 100)
+        EXPECT_EQ(fake::fileBytes(name), bytes) << name;
+      else
+        EXPECT_NE(fake::fileBytes(name), bytes) << name;
+    }
+    EXPECT_EQ(fake::fileBytes("USERS"), c.users);
+  }
+}
+
 TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
   struct Case {
     const char* name;
@@ -653,8 +706,9 @@ TEST_F(Run, EachFailureAndWarningIsFollowedByItsFileAndCause) {
          fake::failReadAt("USERS", 0, EACCES);
        },
        {"q.cnf"},
-       0,
-       "DOS error [access denied]\nquarlen: USERS file USERS: permission denied\n"},
+       100,
+       "DOS error [access denied]\nquarlen: USERS file USERS: permission denied\nRuntime error "
+       "100 at users read.\n"},
       {"no footer",
        [] {
          boardNow();

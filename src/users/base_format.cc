@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "users/base_proof.h"
+
 namespace quarlen {
 
 namespace {
@@ -47,31 +49,8 @@ bool startsWith(Bytes head, std::string_view prefix) {
   return head.size() >= prefix.size() && asChars(head.substr(0, prefix.size())) == prefix;
 }
 
-bool isDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool isTomlBlank(unsigned char c) {
   return c == ' ' || c == Tab;
-}
-
-// Why the first record is no user.tab line, or nothing when it is one: byte
-// 999 a LF, no CR, a decimal user number then TAB, and 65 fields or more.
-std::string_view tabRecordMismatch(Bytes record) {
-  using namespace synchronet_tab;
-  if (record[LineFeedOffset] != LineFeed)
-    return "its first record has no line feed at byte 999";
-  const Bytes body = record.substr(0, LineFeedOffset);
-  if (std::find(body.begin(), body.end(), CarriageReturn) != body.end())
-    return "its first record holds a carriage return";
-  std::size_t digits = 0;
-  while (digits < body.size() && isDigit(body[digits]))
-    ++digits;
-  if (digits == 0 || digits == body.size() || body[digits] != Tab)
-    return "its first record does not start with a user number and a TAB";
-  if (static_cast<std::size_t>(std::count(body.begin(), body.end(), Tab)) < MinFields)
-    return "its first record has fewer than 65 fields";
-  return {};
 }
 
 // The first line that is neither blank nor a comment is a [[users]] header
@@ -107,40 +86,114 @@ bool startsLikeTomlUsers(Bytes head) {
   return false;
 }
 
-bool hasDatFraming(Bytes head) {
+// Synchronet's sign on user.dat, which is PCBoard's name too: the first
+// record ends in CR LF.
+bool hasDatSign(Bytes head) {
   using namespace synchronet_dat;
-  if (head.size() < RecordSize)
-    return false;
-  for (std::size_t at : LineEndOffsets) {
-    if (head[at] != CarriageReturn || head[at + 1] != LineFeed)
-      return false;
-  }
-  const Bytes record = head.substr(0, RecordSize);
-  return std::find(record.begin(), record.end(), Padding) != record.end();
+  return head.size() >= RecordSize && head[RecordSize - 2] == CarriageReturn &&
+         head[RecordSize - 1] == LineFeed;
+}
+
+std::string withArticle(std::string_view title) {
+  const bool vowel = std::string_view("AEIOU").find(title.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(title);
 }
 
 ShapeVerdict refused(BaseFormat format, std::string_view why) {
   ShapeVerdict verdict;
   verdict.format = format;
-  const std::string title(formatTitle(format));
-  const bool vowel = std::string_view("AEIOU").find(title.front()) != std::string_view::npos;
-  verdict.refusal = (vowel ? "is not an " : "is not a ") + title + ": " + std::string(why);
+  verdict.refusal = "is not " + withArticle(formatTitle(format)) + ": " + std::string(why);
   return verdict;
 }
 
-ShapeVerdict pcboardShape(Bytes head) {
-  if (startsWith(head, SqliteHeader))
-    return refused(BaseFormat::PCBoard, "it is an SQLite database, as ENiGMA's user.sqlite3 is");
-  if (startsLikeTomlUsers(head))
-    return refused(BaseFormat::PCBoard,
-                   "it starts with a TOML [[users]] table, as Icy Board's users.toml does");
-  if (head.size() >= synchronet_tab::RecordSize && tabRecordMismatch(head).empty())
-    return refused(BaseFormat::PCBoard,
-                   "it starts with a 1000-byte tab-separated line, as Synchronet's user.tab does");
-  return ShapeVerdict{};
+struct FixedFormat {
+  BaseFormat format;
+  std::size_t recordSize;
+  std::uint64_t firstRecord;
+};
+
+constexpr std::array<FixedFormat, 4> FixedFormats = {{
+    {BaseFormat::SynchronetTab, synchronet_tab::RecordSize, 0},
+    {BaseFormat::SynchronetDat, synchronet_dat::RecordSize, 0},
+    {BaseFormat::Wwiv, wwiv::DefaultRecordSize, 1},
+    {BaseFormat::Mystic, mystic::RecordSize, 0},
+}};
+
+// A file read as PCBoard's: refused when its bytes prove another format.
+// `mysticDatLookedFor` names the places a users.dat's mystic.dat was looked
+// for, when the name is users.dat.
+ShapeVerdict pcboardShape(Bytes head, std::string_view mysticDatLookedFor) {
+  const std::optional<BaseFormat> proven = formatProvenBy(head);
+  if (!proven)
+    return ShapeVerdict{};
+  ShapeVerdict verdict;
+  switch (*proven) {
+    case BaseFormat::Enigma:
+      verdict =
+          refused(BaseFormat::PCBoard, "it is an SQLite database, as ENiGMA's user.sqlite3 is");
+      break;
+    case BaseFormat::IcyBoard:
+      verdict = refused(BaseFormat::PCBoard,
+                        "it starts with a TOML [[users]] table, as Icy Board's users.toml does");
+      break;
+    default:
+      verdict =
+          refused(BaseFormat::PCBoard, "its bytes prove " + withArticle(formatTitle(*proven)));
+      break;
+  }
+  if (*proven == BaseFormat::Mystic && !mysticDatLookedFor.empty()) {
+    verdict.refusal += ", but no mystic.dat stands beside it or one folder up (looked for " +
+                       std::string(mysticDatLookedFor) + ")";
+  } else {
+    verdict.refusal += "; give it " + nameToGive(*proven);
+  }
+  verdict.proven = proven;
+  return verdict;
 }
 
 }  // namespace
+
+std::optional<BaseFormat> formatProvenBy(Bytes head) {
+  if (startsWith(head, SqliteHeader))
+    return BaseFormat::Enigma;
+  if (startsLikeTomlUsers(head))
+    return BaseFormat::IcyBoard;
+  for (const FixedFormat& fixed : FixedFormats) {
+    if (head.size() < (fixed.firstRecord + 1) * fixed.recordSize)
+      continue;
+    if (!firstFailure(fixed.format, head, fixed.recordSize, fixed.firstRecord))
+      return fixed.format;
+  }
+  return std::nullopt;
+}
+
+std::string nameToGive(BaseFormat format) {
+  switch (format) {
+    case BaseFormat::PCBoard:
+      break;
+    case BaseFormat::SynchronetTab:
+      return "the name user.tab";
+    case BaseFormat::SynchronetDat:
+      return "the name user.dat";
+    case BaseFormat::Wwiv:
+      return "the name user.lst";
+    case BaseFormat::Mystic:
+      return "the name users.dat, with its mystic.dat beside it or one folder up";
+    case BaseFormat::Enigma:
+      return "the name user.sqlite3";
+    case BaseFormat::IcyBoard:
+      return "the name users.toml";
+  }
+  return "the name USERS";
+}
+
+std::string provenSentence(Bytes head, BaseFormat asked) {
+  const std::optional<BaseFormat> proven = formatProvenBy(head);
+  if (!proven || *proven == asked)
+    return {};
+  return " Its bytes prove " + withArticle(formatTitle(*proven)) + ": give it " +
+         nameToGive(*proven) + ".";
+}
 
 std::string_view lastPathPart(std::string_view pathAsWritten) {
   const std::size_t slash = pathAsWritten.find_last_of("/\\");
@@ -178,56 +231,63 @@ std::string_view formatTitle(BaseFormat format) {
 
 std::size_t headSizeFor(BaseFormat byName, std::size_t wwivRecordSize) {
   if (byName == BaseFormat::Wwiv)
-    return 2 * wwivRecordSize;
-  return mystic::RecordSize;
+    return std::max(ProvenHeadSize, (ProvenRecords + 1) * wwivRecordSize);
+  return ProvenHeadSize;
 }
 
 ShapeVerdict judgeShape(BaseFormat byName, Bytes head, bool mysticDatNearby,
-                        std::size_t wwivRecordSize) {
+                        std::size_t wwivRecordSize, std::string_view mysticDatLookedFor) {
+  BaseFormat asked = byName;
+  if (byName == BaseFormat::SynchronetDat && !hasDatSign(head))
+    asked = BaseFormat::PCBoard;
+  if (byName == BaseFormat::Mystic && !mysticDatNearby)
+    asked = BaseFormat::PCBoard;
   ShapeVerdict verdict;
-  verdict.format = byName;
-  switch (byName) {
+  verdict.format = asked;
+  std::size_t recordSize = 0;
+  std::uint64_t firstRecord = 0;
+  switch (asked) {
     case BaseFormat::PCBoard:
-      break;
-    case BaseFormat::SynchronetDat:
-      if (hasDatFraming(head))
-        return verdict;
-      break;
-    case BaseFormat::Mystic: {
-      if (!mysticDatNearby)
-        break;
-      if (head.size() < mystic::RecordSize)
-        return verdict;
-      if (head[mystic::HandleOffset] > mystic::HandleWidth ||
-          head[mystic::CityOffset] > mystic::CityWidth ||
-          head[mystic::PhoneOffset] > mystic::PhoneWidth)
-        return refused(byName, "its first record's texts are longer than their fields");
-      return verdict;
-    }
-    case BaseFormat::SynchronetTab:
-      if (head.size() < synchronet_tab::RecordSize)
-        return verdict;
-      if (std::string_view why = tabRecordMismatch(head); !why.empty())
-        return refused(byName, why);
-      return verdict;
-    case BaseFormat::Wwiv: {
-      // Record 0 is a dummy; the first caller's name ends in a NUL within
-      // its 31 bytes, where a PCBoard name is blank-padded.
-      if (head.size() < 2 * wwivRecordSize)
-        return verdict;
-      const Bytes name = head.substr(wwivRecordSize, wwiv::NameWidth);
-      if (std::find(name.begin(), name.end(), 0) == name.end())
-        return refused(byName, "its first caller's name has no NUL within its 31 bytes");
-      return verdict;
-    }
+      return pcboardShape(head, byName == BaseFormat::Mystic ? mysticDatLookedFor : "");
     case BaseFormat::Enigma:
-      if (!startsWith(head, SqliteHeader))
-        return refused(byName, "it does not start with the SQLite header");
+      if (!startsWith(head, SqliteHeader)) {
+        verdict = refused(asked, "it does not start with the SQLite header");
+        verdict.proven = formatProvenBy(head);
+      }
       return verdict;
     case BaseFormat::IcyBoard:
       return verdict;
+    case BaseFormat::SynchronetTab:
+      recordSize = synchronet_tab::RecordSize;
+      break;
+    case BaseFormat::SynchronetDat:
+      recordSize = synchronet_dat::RecordSize;
+      break;
+    case BaseFormat::Wwiv:
+      recordSize = wwivRecordSize;
+      firstRecord = 1;
+      break;
+    case BaseFormat::Mystic:
+      recordSize = mystic::RecordSize;
+      break;
   }
-  return pcboardShape(head);
+  if (const std::optional<RecordFailure> failure =
+          firstFailure(asked, head, recordSize, firstRecord)) {
+    verdict =
+        refused(asked, "its record " + std::to_string(failure->record) + " " + failure->words);
+    const std::optional<BaseFormat> proven = formatProvenBy(head);
+    if (proven && *proven != asked)
+      verdict.proven = proven;
+  }
+  return verdict;
+}
+
+std::string refusalLine(std::string_view fileName, const ShapeVerdict& verdict) {
+  std::string line = "ERROR:  " + std::string(fileName) + " " + verdict.refusal + ".";
+  if (verdict.proven && verdict.format != BaseFormat::PCBoard)
+    line += " Its bytes prove " + withArticle(formatTitle(*verdict.proven)) + ": give it " +
+            nameToGive(*verdict.proven) + ".";
+  return line;
 }
 
 bool mysticVersionKnown(Bytes mysticDat, std::string& found) {

@@ -1,4 +1,4 @@
-// Which user base a file is: by its name, then by its shape.
+// Which user base a file is: by its name, then by what its bytes prove.
 //
 // The name is the last part of line 1 of the configuration as written, after
 // its last slash or backslash, before any link is followed; case does not
@@ -6,23 +6,27 @@
 // users.toml name the other packages' bases; any other name is a PCBoard
 // USERS file. Two of those names are also PCBoard's own: users.dat is
 // Mystic's only with mystic.dat beside it or one folder up, and user.dat is
-// Synchronet's only when its first record has Synchronet's CR LF pairs and
-// ETX padding; otherwise each is read as PCBoard's.
+// Synchronet's only when its first record ends in CR LF; otherwise each is a
+// PCBoard name.
 //
-// The shape is judged on the first record (and the version file), never on
-// the file's length. A file of no whole record has no shape to judge. A file
-// read as PCBoard's that starts like another base (an SQLite database, a TOML
-// [[users]] table, a tab-separated 1000-byte line) is refused, naming what it
-// looks like, rather than counted as garbage.
+// The name only says which proof is asked (users/base_proof.h): the first
+// ProvenRecords whole records, or all of a shorter file, must hold it, and a
+// file that fails it is refused, naming the record and what it holds. A file
+// read as PCBoard's whose bytes prove another format (an SQLite database, a
+// TOML [[users]] table, or records that hold another package's proof) is
+// refused, naming that format and the name to give the file. A file of no
+// whole record has nothing to judge.
 
 #ifndef QUARLEN_USERS_BASE_FORMAT_H_
 #define QUARLEN_USERS_BASE_FORMAT_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/fixed_text.h"
+#include "users/base_proof.h"
 #include "users/base_record.h"
 
 namespace quarlen {
@@ -37,23 +41,48 @@ std::string_view lastPathPart(std::string_view pathAsWritten);
 // The format's name for the console: "Synchronet user.tab", "WWIV user.lst".
 std::string_view formatTitle(BaseFormat format);
 
-// How many bytes of the file's start judgeShape wants: a PCBoard file's
-// look-alikes need the first 1000, the others their first record (WWIV its
-// first real one, after the dummy).
+// How many bytes of the file's start judgeShape wants: the records proven
+// (WWIV's after its dummy record 0), and what formatProvenBy needs.
 std::size_t headSizeFor(BaseFormat byName, std::size_t wwivRecordSize);
 
 struct ShapeVerdict {
   BaseFormat format = BaseFormat::PCBoard;
-  // Empty when the file has the shape; else why not, as words that follow
-  // the file's name: "is not a Synchronet user.tab: ...".
+  // Empty when the file holds the proof; else why not, as words that follow
+  // the file's name: "is not a WWIV user.lst: its record 3 has ...".
   std::string refusal;
+  // Another format the bytes prove, when the file is refused.
+  std::optional<BaseFormat> proven;
 };
 
 // `head` holds the file's first bytes, headSizeFor of them or all of a
 // shorter file. `mysticDatNearby`: mystic.dat stands beside the file or one
-// folder up (only asked for the name users.dat).
+// folder up (only asked for the name users.dat); where it does not,
+// `mysticDatLookedFor` names the places looked at.
 ShapeVerdict judgeShape(BaseFormat byName, Bytes head, bool mysticDatNearby,
-                        std::size_t wwivRecordSize);
+                        std::size_t wwivRecordSize, std::string_view mysticDatLookedFor = {});
+
+// The line that refuses the file `fileName`: "ERROR:  NAME " and the
+// verdict's words, and where its bytes prove another format, which and the
+// name to give it.
+std::string refusalLine(std::string_view fileName, const ShapeVerdict& verdict);
+
+// The format that the bytes of a file's start prove, if any: an SQLite
+// database (ENiGMA), a TOML [[users]] table first (Icy Board), or at least
+// one whole record, and the first ProvenRecords or all of them holding the
+// proof of Synchronet's user.tab or user.dat, WWIV's user.lst (at its
+// 1024-byte records) or Mystic's users.dat. `head` holds ProvenHeadSize
+// bytes, or all of a shorter file.
+std::optional<BaseFormat> formatProvenBy(Bytes head);
+inline constexpr std::size_t ProvenHeadSize = ProvenRecords * mystic::RecordSize;
+static_assert(ProvenHeadSize >= (ProvenRecords + 1) * wwiv::DefaultRecordSize);
+
+// The name to give a file of `format`, as the words after "give it":
+// "the name user.lst".
+std::string nameToGive(BaseFormat format);
+
+// " Its bytes prove a WWIV user.lst: give it the name user.lst.", when the
+// bytes of `head` prove a format other than `asked`; else nothing.
+std::string provenSentence(Bytes head, BaseFormat asked);
 
 // Mystic's mystic.dat: the only layout known is the one whose DataChanged
 // string (a Pascal string at byte 0) reads "1.10 A11", in a file of 5282

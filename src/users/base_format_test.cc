@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "support/base_records.h"
+
 namespace quarlen {
 namespace {
 
@@ -85,12 +87,22 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
   }
   std::string datMissingPair = datRecord();
   put(datMissingPair, 316, "\x03\x03");
-  std::string mysticLongCity(1536, '\0');
+  std::string mysticLongCity = test::mysticRecord("Boise, ID", "", 0, 20, 0);
   mysticLongCity[117] = 40;
-  std::string wwivGood(2048, '\0');
-  put(wwivGood, 1024, "JOHN");
-  std::string wwivBlankName(2048, '\0');
+  const std::string wwivGood =
+      std::string(1024, '\0') + test::wwivRecord("Reno", "NV", "775-555-0100", 0, 20);
+  std::string wwivBlankName = wwivGood;
   put(wwivBlankName, 1024, std::string(31, ' '));
+  // What a new installation's setup writes as user 1: deleted, no name, no
+  // dates, the line colours and the menu set "wwiv".
+  std::string wwivNewInstallation(2048, '\0');
+  wwivNewInstallation[1024 + 576] = 0x01;
+  put(wwivNewInstallation, 1024 + 639, std::string(32, '\x03'));
+  put(wwivNewInstallation, 1024 + 671, "wwiv");
+  std::string wwivNoDates = wwivNewInstallation;
+  put(wwivNoDates, 1024 + 671, "mine");
+  std::string wwivLowerName = wwivGood;
+  put(wwivLowerName, 1024, std::string("John\0", 5));
   struct Case {
     const char* what;
     BaseFormat byName;
@@ -109,36 +121,60 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
       // TAB padding reads as empty fields; padded otherwise, 64 are too few.
       {"user.tab, 64 fields", BaseFormat::SynchronetTab, tabLine(64, ' '), false,
        BaseFormat::SynchronetTab,
-       "is not a Synchronet user.tab: its first record has fewer than 65 fields"},
+       "is not a Synchronet user.tab: its record 1 has 64 fields, fewer than 65"},
       {"user.tab of digits up to its line feed", BaseFormat::SynchronetTab,
        std::string(999, '7') + "\n", false, BaseFormat::SynchronetTab,
-       "is not a Synchronet user.tab: its first record does not start with a user number and a "
-       "TAB"},
+       "is not a Synchronet user.tab: its record 1 starts with \"777777777777\", not a user "
+       "number and a TAB"},
       {"user.tab with a CR", BaseFormat::SynchronetTab, withCr, false, BaseFormat::SynchronetTab,
-       "is not a Synchronet user.tab: its first record holds a carriage return"},
+       "is not a Synchronet user.tab: its record 1 has 0x0D at byte 500, a line end within the "
+       "line"},
       {"user.tab that is a PCBoard file", BaseFormat::SynchronetTab, pcboardRecords(3), false,
        BaseFormat::SynchronetTab,
-       "is not a Synchronet user.tab: its first record has no line feed at byte 999"},
+       "is not a Synchronet user.tab: its record 1 has 0x20 at byte 999, where a line feed ends "
+       "it"},
       {"user.dat, Synchronet's", BaseFormat::SynchronetDat, datRecord(), false,
        BaseFormat::SynchronetDat, ""},
-      {"user.dat without ETX", BaseFormat::SynchronetDat, datNoPadding, false, BaseFormat::PCBoard,
-       ""},
+      // The sign is the CR LF that ends the first record; the proof, every CR
+      // LF of every record.
+      {"user.dat without ETX", BaseFormat::SynchronetDat, datNoPadding, false,
+       BaseFormat::SynchronetDat, ""},
       {"user.dat missing a CR LF", BaseFormat::SynchronetDat, datMissingPair, false,
-       BaseFormat::PCBoard, ""},
+       BaseFormat::SynchronetDat,
+       "is not a Synchronet user.dat: its record 1 has 0x03 0x03 at bytes 316-317, where every "
+       "Synchronet record has CR LF"},
       {"USER.DAT of a PCBoard board", BaseFormat::SynchronetDat, pcboardRecords(3), false,
        BaseFormat::PCBoard, ""},
-      {"users.dat beside mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'), true,
-       BaseFormat::Mystic, ""},
+      {"users.dat beside mystic.dat", BaseFormat::Mystic, test::mysticRecord("", "", 0, 20, 0),
+       true, BaseFormat::Mystic, ""},
+      {"users.dat of zero bytes beside mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'),
+       true, BaseFormat::Mystic,
+       "is not a Mystic 1.10 users.dat: its record 1 has 0x00 0x00 0x00 0x00 at byte 1044, where "
+       "Mystic keeps the first call's date"},
       {"users.dat, no mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'), false,
        BaseFormat::PCBoard, ""},
+      {"users.dat that proves Mystic, no mystic.dat", BaseFormat::Mystic,
+       test::mysticRecord("", "", 0, 20, 0), false, BaseFormat::PCBoard,
+       "is not a PCBoard USERS file: its bytes prove a Mystic 1.10 users.dat, but no mystic.dat "
+       "stands beside it or one folder up (looked for data/mystic.dat and data/../mystic.dat)"},
       {"users.dat, a city past 25", BaseFormat::Mystic, mysticLongCity, true, BaseFormat::Mystic,
-       "is not a Mystic 1.10 users.dat: its first record's texts are longer than their fields"},
+       "is not a Mystic 1.10 users.dat: its record 1 has a length byte of 40 at byte 117, past "
+       "its string's 25"},
       {"user.lst", BaseFormat::Wwiv, wwivGood, false, BaseFormat::Wwiv, ""},
+      {"user.lst of a new installation", BaseFormat::Wwiv, wwivNewInstallation, false,
+       BaseFormat::Wwiv, ""},
+      {"user.lst with no dates", BaseFormat::Wwiv, wwivNoDates, false, BaseFormat::Wwiv,
+       "is not a WWIV user.lst: its record 1 has \"<00><00><00><00><00><00><00><00><00>\" at byte "
+       "183, where WWIV keeps the first call's date"},
       {"user.lst, only the dummy", BaseFormat::Wwiv, std::string(1024, '\0'), false,
        BaseFormat::Wwiv, ""},
+      // WWIV's FixUp makes the last byte of a field without a NUL its end.
       {"user.lst with a blank-padded name", BaseFormat::Wwiv, wwivBlankName, false,
-       BaseFormat::Wwiv,
-       "is not a WWIV user.lst: its first caller's name has no NUL within its 31 bytes"},
+       BaseFormat::Wwiv, ""},
+      {"user.lst with a lower-case name", BaseFormat::Wwiv, wwivLowerName, false, BaseFormat::Wwiv,
+       "is not a WWIV user.lst: its record 1 has the name \"John\", in lower case, where WWIV "
+       "keeps "
+       "it upper case"},
       {"user.sqlite3", BaseFormat::Enigma, std::string("SQLite format 3\0rest", 20), false,
        BaseFormat::Enigma, ""},
       {"user.sqlite3 that is text", BaseFormat::Enigma, "hello", false, BaseFormat::Enigma,
@@ -148,27 +184,30 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
       {"PCBoard, empty", BaseFormat::PCBoard, "", false, BaseFormat::PCBoard, ""},
       {"USERS that is SQLite", BaseFormat::PCBoard, std::string("SQLite format 3\0\x10", 17), false,
        BaseFormat::PCBoard,
-       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is"},
+       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is; give "
+       "it the name user.sqlite3"},
       {"USERS that is TOML", BaseFormat::PCBoard, "# users\n\n  [[users]]\nname = \"X\"\n", false,
        BaseFormat::PCBoard,
        "is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy Board's "
-       "users.toml does"},
+       "users.toml does; give it the name users.toml"},
       {"USERS that is TOML, blanks in the brackets", BaseFormat::PCBoard,
        "\xEF\xBB\xBF[[ users ]]\r\n", false, BaseFormat::PCBoard,
        "is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy Board's "
-       "users.toml does"},
+       "users.toml does; give it the name users.toml"},
       {"USERS with another TOML table", BaseFormat::PCBoard, "[[usersx]]\n", false,
        BaseFormat::PCBoard, ""},
       {"USERS that is a user.tab", BaseFormat::PCBoard, tabLine(68), false, BaseFormat::PCBoard,
-       "is not a PCBoard USERS file: it starts with a 1000-byte tab-separated line, as "
-       "Synchronet's user.tab does"},
+       "is not a PCBoard USERS file: its bytes prove a Synchronet user.tab; give it the name "
+       "user.tab"},
       {"users.dat with no mystic.dat that is SQLite", BaseFormat::Mystic,
        std::string("SQLite format 3\0", 16), false, BaseFormat::PCBoard,
-       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is"},
+       "is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's user.sqlite3 is; give "
+       "it the name user.sqlite3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShapeVerdict verdict = judgeShape(c.byName, bytesOf(c.head), c.mysticDat, 1024);
+    ShapeVerdict verdict = judgeShape(c.byName, bytesOf(c.head), c.mysticDat, 1024,
+                                      "data/mystic.dat and data/../mystic.dat");
     EXPECT_EQ(verdict.format, c.format);
     EXPECT_EQ(verdict.refusal, c.refusal);
   }
@@ -269,6 +308,60 @@ TEST(BaseFormat, WwivConfigJsonGivesTheRecordLength) {
       EXPECT_EQ(size, c.size);
     }
     EXPECT_EQ(why, c.why);
+  }
+}
+
+// The proofs record by record, from the packages' own rules: what each
+// package writes holds, and each rule's breach is named with what the
+// record holds instead.
+TEST(BaseProof, EachRuleOfEachProof) {
+  auto wwiv = [](std::size_t offset, const std::string& bytes) {
+    std::string r = test::wwivRecord("Reno", "NV", "775-555-0100", 0, 20);
+    put(r, offset, bytes);
+    return r;
+  };
+  auto mystic = [](std::size_t offset, const std::string& bytes) {
+    std::string r = test::mysticRecord("Reno, NV", "775-555-0100", 0, 20, 0);
+    put(r, offset, bytes);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    BaseFormat format;
+    std::string record;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"WWIV as WWIV writes it", BaseFormat::Wwiv, wwiv(0, "SYSOP"), ""},
+      {"WWIV, a last call's date", BaseFormat::Wwiv, wwiv(174, "12/31/99"), ""},
+      {"WWIV, a state filling its field", BaseFormat::Wwiv, wwiv(147, "NV\x01"), ""},
+      {"WWIV, 0x7F in the phone", BaseFormat::Wwiv, wwiv(60, "\x7F"),
+       "has 0x7F at byte 60, in its phone, where WWIV keeps text"},
+      {"WWIV, a control byte in the state", BaseFormat::Wwiv, wwiv(148, "\x1F"),
+       "has 0x1F at byte 148, in its state, where WWIV keeps text"},
+      {"WWIV, month 13", BaseFormat::Wwiv, wwiv(183, "13/01/24"),
+       "has \"13/01/24<00>\" at byte 183, where WWIV keeps the first call's date"},
+      {"WWIV, day 0", BaseFormat::Wwiv, wwiv(183, "12/00/24"),
+       "has \"12/00/24<00>\" at byte 183, where WWIV keeps the first call's date"},
+      {"WWIV, a last call that is no date", BaseFormat::Wwiv, wwiv(174, "Nevermore"),
+       "has \"Nevermore\" at byte 174, where WWIV keeps the last call's date or \"Never.\""},
+      {"Mystic as Mystic writes it", BaseFormat::Mystic, mystic(8, "\x1E"), ""},
+      {"Mystic, the tenth option string", BaseFormat::Mystic, mystic(800, "\x3D"),
+       "has a length byte of 61 at byte 800, past its string's 60"},
+      {"Mystic, the peer host", BaseFormat::Mystic, mystic(993, "\x33"),
+       "has a length byte of 51 at byte 993, past its string's 50"},
+      {"Mystic, month 13", BaseFormat::Mystic, mystic(1046, "\xAE\x59"),
+       "has 0x00 0x60 0xAE 0x59 at byte 1044, where Mystic keeps the first call's date"},
+      {"Synchronet user.dat", BaseFormat::SynchronetDat, datRecord(), ""},
+      {"Synchronet user.dat, its last CR LF", BaseFormat::SynchronetDat,
+       datRecord().substr(0, 832) + "\n\r",
+       "has 0x0A 0x0D at bytes 832-833, where every Synchronet record has CR LF"},
+      {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
+       tabLine(68).replace(400, 1, "\n"), "has 0x0A at byte 400, a line end within the line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(proofFailure(c.format, bytesOf(c.record)), c.failure);
   }
 }
 

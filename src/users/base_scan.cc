@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_error.h"
 #include "io/console.h"
 #include "io/errors.h"
 #include "io/file_place.h"
 #include "labels/city_label.h"
 #include "users/base_format.h"
+#include "users/base_proof.h"
 #include "users/enigma.h"
 #include "users/icy_board.h"
 #include "users/record_reader.h"
@@ -39,29 +41,60 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Where a users.dat's mystic.dat may stand: beside it, or one folder up.
+std::array<std::string, 2> mysticDatCandidates(const std::string& path) {
+  const std::string folder = folderOf(path);
+  return {folder + "mystic.dat", folder + "../mystic.dat"};
+}
+
+std::string mysticDatLookedFor(const std::string& path) {
+  const std::array<std::string, 2> candidates = mysticDatCandidates(path);
+  return candidates[0] + " and " + candidates[1];
+}
+
+// Up to `limit` bytes from the start of the file open at `h`. False when a
+// read fails, with its error number in `readError` when given; `bytes` then
+// holds what read before it (a range another node holds locked fails only
+// the reads that cover it, so a chunk that fails is read again in small
+// pieces up to the one that fails).
+bool readHead(platform::Handle h, std::size_t limit, std::string& bytes, int* readError) {
+  bytes.clear();
+  constexpr std::size_t Chunk = 65536;
+  constexpr std::size_t Piece = 512;
+  std::size_t chunk = Chunk;
+  while (bytes.size() < limit) {
+    const std::size_t got = bytes.size();
+    const std::size_t want = std::min(chunk, limit - got);
+    bytes.resize(got + want);
+    long n = platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, want);
+    bytes.resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0 && chunk > Piece) {
+      chunk = Piece;
+      continue;
+    }
+    if (n < 0) {
+      if (readError != nullptr)
+        *readError = static_cast<int>(-n);
+      return false;
+    }
+    if (n == 0)
+      break;
+  }
+  return true;
+}
+
 // Up to `limit` bytes from the start of the file at `path`, read only when it
 // is a regular file. False when it is not one or does not open or read.
 bool readStart(const std::string& path, std::size_t limit, std::string& bytes,
-               platform::FileId* id = nullptr, UsersTrouble* trouble = nullptr) {
+               platform::FileId* id = nullptr, UsersTrouble* trouble = nullptr,
+               int* readError = nullptr) {
   bytes.clear();
   platform::Handle h = openBaseFile(path, trouble);
   if (h < 0)
     return false;
   if (id != nullptr)
     *id = platform::idOfHandle(h);
-  constexpr std::size_t Chunk = 65536;
-  bool ok = true;
-  while (bytes.size() < limit) {
-    const std::size_t got = bytes.size();
-    const std::size_t want = std::min(Chunk, limit - got);
-    bytes.resize(got + want);
-    long n = platform::readAt(h, got, reinterpret_cast<unsigned char*>(bytes.data()) + got, want);
-    bytes.resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    if (n < 0)
-      ok = false;
-    if (n <= 0)
-      break;
-  }
+  const bool ok = readHead(h, limit, bytes, readError);
   platform::closeFile(h);
   return ok;
 }
@@ -112,9 +145,15 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
                       "came from")) {
       why = "is larger than WWIV writes one";
       if (json.size() <= ConfigJsonLimit && wwivRecordSizeOfConfigJson(bytesOf(json), size, why)) {
-        choice.recordSize = size;
-        choice.recordSizeFrom = "config.json";
-        return;
+        if (size == wwiv::DefaultRecordSize) {
+          choice.recordSize = size;
+          choice.recordSizeFrom = "config.json";
+          return;
+        }
+        // WWIV 5.6 and later, which keep config.json, stop at any other
+        // length (sdk/usermanager.cpp, UserManager's constructor).
+        why = "gives a \"userreclen\" of " + std::to_string(size) +
+              ", where the WWIV that keeps config.json reads only records of 1024 bytes";
       }
     }
     choice.refusal = errorLine(
@@ -161,7 +200,7 @@ void reportMalformed(const Config& config, const BaseChoice& choice, std::uint64
 // Icy Board's callers, from the bytes chooseBase read.
 std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& choice,
                                        CityTally& tally, UsersTrouble* trouble) {
-  if (choice.icyBoard == nullptr) {
+  if (choice.icyBoard == nullptr && choice.readError == 0) {
     if (trouble != nullptr)
       *trouble = choice.trouble;
     return std::nullopt;
@@ -170,6 +209,14 @@ std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& c
   result.usersFile = choice.contentsFile;
   result.auxiliaryFiles = choice.auxiliaryFiles;
   consoleLine("Checking user");
+  if (choice.icyBoard == nullptr) {
+    // The file opened, but its read failed: no caller was read.
+    consoleLine(progress(0));
+    reportDosError(dosCodeOf(choice.readError));
+    consoleCauseLine("user base", asChars(config.usersPath.bytes()), errorWords(choice.readError));
+    result.readFailed = true;
+    return result;
+  }
   const IcyBoardUsers& users = choice.icyBoard->users;
   std::uint64_t callers = 0;
   for (; callers < users.size(); ++callers) {
@@ -230,6 +277,7 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
     const int error = status == platform::DatabaseStatus::Busy ? EBUSY : EIO;
     reportDosError(dosCodeOf(error));
     consoleCauseLine("user base", usersPath, enigmaTroubleWords(status));
+    result.readFailed = true;
   } else {
     consoleLine(progress(count));
   }
@@ -301,7 +349,8 @@ BaseChoice chooseBase(const Config& config) {
     // Read whole once, through the same open as every base; the scan parses
     // these bytes, never the path again.
     std::string contents;
-    if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble))
+    if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble,
+                   &choice.readError))
       return choice;
     if (contents.size() > IcyBoardLimit) {
       choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
@@ -309,18 +358,24 @@ BaseChoice chooseBase(const Config& config) {
     }
     choice.icyBoard = std::make_shared<const IcyBoardFile>(std::move(contents));
     if (!choice.icyBoard->users.refusal().empty())
-      choice.refusal = errorLine(choice, choice.icyBoard->users.refusal() + ".");
+      choice.refusal = errorLine(choice, choice.icyBoard->users.refusal() + ".") +
+                       provenSentence(bytesOf(choice.icyBoard->bytes), BaseFormat::IcyBoard);
     return choice;
   }
   if (byName == BaseFormat::Enigma) {
     chooseEnigma(path, choice);
     guardSideNames(path, choice);
+    // A file that is no ENiGMA base may be another package's.
+    std::string head;
+    if (choice.refusal.find(" is not an ENiGMA ") != std::string::npos &&
+        readStart(path, ProvenHeadSize, head))
+      choice.refusal += provenSentence(bytesOf(head), BaseFormat::Enigma);
     return choice;
   }
 
   std::string mysticDatPath;
   if (byName == BaseFormat::Mystic) {
-    for (const std::string& candidate : {folder + "mystic.dat", folder + "../mystic.dat"}) {
+    for (const std::string& candidate : mysticDatCandidates(path)) {
       if (exists(candidate)) {
         mysticDatPath = candidate;
         break;
@@ -333,18 +388,35 @@ BaseChoice chooseBase(const Config& config) {
     return choice;
 
   std::string head;
-  if (!readStart(path, headSizeFor(byName, choice.recordSize), head)) {
-    // The scan's own open tells. A name that is PCBoard's too, unconfirmed,
-    // is read as PCBoard's, as ever.
+  const bool headRead = readStart(path, headSizeFor(byName, choice.recordSize), head);
+  if (!headRead && head.empty()) {
+    // The scan's own open tells, or its first read. A name that is
+    // PCBoard's too, unconfirmed, is read as PCBoard's, as ever.
     const bool confirmed = byName == BaseFormat::SynchronetTab || byName == BaseFormat::Wwiv ||
                            (byName == BaseFormat::Mystic && !mysticDatPath.empty());
     choice.format = confirmed ? byName : BaseFormat::PCBoard;
   } else {
-    ShapeVerdict verdict =
-        judgeShape(byName, bytesOf(head), !mysticDatPath.empty(), choice.recordSize);
+    // Where a read failed, the records before it are judged, and the scan
+    // stops at that read. WWIV writes record 0 before any caller's
+    // (wwivconfig's new installation), so a user.lst of less is no base
+    // WWIV wrote.
+    if (byName == BaseFormat::Wwiv && headRead && head.size() < choice.recordSize) {
+      choice.refusal =
+          errorLine(choice,
+                    "is not a WWIV user.lst: it does not hold its record 0 whole at the record "
+                    "length of " +
+                        std::to_string(choice.recordSize) + " bytes (" +
+                        (choice.recordSizeFrom == "the default"
+                             ? std::string("WWIV's own, with no config.json or config.dat above")
+                             : "from the " + choice.recordSizeFrom + " in the folder above") +
+                        "): the file is " + std::to_string(head.size()) + " bytes long.");
+      return choice;
+    }
+    ShapeVerdict verdict = judgeShape(byName, bytesOf(head), !mysticDatPath.empty(),
+                                      choice.recordSize, mysticDatLookedFor(path));
     choice.format = verdict.format;
     if (!verdict.refusal.empty()) {
-      choice.refusal = errorLine(choice, verdict.refusal + ".");
+      choice.refusal = refusalLine(choice.fileName, verdict);
       return choice;
     }
   }
@@ -402,6 +474,15 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   }
   if (choice.format == BaseFormat::Enigma)
     return describeEnigma(platform::boardPath(asChars(config.usersPath.bytes())), choice);
+  if (choice.format == BaseFormat::IcyBoard && choice.icyBoard == nullptr &&
+      choice.readError != 0) {
+    out.id = choice.contentsFile;
+    out.problem = "It opens, but its read fails (" + errorWords(choice.readError) +
+                  "): the run reads no caller and ends with \"Runtime error " +
+                  std::to_string(runtime_code::DiskReadError) + " at " +
+                  std::string(UsersReadStage) + ".\", writing nothing.";
+    return out;
+  }
   if (choice.format == BaseFormat::IcyBoard && choice.icyBoard != nullptr) {
     const IcyBoardUsers& users = choice.icyBoard->users;
     out.id = choice.contentsFile;
@@ -422,10 +503,12 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   std::string buffer(choice.recordSize, '\0');
   unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
   bool failed = false;
+  bool firstFailed = false;
   auto whole = [&](std::uint64_t n) {
     long got = platform::readAt(handle, (choice.firstRecord + n) * choice.recordSize, bytes,
                                 choice.recordSize);
     failed = failed || got < 0;
+    firstFailed = firstFailed || (n == 0 && got < 0);
     return got == static_cast<long>(choice.recordSize);
   };
   // The first record that is not whole: found by doubling, then halving.
@@ -460,7 +543,13 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
     fact += ", and " + std::to_string(rest) +
             " bytes of a part record at the end, which the run ignores";
   out.facts.push_back(fact + ". Opens for reading only.");
-  if (failed || rest < 0)
+  if (firstFailed)
+    out.problem =
+        "It opens, but the read of its first caller's record fails: the run reads no "
+        "caller and ends with \"Runtime error " +
+        std::to_string(runtime_code::DiskReadError) + " at " + std::string(UsersReadStage) +
+        ".\", writing nothing.";
+  else if (failed || rest < 0)
     out.problem = "It opens, but a read failed: the run's scan would stop there.";
   for (const std::string& warning : choice.warnings)
     out.notes.push_back(warning.substr(std::string_view("WARNING:  ").size()));
@@ -471,19 +560,23 @@ std::string refusalOfLookAlike(const Config& config, const platform::FileId& sca
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0)
     return {};
-  std::array<unsigned char, synchronet_tab::RecordSize> head;
-  const long got = platform::idOfHandle(handle) == scanned
-                       ? platform::readAt(handle, 0, head.data(), head.size())
-                       : -1;
+  std::string head;
+  const bool read = platform::idOfHandle(handle) == scanned &&
+                    readHead(handle, ProvenHeadSize, head, nullptr) && !head.empty();
   platform::closeFile(handle);
-  if (got <= 0)
+  if (!read)
     return {};
+  const std::string path = platform::boardPath(asChars(config.usersPath.bytes()));
+  // A users.dat without its mystic.dat is read here; user.dat without
+  // Synchronet's sign too.
+  const std::string written = config.usersPath.str();
+  const BaseFormat byName = formatOfName(written);
   const ShapeVerdict verdict =
-      judgeShape(BaseFormat::PCBoard, Bytes(head.data(), static_cast<std::size_t>(got)), false, 0);
+      judgeShape(byName == BaseFormat::Mystic ? byName : BaseFormat::PCBoard, bytesOf(head), false,
+                 wwiv::DefaultRecordSize, mysticDatLookedFor(path));
   if (verdict.refusal.empty())
     return {};
-  const std::string written = config.usersPath.str();
-  return "ERROR:  " + std::string(lastPathPart(written)) + " " + verdict.refusal + ".";
+  return refusalLine(lastPathPart(written), verdict);
 }
 
 std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choice, CityTally& tally,
@@ -516,9 +609,13 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
     const unsigned char* bytes = reader.next();
     if (bytes == nullptr)
       break;
+    // A record that fails its base's proof is never decoded: its fields
+    // may be another package's.
+    const Bytes record(bytes, choice.recordSize);
     BaseCaller caller;
+    const std::string proofWords = proofFailure(choice.format, record);
     const std::string_view problem =
-        decodeRecord(choice.format, Bytes(bytes, choice.recordSize), caller);
+        proofWords.empty() ? decodeRecord(choice.format, record, caller) : proofWords;
     if (!problem.empty()) {
       reportMalformed(config, choice, callers, problem);
       closeHandle(handle);
@@ -531,6 +628,7 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
   consoleLine(progress(callers));
   closeHandle(handle);
   result.records = callers;
+  result.readFailed = reader.failed();
   return result;
 }
 

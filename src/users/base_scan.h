@@ -17,7 +17,9 @@
 // MinLabelLength or more characters is counted. The progress counter ("\r#
 // N", every 25) counts callers' records. A malformed record ends the scan
 // there, with a line that names it, and the run goes on with what was
-// counted, as after a failed read.
+// counted, as after a failed read; so does a record that fails its base's
+// proof (users/base_proof.h), whose fields are never decoded. chooseBase has
+// judged the first 16 records, or all of a shorter base, before the scan.
 
 #ifndef QUARLEN_USERS_BASE_SCAN_H_
 #define QUARLEN_USERS_BASE_SCAN_H_
@@ -52,8 +54,10 @@ struct BaseChoice {
   // and the check; its file, for the guards.
   std::shared_ptr<const IcyBoardFile> icyBoard;
   platform::FileId contentsFile;
-  // Why the base itself did not open, when chooseBase tried.
+  // Why the base itself did not open, when chooseBase tried; or, for Icy
+  // Board's, the error number of a read that failed after it opened.
   UsersTrouble trouble;
+  int readError = 0;
   // The files chooseBase read besides the base (WWIV's config.json or
   // config.dat, Mystic's mystic.dat), each as read. scanBase hands them on
   // in its result, with any its reader reads during the scan; no bulletin
@@ -88,11 +92,14 @@ struct BaseDescription {
 BaseDescription describeBase(const Config& config, const BaseChoice& choice);
 
 // For the USERS file the scan read (`scanned`): the line that refuses it when
-// it starts like another package's base (an SQLite database, a TOML
-// [[users]] table, a user.tab line), or nothing. It is opened again after
-// the scan, so that PCBoard's scan stays as it is, and looked at only when it
-// is still the file scanned; nothing the scan counted reaches a bulletin
-// before this.
+// its bytes prove another package's base (users/base_format.h's
+// formatProvenBy: an SQLite database, a TOML [[users]] table, or its first
+// records holding another package's proof), naming that base and the name
+// to give the file, or nothing. A users.dat that proves Mystic's without a
+// mystic.dat beside it or one folder up is refused naming the places looked
+// at. It is opened again after the scan, so that PCBoard's scan stays as it
+// is, and looked at only when it is still the file scanned; nothing the
+// scan counted reaches a bulletin before this.
 std::string refusalOfLookAlike(const Config& config, const platform::FileId& scanned);
 
 // A handle open for reading only, on a regular file, through openToRead, or

@@ -95,10 +95,10 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
        "\r# 0\r# 2\n",
        {{"CARY, NC", 1}, {"RENO, NV", 1}}},
       {"WWIV user.lst, its record length from config.json",
-       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 1100}})"},
+       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 1024}})"},
         {"wwiv/config.dat", std::string(6228, '\0')},  // left from before, not read
-        {"wwiv/data/user.lst", std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100) +
-                                   wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
+        {"wwiv/data/user.lst", std::string(1024, '\0') + wwivRecord("Cary", "NC", "", 0, 30) +
+                                   wwivRecord("Reno", "NV", "", 0, 30)}},
        "\r# 0\r# 2\n",
        {{"CARY, NC", 1}, {"RENO, NV", 1}}},
       {"Icy Board users.toml",
@@ -172,20 +172,156 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
 }
 
 // A malformed record ends the scan there; the run goes on with the callers
-// before it.
+// before it. So does a record past the 16 judged before the scan that fails
+// its base's proof: its fields never reach a bulletin.
 TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
-  std::string bad = tabRecord(68, "Boise, Id", "", "0", "20");
-  bad[999] = '\t';
-  fake::addFile("user.tab", tabRecord(68, "Salem, Or", "", "0", "20") + bad +
-                                tabRecord(68, "Boise, Id", "", "0", "20"));
-  addConfig("user.tab");
-  EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(
-      consoleHas("\r# 0\r# 1\nWARNING:  Record 2 of user.tab does not end in a line "
-                 "feed: the scan ends there.\nquarlen: user base user.tab: a record that does not "
-                 "decode\n1 cities found.\n"))
-      << fake::console();
-  EXPECT_EQ(cities(), (Cities{{"SALEM, OR", 1}}));
+  const std::string good = tabRecord(68, "Salem, Or", "", "0", "20");
+  std::string noLineFeed = tabRecord(68, "Boise, Id", "", "0", "20");
+  noLineFeed[999] = '\t';
+  std::string good16;
+  for (int i = 0; i < 16; ++i)
+    good16 += good;
+  struct Case {
+    const char* what;
+    std::string base;
+    std::string lines;
+    long long salem;
+  };
+  const Case cases[] = {
+      {"flags that are no number, record 2",
+       good + tabRecord(68, "Boise, Id", "", "zz", "20") + good,
+       "\r# 0\r# 1\nWARNING:  Record 2 of user.tab has no hexadecimal number in its flags field: "
+       "the scan ends there.\n",
+       1},
+      {"no line feed, record 17", good16 + noLineFeed + good,
+       "\r# 0\r# 16\nWARNING:  Record 17 of user.tab has 0x09 at byte 999, where a line feed ends "
+       "it: the scan ends there.\n",
+       16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::addFile("user.tab", c.base);
+    addConfig("user.tab");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(consoleHas(c.lines +
+                           "quarlen: user base user.tab: a record that does not decode\n1 cities "
+                           "found.\n"))
+        << fake::console();
+    EXPECT_EQ(cities(), (Cities{{"SALEM, OR", c.salem}}));
+  }
+}
+
+// Each proof's failing record: at record 1 and at record 16 the base is
+// refused before the scan, naming the record and what it holds, with
+// nothing written; at record 17 the scan ends there, with the 16 callers
+// before it. --check says the same.
+TEST_F(BaseScan, ARecordThatFailsItsProofIsRefusedOrEndsTheScan) {
+  struct Format {
+    const char* what;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> beside;
+    std::string dummy;  // the bytes before the first caller's record
+    std::string (*good)();
+    std::string (*bad)();
+    std::string words;  // what the bad record holds, after "record N "
+  };
+  const Format formats[] = {
+      {"Synchronet user.tab",
+       "user.tab",
+       {},
+       "",
+       [] { return tabRecord(68, "Salem, Or", "", "0", "20"); },
+       [] {
+         std::string r = tabRecord(68, "Boise, Id", "", "0", "20");
+         r[999] = '\t';
+         return r;
+       },
+       "has 0x09 at byte 999, where a line feed ends it"},
+      {"Synchronet user.dat",
+       "user.dat",
+       {},
+       "",
+       [] { return datRecord("Salem, Or", "", "20", "0"); },
+       [] {
+         std::string r = datRecord("Boise, Id", "", "20", "0");
+         r[316] = '\x03';
+         r[317] = '\x03';
+         return r;
+       },
+       "has 0x03 0x03 at bytes 316-317, where every Synchronet record has CR LF"},
+      {"WWIV user.lst",
+       "wwiv/data/user.lst",
+       {},
+       std::string(1024, '\0'),
+       [] { return wwivRecord("Salem", "OR", "", 0, 20); },
+       [] { return wwivRecord("Bo\x01se", "ID", "", 0, 20); },
+       "has 0x01 at byte 118, in its city, where WWIV keeps text"},
+      {"Mystic users.dat",
+       "users.dat",
+       {{"mystic.dat", mysticDat("1.10 A11")}},
+       "",
+       [] { return mysticRecord("Salem, OR", "", 0, 20, 0); },
+       [] {
+         std::string r = mysticRecord("Boise, ID", "", 0, 20, 0);
+         r[117] = 26;
+         return r;
+       },
+       "has a length byte of 26 at byte 117, past its string's 25"},
+  };
+  for (const Format& f : formats) {
+    for (const int at : {1, 16, 17}) {
+      SCOPED_TRACE(std::string(f.what) + ", record " + std::to_string(at));
+      std::string base = f.dummy;
+      for (int i = 1; i <= 20; ++i)
+        base += i == at ? f.bad() : f.good();
+      const std::string name = f.path.substr(f.path.rfind('/') + 1);
+      fake::reset();
+      for (const auto& [path, bytes] : f.beside)
+        fake::addFile(path, bytes);
+      fake::addFile(f.path, base);
+      addConfig(f.path);
+      const int status = run();
+      const std::string console = fake::console();
+      const std::string words = "its record " + std::to_string(at) + " " + f.words;
+      const int checked = runQuarlen({"--check", "q.cnf"});
+      const std::string check = fake::console().substr(console.size());
+      if (at <= 16) {
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(console.find("ERROR:  " + name + " is not a "), std::string::npos) << console;
+        EXPECT_NE(console.find(": " + words + ".\n"), std::string::npos) << console;
+        EXPECT_EQ(console.find("Checking user"), std::string::npos) << console;
+        EXPECT_FALSE(fake::fileExists("BLT"));
+        EXPECT_EQ(checked, 2);
+        EXPECT_NE(check.find("Problem:"), std::string::npos) << check;
+      } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(console.find("\r# 0\r# 16\nWARNING:  Record 17 of " + name + " " + f.words +
+                               ": the scan ends there.\n"),
+                  std::string::npos)
+            << console;
+        EXPECT_EQ(cities(), (Cities{{"SALEM, OR", 16}}));
+        EXPECT_EQ(checked, 0) << check;
+      }
+      EXPECT_EQ(fake::fileBytes(f.path), base);
+    }
+  }
+}
+
+// An Icy Board users.toml that opens but does not read is a failed night;
+// one of no callers at all an honest empty bulletin.
+TEST_F(BaseScan, AnIcyBoardFileThatDoesNotReadIsAFailedNight) {
+  fake::addFile("users.toml", "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n");
+  fake::addFile("BLT", "yesterday's bulletin\r\n");
+  addConfig("users.toml");
+  fake::failReadAt("users.toml", 0, EIO);
+  EXPECT_EQ(run(), 100) << fake::console();
+  EXPECT_EQ(test::lastLines(fake::console(), 3),
+            "DOS error [30]\nquarlen: user base users.toml: an input or output error\nRuntime "
+            "error 100 at users read.");
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  EXPECT_EQ(fake::openHandles(), 0);
 }
 
 TEST_F(BaseScan, AMalformedIcyBoardTableEndsTheScan) {
@@ -215,8 +351,8 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
   const Case cases[] = {
       {"a user.tab that is PCBoard's",
        {{"user.tab", pcboard}},
-       "ERROR:  user.tab is not a Synchronet user.tab: its first record has no line feed at "
-       "byte 999."},
+       "ERROR:  user.tab is not a Synchronet user.tab: its record 1 has 0x20 at byte 999, where a "
+       "line feed ends it."},
       {"a Mystic of another version",
        {{"mystic.dat", mysticDat("1.12 A48")},
         {"users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
@@ -253,15 +389,44 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
       {"a USERS file that is SQLite",
        {{"USERS", std::string("SQLite format 3\0", 16) + pcboard}},
        "ERROR:  USERS is not a PCBoard USERS file: it is an SQLite database, as ENiGMA's "
-       "user.sqlite3 is."},
+       "user.sqlite3 is; give it the name user.sqlite3."},
       {"a USERS file that is TOML",
        {{"USERS", "[[users]]\nname = \"SYSOP\"\n" + pcboard}},
        "ERROR:  USERS is not a PCBoard USERS file: it starts with a TOML [[users]] table, as Icy "
-       "Board's users.toml does."},
+       "Board's users.toml does; give it the name users.toml."},
       {"a USERS file that is a user.tab",
        {{"USERS", tabRecord(68, "Salem, Or", "", "0", "20")}},
-       "ERROR:  USERS is not a PCBoard USERS file: it starts with a 1000-byte tab-separated line, "
-       "as Synchronet's user.tab does."},
+       "ERROR:  USERS is not a PCBoard USERS file: its bytes prove a Synchronet user.tab; give it "
+       "the name user.tab."},
+      {"a WWIV config.json of another record length",
+       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 1100}})"},
+        {"wwiv/data/user.lst",
+         std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100)}},
+       "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above gives a "
+       "\"userreclen\" of 1100, where the WWIV that keeps config.json reads only records of 1024 "
+       "bytes."},
+      {"a user.lst short of its record 0",
+       {{"wwiv/config.dat",
+         [] {
+           std::string config(6228, '\0');
+           config[5313] = 0x4C;  // 1100
+           config[5314] = 0x04;
+           return config;
+         }()},
+        {"wwiv/data/user.lst", std::string(1000, '\0')}},
+       "ERROR:  user.lst is not a WWIV user.lst: it does not hold its record 0 whole at the record "
+       "length of 1100 bytes (from the config.dat in the folder above): the file is 1000 bytes "
+       "long."},
+      {"an empty user.lst",
+       {{"user.lst", ""}},
+       "ERROR:  user.lst is not a WWIV user.lst: it does not hold its record 0 whole at the record "
+       "length of 1024 bytes (WWIV's own, with no config.json or config.dat above): the file is 0 "
+       "bytes long."},
+      {"a users.dat that proves Mystic with no mystic.dat",
+       {{"data/users.dat", mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "ERROR:  users.dat is not a PCBoard USERS file: its bytes prove a Mystic 1.10 users.dat, "
+       "but no mystic.dat stands beside it or one folder up (looked for data/mystic.dat and "
+       "data/../mystic.dat)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -600,7 +765,13 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
        nullptr},
       {"WWIV user.lst, records longer than a block's share",
        "wwiv/data/user.lst",
-       {{"wwiv/config.json", R"({"version": 1, "config": {"userreclen": 40000}})"}},
+       {{"wwiv/config.dat",
+         [] {
+           std::string config(6228, '\0');
+           config[5313] = 0x40;  // 40000
+           config[5314] = static_cast<char>(0x9C);
+           return config;
+         }()}},
        40000,
        true,
        [](std::size_t i, std::size_t size) { return wwivRecord(townOf(i), "MA", "", 0, 20, size); },
@@ -693,6 +864,7 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
         const std::string console = fake::console();
         const std::string plain = fake::fileBytes("BLT");
         const std::string ansi = fake::fileBytes("BLTg");
+        const bool wrote = fake::fileExists("BLT") || fake::fileExists("BLTg");
         EXPECT_EQ(fake::openHandles(), 0);
         // Whole blocks at a read, not a record: the run's other reads are a
         // handful.
@@ -705,8 +877,11 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
         const bool fails = c.failing != None && c.failing <= c.records &&
                            (c.malformed == None || c.failing <= c.malformed);
         const std::size_t read = fails ? c.failing : c.records;
+        // A failure before any record read is a failed night: the lines up
+        // to the counter's, then the run-time error, and nothing written.
+        const bool nothingRead = fails && read == 0;
         setUp(base(read, 0));
-        EXPECT_EQ(runQuarlen({"q.cnf", "/G"}), status);
+        const int modelStatus = runQuarlen({"q.cnf", "/G"});
         std::string expected = fake::console();
         if (fails) {
           const std::string last = "\r# " + std::to_string(read) + "\n";
@@ -716,9 +891,17 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
                                                    : "DOS error [30]\nquarlen: USERS file " +
                                                          f.path + ": an input or output error\n");
         }
+        if (nothingRead) {
+          EXPECT_EQ(status, 100);
+          expected = expected.substr(0, expected.rfind("\r# 0\n") + 5) +
+                     "Runtime error 100 at users read.\n";
+          EXPECT_FALSE(wrote);
+        } else {
+          EXPECT_EQ(modelStatus, status);
+          EXPECT_EQ(plain, fake::fileBytes("BLT"));
+          EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
+        }
         EXPECT_EQ(console, expected);
-        EXPECT_EQ(plain, fake::fileBytes("BLT"));
-        EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
       }
     }
   }

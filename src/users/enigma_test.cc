@@ -317,6 +317,21 @@ TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   EXPECT_TRUE(consoleHas("Complete"));
 }
 
+// A lock held past the wait before the first caller is a failed night:
+// status 100, and yesterday's bulletin stays.
+TEST_F(EnigmaRun, ALockHeldBeforeTheFirstCallerIsAFailedNight) {
+  fake::addFile("user.sqlite3", board());
+  fake::addFile("BLT", "yesterday's bulletin\r\n");
+  addConfig("user.sqlite3");
+  fake::failDatabaseStep(1, 0, platform::DatabaseStatus::Busy);
+  EXPECT_EQ(run(), 100) << fake::console();
+  EXPECT_TRUE(
+      consoleHas("\r# 0\nDOS error [access denied]\nquarlen: user base user.sqlite3: held by "
+                 "another program past 3 seconds\nRuntime error 100 at users read.\n"))
+      << fake::console();
+  EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
+}
+
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");

@@ -38,8 +38,10 @@ const unsigned char* RecordReader::nextRead() {
 }
 
 const unsigned char* RecordReader::readAlone() {
-  if (readRecord(handle_, record_, buffer_, recordSize_, path_) != static_cast<long>(recordSize_)) {
+  const long got = readRecord(handle_, record_, buffer_, recordSize_, path_);
+  if (got != static_cast<long>(recordSize_)) {
     ended_ = true;
+    failed_ = got < 0;
     return nullptr;
   }
   ++record_;

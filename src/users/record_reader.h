@@ -42,6 +42,10 @@ class RecordReader {
 
   // The next record's recordSize bytes, valid until the next call; nullptr at
   // the end, and at every call after it.
+  // Whether the end came at a read that failed (and was reported), rather
+  // than at the end of the file.
+  bool failed() const { return failed_; }
+
   const unsigned char* next() {
     if (left_ == 0)
       return nextRead();
@@ -69,6 +73,7 @@ class RecordReader {
   // Records before this one are read one at a time: their block read failed.
   std::uint64_t aloneUntil_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace quarlen

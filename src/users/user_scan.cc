@@ -61,6 +61,7 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, User
   consoleLine(progress(recordNumber));
   closeHandle(handle);
   result.records = recordNumber;
+  result.readFailed = reader.failed();
   return result;
 }
 

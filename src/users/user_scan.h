@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/settings.h"
@@ -31,7 +32,14 @@ struct ScanResult {
   // When not empty, the run ends with this line, status 2, nothing written:
   // what was read is not the file judged.
   std::string refusal;
+  // The scan ended at a read or a lock that failed, with its lines printed.
+  // With no record read, the night read nothing: the run ends with
+  // "Runtime error 100 at users read." and writes nothing.
+  bool readFailed = false;
 };
+
+// Where a night that read nothing says it stopped.
+inline constexpr std::string_view UsersReadStage = "users read";
 
 // Why the USERS file did not open: the error number of the last open that
 // failed, or 0 when it was no regular file.
@@ -44,7 +52,7 @@ struct UsersTrouble {
 // No value, with nothing printed and nothing counted, when the USERS file
 // cannot be opened; `trouble`, when given, then says why. A failed read
 // prints "DOS error [...]" and the line after it that names the file as
-// configured and the cause.
+// configured and the cause, and ends the scan with readFailed set.
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
                                     UsersTrouble* trouble = nullptr);
 

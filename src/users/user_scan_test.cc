@@ -326,6 +326,7 @@ TEST_P(UserScanFailingRead, StopsWhereOneReadPerRecordStops) {
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(), modelConsole());
   EXPECT_EQ(result.records, static_cast<std::uint64_t>(n));
+  EXPECT_EQ(result.readFailed, modelFails());
   EXPECT_EQ(tally.cityCount, static_cast<std::uint32_t>(n));
   for (int i = 0; i < n; ++i)
     ASSERT_EQ(countOf(townName(i) + ", MA"), 1) << i;
@@ -344,18 +345,30 @@ TEST_P(UserScanFailingRead, AWholeRunWritesTheBulletinsOfTheRecordsBeforeTheFail
   const std::string plain = fake::fileBytes("BLT");
   const std::string ansi = fake::fileBytes("BLTg");
 
+  const bool wrote = fake::fileExists("BLT") || fake::fileExists("BLTg");
+
   fake::reset();
   fake::addFile("q.cnf", cnf);
   fake::addFile("USERS", records(modelRecords()));
-  EXPECT_EQ(runQuarlen({"q.cnf", "/g"}), status);
+  const int modelStatus = runQuarlen({"q.cnf", "/g"});
   std::string expected = fake::console();
   if (modelFails()) {
     const std::string last = "\r# " + std::to_string(modelRecords()) + "\n";
     expected.insert(expected.find(last), dosLine());
   }
+  if (modelFails() && modelRecords() == 0) {
+    // No record read: a failed night, its lines up to the counter's, then
+    // the run-time error; nothing written.
+    EXPECT_EQ(status, 100);
+    expected =
+        expected.substr(0, expected.rfind("\r# 0\n") + 5) + "Runtime error 100 at users read.\n";
+    EXPECT_FALSE(wrote);
+  } else {
+    EXPECT_EQ(status, modelStatus);
+    EXPECT_EQ(plain, fake::fileBytes("BLT"));
+    EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
+  }
   EXPECT_EQ(console, expected);
-  EXPECT_EQ(plain, fake::fileBytes("BLT"));
-  EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

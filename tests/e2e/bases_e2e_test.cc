@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -74,6 +76,115 @@ TEST(BasesEndToEnd, TheBulletinCountsWhoTheGeneratorSaysCounts) {
     RunOutcome check = runQuarlenBinary({"--check", "quarlen.cnf"}, dir.path());
     EXPECT_EQ(check.status, 0) << check.console;
     EXPECT_NE(check.console.find(c.checkFact), std::string::npos) << check.console;
+  }
+}
+
+// The confusion matrix: every package's generated base, and PCBoard's
+// USERS file with the binary fields that hold NULs as a board's real file
+// has, under every package's name, with its own files beside it (Mystic's
+// mystic.dat and WWIV's config.dat one folder up, ENiGMA's log beside it).
+// A base is read only under a name whose format it is; a PCBoard file
+// under PCBoard's own user.dat and users.dat too. Every other cell is
+// refused with status 2 and nothing written, the line naming the name to
+// give a base of another package. --check says the same in every cell.
+TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
+  struct Source {
+    std::string what;
+    std::string main;                 // within its folder
+    std::vector<std::string> beside;  // files kept where the generator put them
+    std::string ownName;              // the name of its format
+  };
+  const std::vector<Source> sources = {
+      {"pcboard", "USERS", {}, "USERS"},
+      {"pcboard-text", "USERS", {}, "USERS"},
+      {"tab", "data/user/user.tab", {}, "user.tab"},
+      {"dat", "data/user/user.dat", {}, "user.dat"},
+      {"wwiv", "data/user.lst", {"config.dat"}, "user.lst"},
+      {"mystic", "data/users.dat", {"mystic.dat"}, "users.dat"},
+      {"enigma", "db/user.sqlite3", {}, "user.sqlite3"},
+      {"icy", "main/users.toml", {}, "users.toml"},
+  };
+  const std::vector<std::string> names = {"USERS",     "user.tab",     "user.dat",  "user.lst",
+                                          "users.dat", "user.sqlite3", "users.toml"};
+  TempDir made;
+  for (const Source& source : sources) {
+    const std::string folder = made / source.what;
+    std::filesystem::create_directories(folder);
+    if (source.what == "pcboard") {
+      ASSERT_EQ(
+          runProgram(QUARLEN_MAKE_USERS, {"--records", "40", "--output", folder + "/USERS"}, folder)
+              .status,
+          0);
+    } else if (source.what == "pcboard-text") {
+      // The same callers with text fields only: blanks where the binary
+      // fields hold NULs.
+      std::string users = readFile(made / "pcboard/USERS");
+      std::replace(users.begin(), users.end(), '\0', ' ');
+      writeFile(folder + "/USERS", users);
+    } else {
+      ASSERT_EQ(
+          runProgram(QUARLEN_MAKE_BASES, {source.what, folder, "--callers", "40"}, folder).status,
+          0);
+    }
+  }
+  // PCBoard's file under its own name gives the bulletin every PCBoard name
+  // must give.
+  std::string pcboardBulletin;
+  for (const Source& source : sources) {
+    const std::string from = made / source.what;
+    for (const std::string& name : names) {
+      SCOPED_TRACE(source.what + " as " + name);
+      TempDir cell;
+      std::filesystem::create_directories(cell / "data");
+      const std::string base = readFile(from + "/" + source.main);
+      writeFile(cell / ("data/" + name), base);
+      for (const std::string& file : source.beside)
+        writeFile(cell / file, readFile(from + "/" + file));
+      if (source.what == "enigma" && name == source.ownName)
+        writeFile(cell / ("data/" + name + "-wal"), readFile(from + "/" + source.main + "-wal"));
+      writeFile(cell / "quarlen.cnf",
+                configLines({"data/" + name, "BLT", "NUL", "0", "0", "Test Board", "NH"}));
+      const bool pcboard = source.ownName == "USERS";
+      const bool pcboardName = name == "USERS" || name == "user.dat" || name == "users.dat";
+      // The Windows builds read no ENiGMA base.
+      const bool read = (name == source.ownName || (pcboard && pcboardName)) &&
+                        !(testingWindows() && name == "user.sqlite3");
+      RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, cell.path());
+      RunOutcome check = runQuarlenBinary({"--check", "quarlen.cnf"}, cell.path());
+      EXPECT_EQ(readFile(cell / ("data/" + name)), base);
+      if (read) {
+        ASSERT_EQ(outcome.status, 0) << outcome.console;
+        EXPECT_EQ(check.status, 0) << check.console;
+        std::map<std::string, long long> listed;
+        for (const ListedCity& city : listedCities(readFile(cell / "BLT")))
+          listed[city.label] += city.count;
+        if (!pcboard) {
+          EXPECT_EQ(listed, expectedCities(readFile(from + "/COUNTS"), 0));
+        } else if (source.what == "pcboard" && name == "USERS") {
+          EXPECT_FALSE(listed.empty());
+          pcboardBulletin = readFile(cell / "BLT");
+        } else {
+          // The cities of the same callers under every PCBoard name.
+          std::map<std::string, long long> first;
+          for (const ListedCity& city : listedCities(pcboardBulletin))
+            first[city.label] += city.count;
+          EXPECT_EQ(listed, first);
+        }
+        continue;
+      }
+      EXPECT_EQ(outcome.status, 2) << outcome.console;
+      EXPECT_FALSE(fileExists(cell / "BLT"));
+      const std::size_t error = outcome.console.find("ERROR:  " + name + " ");
+      ASSERT_NE(error, std::string::npos) << outcome.console;
+      const std::string line =
+          outcome.console.substr(error, outcome.console.find('\n', error) - error);
+      // The Windows builds refuse any user.sqlite3 before they look at it.
+      if (!pcboard && !(testingWindows() && name == "user.sqlite3")) {
+        EXPECT_NE(line.find("give it the name " + source.ownName), std::string::npos) << line;
+      }
+      EXPECT_EQ(check.status, 2) << check.console;
+      EXPECT_NE(check.console.find("Tonight's run would fail"), std::string::npos) << check.console;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/bulletin_text.h"
+#include "support/console_text.h"
 #include "support/processes.h"
 #include "support/records.h"
 
@@ -165,9 +166,10 @@ TEST(EnigmaEndToEnd, CallersInTheLogOfARunningBoardAreCounted) {
   board.addCaller(4, "Cary, NC");
 }
 
-// Another program holds the base locked past the wait: the scan ends as a
-// failed read, and the run goes on with what it counted.
-TEST(EnigmaEndToEnd, ABaseLockedPastTheWaitEndsTheScanAsAFailedRead) {
+// Another program holds the base locked past the wait, so that no caller is
+// read: a failed night, status 100, and yesterday's bulletins and web files
+// stay byte for byte.
+TEST(EnigmaEndToEnd, ABaseLockedPastTheWaitIsAFailedNight) {
   if (testingWindows())
     GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
   TempDir dir;
@@ -177,13 +179,22 @@ TEST(EnigmaEndToEnd, ABaseLockedPastTheWaitEndsTheScanAsAFailedRead) {
   // An exclusive lock in the rollback journal's mode keeps every reader out.
   board.exec("BEGIN EXCLUSIVE; INSERT INTO user VALUES (9, 'c9');");
   writeConfig(dir, "user.sqlite3");
-  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
-  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  const std::vector<std::pair<std::string, std::string>> yesterday = {
+      {"BLT", "yesterday's plain bulletin\r\n"},
+      {"BLTg", "yesterday's ANSI bulletin\r\n"},
+      {"BLT.html", "<p>yesterday</p>\n"},
+      {"BLT.json", "{\"yesterday\": true}\n"}};
+  for (const auto& [name, bytes] : yesterday)
+    writeFile(dir / name, bytes);
+  RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A", "/G", "/W"}, dir.path());
+  EXPECT_EQ(outcome.status, 100) << outcome.console;
   EXPECT_NE(outcome.console.find("DOS error [access denied]\nquarlen: user base user.sqlite3: "
                                  "held by another program past 3 seconds\n"),
             std::string::npos)
       << outcome.console;
-  EXPECT_TRUE(listedOf(readFile(dir / "BLT")).empty());
+  EXPECT_EQ(lastLine(outcome.console), "Runtime error 100 at users read.");
+  for (const auto& [name, bytes] : yesterday)
+    EXPECT_EQ(readFile(dir / name), bytes) << name;
   board.exec("ROLLBACK;");
 }
 

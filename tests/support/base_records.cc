@@ -53,6 +53,8 @@ std::string wwivRecord(const std::string& city, const std::string& state, const 
   put(record, 147, state);
   put(record, 150, "USA");
   put(record, 154, "94110");
+  put(record, 174, std::string("Never."));
+  put(record, 183, std::string("03/14/24"));
   record[576] = static_cast<char>(inact);
   record[584] = static_cast<char>(sl);
   return record;
@@ -73,6 +75,8 @@ std::string mysticRecord(const std::string& city, const std::string& phone, std:
   record[921] = static_cast<char>(word & 0xFF);
   record[922] = static_cast<char>(word >> 8);
   record[1147] = static_cast<char>(codePage);
+  // FirstOn, a DOS date: 14 March 2024 (44 << 9 | 3 << 5 | 14), at noon.
+  put(record, 1044, std::string("\x00\x60\x6E\x58", 4));
   return record;
 }
 

@@ -26,13 +26,16 @@ std::string datRecord(const std::string& location, const std::string& phone,
                       const std::string& level, const std::string& misc);
 
 // A WWIV user.lst record of `size` bytes: NUL-terminated texts in zero
-// bytes, phone at 59, city at 116, state at 147, inact at 576, sl at 584.
+// bytes, name "THE CALLER" at 0, phone at 59, city at 116, state at 147,
+// last call "Never." at 174, first call "03/14/24" at 183, inact at 576,
+// sl at 584.
 std::string wwivRecord(const std::string& city, const std::string& state, const std::string& phone,
                        unsigned char inact, unsigned char sl, std::size_t size = 1024);
 
 // A Mystic 1.10 users.dat record: 1536 zero bytes, flags at 4, Pascal
 // strings for the city at 117 and the phone at 153, the signed security at
-// 921, the code page at 1147.
+// 921, the first call's DOS date (14 March 2024) at 1044, the code page at
+// 1147.
 std::string mysticRecord(const std::string& city, const std::string& phone, std::uint32_t flags,
                          int security, unsigned char codePage);
 
