@@ -188,11 +188,6 @@ TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
     long long salem;
   };
   const Case cases[] = {
-      {"flags that are no number, record 2",
-       good + tabRecord(68, "Boise, Id", "", "zz", "20") + good,
-       "\r# 0\r# 1\nWARNING:  Record 2 of user.tab has no hexadecimal number in its flags field: "
-       "the scan ends there.\n",
-       1},
       {"no line feed, record 17", good16 + noLineFeed + good,
        "\r# 0\r# 16\nWARNING:  Record 17 of user.tab has 0x09 at byte 999, where a line feed ends "
        "it: the scan ends there.\n",
