@@ -352,8 +352,6 @@ int readableByWriters(platform::Handle folder, platform::Handle file, const std:
   platform::NameStatus status;
   if (int error = platform::statusOf(file, status); error < 0)
     return error;
-  if ((holder.mode & Sticky) != 0 && (trusted(status.owner) || status.owner == holder.owner))
-    return 0;
   platform::AccessClasses access;
   if (int error = platform::accessOf(file, access); error < 0)
     return error;

@@ -158,9 +158,9 @@ int openPlace(FilePlace& place, platform::ReadMode mode, HeldHandle& file,
 //   groups (those the user and group databases list), or else the others'
 //   bits; a group through the file's group bits or a named entry, or else
 //   the others' bits; everyone through the others' bits;
-// - in a sticky folder a file of the run's user, root or the folder's owner
-//   is not judged: the sticky bit keeps every other user from renaming over
-//   or away any name of theirs there.
+// - a sticky folder is judged as any other: its bit keeps others from
+//   renaming a name of root's there, but not from moving root's file in
+//   from any folder they may write.
 // `path` names the file in `refused`. Result: 0; -EACCES for a file refused
 // (the writer who may not read it in `refused`, when given), or minus the
 // error number of a look that failed.

@@ -549,9 +549,13 @@ TEST_F(FilePlaceTest, AFileIsReadOnlyWhenEachWhoMayWriteItsFolderMayReadIt) {
        "u::rw-,g::---,g:600:r--,m::r--,o::---"},
       {"the folder's list lets a group write that may not read", 0775, 0, 0, 0, 0, 0600,
        FolderWriter{Kind::Group, OtherGroup}, "u::rwx,g::r-x,g:600:rwx,m::rwx,o::r-x"},
-      {"sticky, root's file", 01777, 0, 0, 0, 0, 0600, {}},
-      {"sticky, the run's own file", 01777, 0, 0, RunUser, RunUser, 0600, {}},
-      {"sticky, the folder owner's file", 01775, Board, BoardGroup, Board, Board, 0600, {}},
+      // Root's file may have been moved in from any folder its planter may
+      // write: the sticky bit only keeps names already there.
+      {"sticky, root's file", 01777, 0, 0, 0, 0, 0600, FolderWriter{Kind::Group, 0}},
+      {"sticky, the run's own file", 01777, 0, 0, RunUser, RunUser, 0600,
+       FolderWriter{Kind::Group, 0}},
+      {"sticky, the folder owner's file", 01775, Board, BoardGroup, Board, Board, 0600,
+       FolderWriter{Kind::Group, BoardGroup}},
       {"sticky, a stranger's file", 01777, 0, 0, Stranger, Stranger, 0600,
        FolderWriter{Kind::Group, 0}},
   };

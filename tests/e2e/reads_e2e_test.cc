@@ -384,6 +384,8 @@ TEST_F(ReadsEndToEnd, AFileItsPlanterCannotReadIsNotRead) {
     std::string inBulletin;  // empty: no bulletin
     mode_t folderMode = 02775;
     uid_t folderOwner = 0;
+    // Planted in another folder the member may write, and moved from there.
+    bool movedIn = false;
   };
   const std::string config =
       configLines({"board/USERS", "board/BLT", "board/FOOTER", "0", "0", "Test Board", "MA"});
@@ -402,10 +404,14 @@ TEST_F(ReadsEndToEnd, AFileItsPlanterCannotReadIsNotRead) {
        "", "Thanks from the board"},
       {"a configuration the group may read", otherConfig, 0640, boardGroup, "quarlen.cnf", 0, "",
        ""},
-      // The sticky bit keeps her from renaming any name of root's there:
-      // root's own files are not judged.
-      {"root's own footer in a sticky folder", "root's own footer\r\n", 0600, 0, "", 0, "",
-       "root's own footer", 03775},
+      // The sticky bit keeps her from renaming a name of root's there, but
+      // not from moving root's file in from a folder she may write: a
+      // sticky folder is judged as any other.
+      {"root's own footer in a sticky folder", "root's own footer\r\n", 0600, 0, "", 0,
+       footerWarning + "quarlen: footer board/FOOTER: " + groupWords + letRead, "WORCESTER", 03775},
+      {"root's PCBOARD.DAT moved into a sticky folder as the footer", secret + "\r\n", 0600, 0,
+       "FOOTER", 0, footerWarning + "quarlen: footer board/FOOTER: " + groupWords + letRead,
+       "WORCESTER", 03775, 0, true},
       // The board's account owns the folder, and may rename in it what it
       // may not read.
       {"a footer the board's account may not read", "Thanks from the board\r\n", 0640, boardGroup,
@@ -427,10 +433,21 @@ TEST_F(ReadsEndToEnd, AFileItsPlanterCannotReadIsNotRead) {
     writeFile(folder + "/FOOTER", "Thanks for calling!\r\n");
     writeFile(folder + "/quarlen.cnf", config);
     const std::string target = c.renamedTo.empty() ? "FOOTER" : c.renamedTo;
-    const std::string planted = folder + "/" + (c.renamedTo.empty() ? target : "PCBOARD.DAT");
+    const std::string elsewhere = dir / "elsewhere";
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(elsewhere.c_str(), 0, boardGroup), 0);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 02775), 0);
+    const std::string planted =
+        (c.movedIn ? elsewhere : folder) + "/" + (c.renamedTo.empty() ? target : "PCBOARD.DAT");
     writeFile(planted, c.planted);
     ASSERT_EQ(::chown(planted.c_str(), 0, c.group), 0);
     ASSERT_EQ(::chmod(planted.c_str(), c.mode), 0);
+    // No name of root's stands in the sticky folder for the moved file to
+    // take: the sticky bit would keep it.
+    if (c.movedIn) {
+      ASSERT_EQ(::unlink((folder + "/" + c.renamedTo).c_str()), 0);
+    }
     if (!c.renamedTo.empty()) {
       ASSERT_TRUE(asUser(member, {member, boardGroup}, renameAs,
                          planted + "\n" + folder + "/" + c.renamedTo))
