@@ -1,6 +1,7 @@
 #include "tally/city_tally.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -28,15 +29,48 @@ static_assert(NoBucket >= BucketCount);
 static_assert(std::is_trivially_destructible_v<TallyTables>);
 static_assert(alignof(TallyTables) <= alignof(std::max_align_t));
 
-// FNV-1a over the label's bytes: unrelated to the CRC, so labels that share a
-// home bucket scatter over the index.
-std::uint32_t secondHash(const CityLabel& label) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : label.bytes()) {
-    hash ^= c;
-    hash *= 16777619u;
+// The label's bytes eight at a time (the first byte lowest): whole words
+// from the start, then, for the rest, the eight bytes that end the label,
+// overlapping the word before. A label's 25 bytes hold every word read.
+std::uint64_t wordAt(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether two labels hold the same bytes, a word at a time.
+bool sameLabel(const CityLabel& a, const CityLabel& b) {
+  const std::size_t n = a.size();
+  if (n != b.size())
+    return false;
+  if (n < 8)
+    return std::memcmp(a.data(), b.data(), n) == 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (wordAt(a.data() + i) != wordAt(b.data() + i))
+      return false;
   }
-  return hash;
+  return i == n || wordAt(a.data() + n - 8) == wordAt(b.data() + n - 8);
+}
+
+// A multiplicative hash of the label's words and length, unrelated to the
+// CRC, so that labels that share a home bucket scatter over the index. It
+// decides only where the index keeps a label, never which bucket counts it.
+std::uint32_t secondHash(const CityLabel& label) {
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
+  const std::size_t n = label.size();
+  std::uint64_t hash = n * Odd;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      hash = (hash ^ label[i]) * Odd;
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      hash = (hash ^ wordAt(label.data() + i)) * Odd;
+    if (i != n)
+      hash = (hash ^ wordAt(label.data() + n - 8)) * Odd;
+  }
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 // Stores a label not seen before in entry b.
@@ -81,7 +115,7 @@ void countLabel(CityTally& tally, const CityLabel& label) {
     storeAt(tally, home, label);
     return;
   }
-  if (tally.labels[tally.slots[home]] == label) {
+  if (sameLabel(tally.labels[tally.slots[home]], label)) {
     ++tally.counts[home];
     return;
   }
@@ -92,7 +126,7 @@ void countLabel(CityTally& tally, const CityLabel& label) {
   std::size_t at = hash >> 16;
   for (; index[at].bucket != NoBucket; at = (at + 1) & IndexMask) {
     const IndexEntry& entry = index[at];
-    if (entry.tag == tag && tally.labels[tally.slots[entry.bucket]] == label) {
+    if (entry.tag == tag && sameLabel(tally.labels[tally.slots[entry.bucket]], label)) {
       ++tally.counts[entry.bucket];
       return;
     }
