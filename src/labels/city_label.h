@@ -5,12 +5,14 @@
 // unless it already has two characters. A one-word city takes its state from
 // the area code of the phone number, or else from the configured default
 // state. Bytes are compared as unsigned codes and nothing is case-folded.
-// Every text is cut to 25 characters.
+// The split is made on the whole field, however long (another package's
+// location may run past 24 bytes); the city text, the state text and the
+// label are each cut to 25 characters after their strip.
 //
 // Three strip rules trim the parts: the city field loses codes 0 to 64
-// (control characters, blanks, punctuation, digits) at its end, after the
-// cut to 25; a state loses them at its start; a phone number loses codes 0 to
-// 48 at its start, so that a leading 0 goes and a 1 stays.
+// (control characters, blanks, punctuation, digits) at its end; a state loses
+// them at its start; a phone number loses codes 0 to 48 at its start, so that
+// a leading 0 goes and a 1 stays.
 
 #ifndef QUARLEN_LABELS_CITY_LABEL_H_
 #define QUARLEN_LABELS_CITY_LABEL_H_
