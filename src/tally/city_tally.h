@@ -51,6 +51,14 @@ struct TallyTables {
   std::array<std::uint16_t, BucketCount> slots;
   std::array<CityLabel, LabelCapacity + 1> labels;
   std::array<IndexEntry, IndexSize> index;
+  // The ranking's working list: each city's count and slot in one number,
+  // and the first sixteen bytes of its label as two more.
+  struct RankEntry {
+    std::uint64_t countAndSlot;
+    std::uint64_t head;
+    std::uint64_t next;
+  };
+  std::array<RankEntry, LabelCapacity> order;
 };
 
 // Lives where it was made, over tables it was handed: it cannot be copied or
