@@ -222,6 +222,12 @@ std::string_view stateOfPhone(Bytes phone, bool& hasAreaCode) {
 }  // namespace
 
 CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState) {
+  bool fromCityAlone = false;
+  return buildCityLabel(city, phone, defaultState, fromCityAlone);
+}
+
+CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState,
+                         bool& fromCityAlone) {
   // Worked on in place in the caller's bytes: this runs once per user of the
   // board. The split is made on the whole location; only the texts it gives
   // are cut to 25.
@@ -236,6 +242,7 @@ CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState) {
     parts = walkedParts(city);
   }
   Gathered out;
+  fromCityAlone = parts.end == 0 || parts.hasSplit;
   if (parts.end == 0) {
     out.start(text, 0);
     out.separator();

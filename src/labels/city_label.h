@@ -32,6 +32,10 @@ inline constexpr std::size_t MinLabelLength = 8;
 // The label of one user: `city` is the record's city field and `phone` its
 // phone number, as they stand in the record.
 CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState);
+// The same label; `fromCityAlone` says whether it is a function of `city`
+// alone (a split field, or one with no name at all), or whether the phone or
+// the default state decided it too.
+CityLabel buildCityLabel(Bytes city, Bytes phone, const Text255& defaultState, bool& fromCityAlone);
 
 }  // namespace quarlen
 

@@ -23,6 +23,9 @@ static_assert(IndexSize == 0x10000, "an index position is 16 bits of the hash");
 // Marks an unused index entry: no bucket has this number.
 constexpr std::uint16_t NoBucket = 0xFFFF;
 static_assert(NoBucket >= BucketCount);
+// A field table entry's bucket for a label too short to count, and for none.
+constexpr std::uint32_t NotCounted = BucketCount;
+constexpr std::uint32_t NoField = BucketCount + 1;
 
 // The block holds nothing that needs its destructor run, and blocks are
 // aligned for anything.
@@ -99,6 +102,7 @@ void clearTally(CityTally& tally) {
   std::fill_n(tally.counts, BucketCount, 0);
   std::fill_n(tally.slots, BucketCount, 0);
   tally.tables->index.fill(IndexEntry{NoBucket, 0});
+  tally.tables->fields.fill(FieldEntry{{}, NoField});
   tally.uncounted = 0;
 }
 
@@ -106,18 +110,22 @@ std::uint16_t bucketOf(const CityLabel& label) {
   return static_cast<std::uint16_t>(crc16(label.bytes()) & BucketMask);
 }
 
+namespace {
+
 // A label sits in the first bucket from its home on that was empty when it
 // first came. Most labels sit at home and are found there; the others are in
 // the index, which is searched only when the home bucket holds another label.
-void countLabel(CityTally& tally, const CityLabel& label) {
+// Gives the bucket that counted the label, or NoField when the full table has
+// no room for it.
+std::uint32_t countedAt(CityTally& tally, const CityLabel& label) {
   const std::size_t home = bucketOf(label);
   if (tally.counts[home] == 0) {
     storeAt(tally, home, label);
-    return;
+    return static_cast<std::uint32_t>(home);
   }
   if (sameLabel(tally.labels[tally.slots[home]], label)) {
     ++tally.counts[home];
-    return;
+    return static_cast<std::uint32_t>(home);
   }
 
   const std::uint32_t hash = secondHash(label);
@@ -128,7 +136,7 @@ void countLabel(CityTally& tally, const CityLabel& label) {
     const IndexEntry& entry = index[at];
     if (entry.tag == tag && sameLabel(tally.labels[tally.slots[entry.bucket]], label)) {
       ++tally.counts[entry.bucket];
-      return;
+      return entry.bucket;
     }
   }
 
@@ -136,13 +144,52 @@ void countLabel(CityTally& tally, const CityLabel& label) {
   // and counting it under another city would show that city wrong.
   if (tally.cityCount == LabelCapacity) {
     ++tally.uncounted;
-    return;
+    return NoField;
   }
   std::size_t b = (home + 1) & BucketMask;
   while (tally.counts[b] != 0)
     b = (b + 1) & BucketMask;
   storeAt(tally, b, label);
   index[at] = IndexEntry{static_cast<std::uint16_t>(b), tag};
+  return static_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+void countLabel(CityTally& tally, const CityLabel& label) {
+  countedAt(tally, label);
+}
+
+void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState) {
+  if (city.size() != FieldBytes || tally.tables == nullptr) {
+    const CityLabel label = buildCityLabel(city, phone, defaultState);
+    if (label.size() >= MinLabelLength)
+      countLabel(tally, label);
+    return;
+  }
+  std::array<std::uint64_t, FieldBytes / 8> field;
+  std::memcpy(field.data(), city.data(), FieldBytes);
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
+  const std::uint64_t hash = ((field[0] * Odd ^ field[1]) * Odd ^ field[2]) * Odd;
+  FieldEntry& entry = tally.tables->fields[hash >> 48];
+  static_assert(FieldCacheSize == std::size_t{1} << 16);
+  if (entry.bucket != NoField && entry.field == field) {
+    if (entry.bucket != NotCounted)
+      ++tally.counts[entry.bucket];
+    return;
+  }
+  bool fromCityAlone = false;
+  const CityLabel label = buildCityLabel(city, phone, defaultState, fromCityAlone);
+  std::uint32_t bucket = NotCounted;
+  if (label.size() >= MinLabelLength) {
+    bucket = countedAt(tally, label);
+    // A city the full table has no room for is not kept: the next user of
+    // it is counted in `uncounted` the same way.
+    if (bucket == NoField)
+      return;
+  }
+  if (fromCityAlone)
+    entry = FieldEntry{field, bucket};
 }
 
 void releaseTally(CityTally& tally) {
