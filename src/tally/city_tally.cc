@@ -160,24 +160,12 @@ void countLabel(CityTally& tally, const CityLabel& label) {
   countedAt(tally, label);
 }
 
-void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState) {
-  if (city.size() != FieldBytes || tally.tables == nullptr) {
-    const CityLabel label = buildCityLabel(city, phone, defaultState);
-    if (label.size() >= MinLabelLength)
-      countLabel(tally, label);
-    return;
-  }
-  std::array<std::uint64_t, FieldBytes / 8> field;
-  std::memcpy(field.data(), city.data(), FieldBytes);
-  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
-  const std::uint64_t hash = ((field[0] * Odd ^ field[1]) * Odd ^ field[2]) * Odd;
-  FieldEntry& entry = tally.tables->fields[hash >> 48];
-  static_assert(FieldCacheSize == std::size_t{1} << 16);
-  if (entry.bucket != NoField && entry.field == field) {
-    if (entry.bucket != NotCounted)
-      ++tally.counts[entry.bucket];
-    return;
-  }
+namespace {
+
+// The field was not in the table: its label is built and counted, and kept
+// in `entry` when it is the field's own.
+void countNewField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState,
+                   FieldEntry& entry, const std::array<std::uint64_t, FieldBytes / 8>& field) {
   bool fromCityAlone = false;
   const CityLabel label = buildCityLabel(city, phone, defaultState, fromCityAlone);
   std::uint32_t bucket = NotCounted;
@@ -190,6 +178,31 @@ void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& de
   }
   if (fromCityAlone)
     entry = FieldEntry{field, bucket};
+}
+
+}  // namespace
+
+void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState) {
+  if (city.size() != FieldBytes || tally.tables == nullptr) {
+    const CityLabel label = buildCityLabel(city, phone, defaultState);
+    if (label.size() >= MinLabelLength)
+      countLabel(tally, label);
+    return;
+  }
+  std::array<std::uint64_t, FieldBytes / 8> field;
+  std::memcpy(field.data(), city.data(), FieldBytes);
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
+  const std::uint64_t hash = ((field[0] * Odd ^ field[1]) * Odd ^ field[2]) * Odd;
+  static_assert(FieldCacheSize == std::size_t{1} << 16);
+  FieldEntry& entry = tally.tables->fields[hash >> 48];
+  const bool same = ((entry.field[0] ^ field[0]) | (entry.field[1] ^ field[1]) |
+                     (entry.field[2] ^ field[2])) == 0;
+  if (same && entry.bucket != NoField) {
+    if (entry.bucket != NotCounted)
+      ++tally.counts[entry.bucket];
+    return;
+  }
+  countNewField(tally, city, phone, defaultState, entry, field);
 }
 
 void releaseTally(CityTally& tally) {
