@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "labels/state_tables.h"
 
 namespace quarlen {
 namespace {
@@ -235,8 +239,10 @@ TEST(CityLabel, StripRulesOnEmptyTextsAndAtTheOtherEnd) {
   }
 }
 
-// Only the first 25 bytes of a city count, however long the field handed in.
-TEST(CityLabel, OnlyTheFirst25BytesOfTheCityCount) {
+// A location longer than 24 bytes (another package's field) is split whole:
+// a comma or blank past the 25th byte still splits it, and only the city
+// text, the state text and the label are cut to 25, each after its strip.
+TEST(CityLabel, TheSplitIsMadeOnTheWholeLocation) {
   struct Case {
     std::string city;
     std::string label;
@@ -244,14 +250,151 @@ TEST(CityLabel, OnlyTheFirst25BytesOfTheCityCount) {
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
   const Case cases[] = {
       {letters, letters.substr(0, 25)},
-      // The cut comes first, so the blank is at the end and goes: one word.
+      // The comma at byte 26 splits; the city text fills the label.
+      {"SOMEWHERE NEAR LAKE TAHOE, CA", "SOMEWHERE NEAR LAKE TAHOE"},
+      {"SOMEWHERE NEAR LAKE TAHOE CA", "SOMEWHERE NEAR LAKE TAHOE"},
+      // The last blank is the 25th byte: the state USA is cut off the label.
+      {"PORT SAINT LUCIE FLORIDA USA", "PORT SAINT LUCIE FLORIDA,"},
       {"ABCDEFGHIJKLMNOPQRSTUVWX YZ", "ABCDEFGHIJKLMNOPQRSTUVWX,"},
-      {"A,  " + letters, "A, " + letters.substr(0, 21)},
+      // The state text is cut to 25 after its leading blanks go.
+      {"A,  " + letters, "A, " + letters.substr(0, 22)},
+      {"WORCESTER,                 MASSACHUSETTS", "WORCESTER, MA"},
+      // The city text is stripped, then cut: the blank at byte 25 stays.
+      {"ABCDEFGHIJKLMNOPQRSTUVWX YZ, MA", "ABCDEFGHIJKLMNOPQRSTUVWX "},
+      // What follows the full text is never a split.
+      {"SPRINGFIELD                  ,,  ", "SPRINGFIELD, NH"},
+      {std::string(60, 'Q') + " MA", std::string(25, 'Q')},
+      {std::string(70, 'Q') + ", MA", std::string(25, 'Q')},
+      {"SALEM, " + std::string(70, ' ') + "OREGON", "SALEM, OR"},
+      {"SALEM " + std::string(70, '.') + "OR", "SALEM, OR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.city);
     EXPECT_EQ(buildCityLabel(asBytes(c.city), asBytes("          "sv), Text255("NH"sv)).str(),
               c.label);
+  }
+}
+
+// The label rules written out a byte at a time, with texts of any length:
+// the model the builder is held to over generated fields.
+std::string modelLabel(std::string_view city, std::string_view phone, std::string_view state) {
+  auto cut = [](std::string text) { return text.substr(0, 25); };
+  auto isName = [](char c) { return static_cast<unsigned char>(c) > 64; };
+  std::string full(city);
+  while (!full.empty() && !isName(full.back()))
+    full.pop_back();
+  if (full.empty())
+    return ", ";
+  std::size_t split = full.find(',');
+  if (split == std::string::npos)
+    split = full.rfind(' ');
+  if (split != std::string::npos) {
+    std::string cityText = full.substr(0, split);
+    while (!cityText.empty() && !isName(cityText.back()))
+      cityText.pop_back();
+    std::string stateText = full.substr(split + 1);
+    while (!isName(stateText.front()))
+      stateText.erase(0, 1);
+    stateText = cut(stateText);
+    std::string abbreviation = stateText;
+    if (stateText.size() != 2) {
+      for (const StateNameEntry& e : StateNameTable) {
+        if (std::string_view(stateText).starts_with(e.prefix)) {
+          abbreviation = e.abbreviation;
+          break;
+        }
+      }
+    }
+    return cut(cut(cityText) + ", " + abbreviation);
+  }
+  std::string digits(phone);
+  while (!digits.empty() && static_cast<unsigned char>(digits.front()) <= 48)
+    digits.erase(0, 1);
+  if (digits.size() >= 2 && (digits[1] == '0' || digits[1] == '1')) {
+    for (const AreaCodeEntry& e : AreaCodeTable) {
+      if (e.areaCode == digits.substr(0, 3))
+        return cut(full + ", " + std::string(e.abbreviation));
+    }
+    return cut(full);
+  }
+  return cut(full + ", " + std::string(state));
+}
+
+TEST(CityLabel, ModelAgreesOnTheWrittenRows) {
+  for (const LabelCase& c : LabelCases)
+    EXPECT_EQ(modelLabel(c.city, c.phone, c.defaultState), c.label) << c.city;
+}
+
+// Fields made of the pieces the rules turn on (state names and their
+// prefixes, two-letter states, commas, blanks, digits, the codes at each
+// strip rule's edge, high bytes), at every length from empty to past the
+// widest location, and phones made of area codes and the marks around them.
+// Each field is handed over in a buffer of its own exact size, so that a read
+// past it shows under the address sanitizer.
+TEST(CityLabel, BuilderAgreesWithTheModelOnGeneratedFields) {
+  const std::vector<std::string> cityPieces = {"WORCESTER", "NEW",
+                                               "YORK",      "SAN",
+                                               "JOSE",      "ST.",
+                                               "LOUIS",     "MASSACHUSETTS",
+                                               "MASS",      "MA",
+                                               "Ma",        "ON",
+                                               "ONTARIO",   "NEW HAMPSHIRE",
+                                               "N.Y",       "P.E.I",
+                                               "PENN",      "MISSOURI",
+                                               "MISSI",     "ZZ",
+                                               "01604",     "12",
+                                               ",",         ",",
+                                               " ",         " ",
+                                               "  ",        ".",
+                                               "@",         "A",
+                                               "[",         "`",
+                                               "{",         "\x7F",
+                                               "\x80",      "\x81",
+                                               "\xFF",      std::string(1, '\0'),
+                                               "\x1F",      "-",
+                                               "/",         ":",
+                                               "0",         "9"};
+  const std::vector<std::string> phonePieces = {
+      "508",  "212",  "809", "904", "403", "900", "555", "0100", "(",
+      ")",    "-",    " ",   "0",   "1",   "5",   "A",   ":",    std::string(1, '\0'),
+      "0508", "1-508"};
+  const std::vector<std::string> states = {
+      "NH", "", "MA ", " ma", std::string(255, 'X'), "NEW HAMPSHIRE AND VERMONT"};
+  std::uint64_t seed = 0x5EED;
+  auto next = [&seed](std::uint64_t bound) {
+    // splitmix64: the same fields on every machine.
+    seed += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) % bound;
+  };
+  for (int round = 0; round < 1000000; ++round) {
+    // A third of the fields are PCBoard's 24 bytes, blank padded.
+    const bool pcboard = next(3) == 0;
+    const std::size_t length = pcboard ? 24 : next(75);
+    std::string city;
+    while (city.size() < length)
+      city += cityPieces[next(cityPieces.size())];
+    city.resize(length, ' ');
+    if (pcboard && next(2) == 0) {
+      const std::size_t keep = next(25);
+      std::fill(city.begin() + static_cast<std::ptrdiff_t>(keep), city.end(), ' ');
+    }
+    const std::size_t phoneLength = next(3) == 0 ? next(17) : 10;
+    std::string phone;
+    while (phone.size() < phoneLength)
+      phone += phonePieces[next(phonePieces.size())];
+    phone.resize(phoneLength);
+    const std::string& state = states[next(states.size())];
+
+    const std::vector<unsigned char> cityBytes(city.begin(), city.end());
+    const std::vector<unsigned char> phoneBytes(phone.begin(), phone.end());
+    const CityLabel label =
+        buildCityLabel(Bytes(cityBytes.data(), cityBytes.size()),
+                       Bytes(phoneBytes.data(), phoneBytes.size()), Text255(state));
+    ASSERT_EQ(label.str(), modelLabel(city, phone, state))
+        << "city \"" << city << "\" phone \"" << phone << "\" default \"" << state << "\"";
   }
 }
 

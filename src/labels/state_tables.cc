@@ -1,5 +1,6 @@
 #include "labels/state_tables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -150,44 +151,147 @@ static_assert(entry(AreaCodeTable, 127).abbreviation == "WY");
 
 namespace {
 
-// For each byte, the number of the first entry (from 0) whose prefix begins
-// with it, or the table's size when none does: the walk starts there, since
-// no entry before it can match a text that begins with that byte.
-constexpr std::array<std::uint8_t, 256> firstEntries() {
-  std::array<std::uint8_t, 256> first{};
-  first.fill(static_cast<std::uint8_t>(StateNameTable.size()));
-  for (std::size_t n = StateNameTable.size(); n > 0; --n)
-    first[static_cast<unsigned char>(StateNameTable[n - 1].prefix[0])] =
-        static_cast<std::uint8_t>(n - 1);
-  return first;
+// The entries whose prefix begins with each byte, in table order: those of
+// byte c are Grouped[GroupStart[c]] to Grouped[GroupStart[c + 1] - 1]. No
+// other entry can match a text that begins with c, so the lookup walks only
+// these, and finds the first match of the whole walk.
+struct PrefixGroups {
+  std::array<std::uint8_t, 257> start{};
+  std::array<std::uint8_t, StateNameTable.size()> entries{};
+};
+
+constexpr PrefixGroups groupPrefixes() {
+  PrefixGroups groups;
+  std::size_t at = 0;
+  for (std::size_t c = 0; c < 256; ++c) {
+    groups.start[c] = static_cast<std::uint8_t>(at);
+    for (std::size_t n = 0; n < StateNameTable.size(); ++n) {
+      if (static_cast<unsigned char>(StateNameTable[n].prefix[0]) == c)
+        groups.entries[at++] = static_cast<std::uint8_t>(n);
+    }
+  }
+  groups.start[256] = static_cast<std::uint8_t>(at);
+  return groups;
 }
-constexpr std::array<std::uint8_t, 256> FirstEntryWith = firstEntries();
+constexpr PrefixGroups Groups = groupPrefixes();
 static_assert(StateNameTable.size() < 256);
-static_assert(FirstEntryWith['A'] == 0 && FirstEntryWith['M'] == 19 && FirstEntryWith['P'] == 41);
-static_assert(FirstEntryWith['Z'] == StateNameTable.size());
+static_assert(Groups.start[256] == StateNameTable.size(), "every entry is in one group");
+static_assert(Groups.entries[Groups.start['A']] == 0 && Groups.entries[Groups.start['M']] == 19);
+static_assert(Groups.entries[Groups.start['P']] == 41 &&
+              Groups.entries[Groups.start['P'] + 1] == 45);
+static_assert(Groups.start['Z'] == Groups.start['Z' + 1]);
+
+// Each prefix (at most 7 bytes) as one number, its byte k at bits 8k, and the
+// mask of its bytes: a text's first eight bytes as such a number begin with
+// the prefix when their masked bits equal it.
+constexpr std::uint64_t prefixWord(std::string_view prefix) {
+  std::uint64_t word = 0;
+  for (std::size_t k = 0; k < prefix.size(); ++k)
+    word |= std::uint64_t{static_cast<unsigned char>(prefix[k])} << (8 * k);
+  return word;
+}
+
+struct PrefixWord {
+  std::uint64_t bytes;
+  std::uint64_t mask;
+  std::size_t size;
+};
+
+constexpr std::array<PrefixWord, StateNameTable.size()> prefixWords() {
+  std::array<PrefixWord, StateNameTable.size()> words{};
+  for (std::size_t n = 0; n < StateNameTable.size(); ++n) {
+    const std::string_view prefix = StateNameTable[n].prefix;
+    words[n] = {prefixWord(prefix), (std::uint64_t{1} << (8 * prefix.size())) - 1, prefix.size()};
+  }
+  return words;
+}
+constexpr std::array<PrefixWord, StateNameTable.size()> PrefixWords = prefixWords();
+static_assert(PrefixWords[0].bytes == 0x4241'4C41 && PrefixWords[0].mask == 0xFFFF'FFFF);
+
+// The area-code lookup is one read: for each of the 1,000 three-digit codes,
+// the number (from 0) of the first entry that has it, or NoEntry. Filled from
+// the last entry to the first, so that of two entries with one code the
+// earlier is the one kept, as the walk from the first entry finds it.
+constexpr std::uint8_t NoEntry = 0xFF;
+static_assert(AreaCodeTable.size() < NoEntry);
+
+constexpr std::size_t areaCodeNumber(unsigned char a, unsigned char b, unsigned char c) {
+  return static_cast<std::size_t>(a - '0') * 100 + static_cast<std::size_t>(b - '0') * 10 +
+         static_cast<std::size_t>(c - '0');
+}
+
+constexpr std::array<std::uint8_t, 1000> entriesOfAreaCodes() {
+  std::array<std::uint8_t, 1000> entries{};
+  entries.fill(NoEntry);
+  for (std::size_t n = AreaCodeTable.size(); n > 0; --n) {
+    const std::string_view code = AreaCodeTable[n - 1].areaCode;
+    entries[areaCodeNumber(static_cast<unsigned char>(code[0]), static_cast<unsigned char>(code[1]),
+                           static_cast<unsigned char>(code[2]))] = static_cast<std::uint8_t>(n - 1);
+  }
+  return entries;
+}
+constexpr std::array<std::uint8_t, 1000> EntryOfAreaCode = entriesOfAreaCodes();
+
+// Every entry is found unless an earlier one has its code (only 904 and 809
+// are doubled), and nothing else is: the table holds exactly the codes the
+// entries give.
+constexpr bool agreesWithTheWalk() {
+  std::size_t found = 0;
+  for (std::size_t n = 0; n < AreaCodeTable.size(); ++n) {
+    const std::string_view code = AreaCodeTable[n].areaCode;
+    std::size_t first = n;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (AreaCodeTable[k].areaCode == code) {
+        first = k;
+        break;
+      }
+    }
+    const std::uint8_t e = EntryOfAreaCode[areaCodeNumber(static_cast<unsigned char>(code[0]),
+                                                          static_cast<unsigned char>(code[1]),
+                                                          static_cast<unsigned char>(code[2]))];
+    if (e != first)
+      return false;
+    found += first == n ? 1 : 0;
+  }
+  std::size_t used = 0;
+  for (std::uint8_t e : EntryOfAreaCode)
+    used += e != NoEntry ? 1 : 0;
+  return used == found;
+}
+static_assert(EntryOfAreaCode.size() == 1000);
+static_assert(agreesWithTheWalk());
+static_assert(EntryOfAreaCode[508] == 0 && EntryOfAreaCode[307] == 126);
+static_assert(EntryOfAreaCode[904] == 35 && EntryOfAreaCode[809] == 102);
+static_assert(EntryOfAreaCode[900] == NoEntry && EntryOfAreaCode[0] == NoEntry);
 
 }  // namespace
 
 Bytes abbreviateState(Bytes state) {
   if (state.empty())
     return state;
-  for (std::size_t n = FirstEntryWith[state[0]]; n < StateNameTable.size(); ++n) {
-    const StateNameEntry& e = StateNameTable[n];
-    // Byte for byte: no case folding, no skipping of blanks or full stops.
-    // Most entries already differ in their first letter.
-    if (static_cast<unsigned char>(e.prefix[0]) == state[0] && e.prefix.size() <= state.size() &&
-        std::memcmp(e.prefix.data(), state.data(), e.prefix.size()) == 0)
-      return asBytes(e.abbreviation);
+  // Byte for byte: no case folding, no skipping of blanks or full stops.
+  std::uint64_t head = 0;
+  const std::size_t headSize = std::min<std::size_t>(state.size(), 8);
+  for (std::size_t k = 0; k < headSize; ++k)
+    head |= std::uint64_t{state[k]} << (8 * k);
+  const unsigned char first = state[0];
+  for (std::size_t g = Groups.start[first]; g < Groups.start[first + 1]; ++g) {
+    const std::size_t n = Groups.entries[g];
+    const PrefixWord& prefix = PrefixWords[n];
+    if (prefix.size <= state.size() && (head & prefix.mask) == prefix.bytes)
+      return asBytes(StateNameTable[n].abbreviation);
   }
   return state;
 }
 
 std::string_view stateOfAreaCode(Bytes code) {
-  for (const AreaCodeEntry& e : AreaCodeTable) {
-    if (code == asBytes(e.areaCode))
-      return e.abbreviation;
-  }
-  return {};
+  if (code.size() != 3 || !isDigit(static_cast<char>(code[0])) ||
+      !isDigit(static_cast<char>(code[1])) || !isDigit(static_cast<char>(code[2])))
+    return {};
+  const std::uint8_t n = EntryOfAreaCode[areaCodeNumber(code[0], code[1], code[2])];
+  if (n == NoEntry)
+    return {};
+  return AreaCodeTable[n].abbreviation;
 }
 
 }  // namespace quarlen

@@ -1,9 +1,11 @@
 // The built-in state-name and area-code tables.
 //
-// Both lookups walk their table from the first entry and stop at the first
-// match, so entry order is part of the data: an earlier prefix hides every
-// longer one it begins, and of two entries with one area code only the first
-// is found. Unreachable entries are kept in their places.
+// Both lookups give what a walk of their table from the first entry, stopping
+// at the first match, gives, so entry order is part of the data: an earlier
+// prefix hides every longer one it begins, and of two entries with one area
+// code only the first is found. Unreachable entries are kept in their places.
+// The area-code lookup reads one entry of a 1,000-entry table built from the
+// list at compile time.
 
 #ifndef QUARLEN_LABELS_STATE_TABLES_H_
 #define QUARLEN_LABELS_STATE_TABLES_H_

@@ -118,5 +118,36 @@ TEST(StateTables, EveryAreaCodeIsFoundUnlessAnEarlierEntryHasIt) {
   }
 }
 
+// The direct table against a walk of the list from its first entry, for
+// every three digits and for codes that hold a byte around the digits (the
+// bytes just below 0 and above 9, and the high bytes that wrap to digits
+// under a careless subtraction).
+TEST(StateTables, StateOfAreaCodeAgreesWithAWalkForEveryCode) {
+  auto walk = [](std::string_view code) -> std::string_view {
+    for (const AreaCodeEntry& e : AreaCodeTable) {
+      if (e.areaCode == code)
+        return e.abbreviation;
+    }
+    return {};
+  };
+  std::size_t found = 0;
+  for (int n = 0; n < 1000; ++n) {
+    std::string code = std::to_string(n);
+    code.insert(0, 3 - code.size(), '0');
+    const std::string_view expected = walk(code);
+    found += expected.empty() ? 0 : 1;
+    ASSERT_EQ(stateOfAreaCode(asBytes(code)), expected) << code;
+  }
+  // 127 entries, two of whose codes stand twice.
+  EXPECT_EQ(found, 125u);
+  for (const char odd : {'/', ':', '\0', '\x80', '\xB0', '\xFF'}) {
+    for (std::size_t at = 0; at < 3; ++at) {
+      std::string code = "508";
+      code[at] = odd;
+      EXPECT_EQ(stateOfAreaCode(asBytes(code)), "") << int{odd} << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -1,6 +1,7 @@
 #include "tally/city_tally.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -22,21 +23,57 @@ static_assert(IndexSize == 0x10000, "an index position is 16 bits of the hash");
 // Marks an unused index entry: no bucket has this number.
 constexpr std::uint16_t NoBucket = 0xFFFF;
 static_assert(NoBucket >= BucketCount);
+// A field table entry's bucket for a label too short to count, and for none.
+constexpr std::uint32_t NotCounted = BucketCount;
+constexpr std::uint32_t NoField = BucketCount + 1;
 
 // The block holds nothing that needs its destructor run, and blocks are
 // aligned for anything.
 static_assert(std::is_trivially_destructible_v<TallyTables>);
 static_assert(alignof(TallyTables) <= alignof(std::max_align_t));
 
-// FNV-1a over the label's bytes: unrelated to the CRC, so labels that share a
-// home bucket scatter over the index.
-std::uint32_t secondHash(const CityLabel& label) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : label.bytes()) {
-    hash ^= c;
-    hash *= 16777619u;
+// The label's bytes eight at a time (the first byte lowest): whole words
+// from the start, then, for the rest, the eight bytes that end the label,
+// overlapping the word before. A label's 25 bytes hold every word read.
+std::uint64_t wordAt(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether two labels hold the same bytes, a word at a time.
+bool sameLabel(const CityLabel& a, const CityLabel& b) {
+  const std::size_t n = a.size();
+  if (n != b.size())
+    return false;
+  if (n < 8)
+    return std::memcmp(a.data(), b.data(), n) == 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (wordAt(a.data() + i) != wordAt(b.data() + i))
+      return false;
   }
-  return hash;
+  return i == n || wordAt(a.data() + n - 8) == wordAt(b.data() + n - 8);
+}
+
+// A multiplicative hash of the label's words and length, unrelated to the
+// CRC, so that labels that share a home bucket scatter over the index. It
+// decides only where the index keeps a label, never which bucket counts it.
+std::uint32_t secondHash(const CityLabel& label) {
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
+  const std::size_t n = label.size();
+  std::uint64_t hash = n * Odd;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      hash = (hash ^ label[i]) * Odd;
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      hash = (hash ^ wordAt(label.data() + i)) * Odd;
+    if (i != n)
+      hash = (hash ^ wordAt(label.data() + n - 8)) * Odd;
+  }
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 // Stores a label not seen before in entry b.
@@ -65,6 +102,7 @@ void clearTally(CityTally& tally) {
   std::fill_n(tally.counts, BucketCount, 0);
   std::fill_n(tally.slots, BucketCount, 0);
   tally.tables->index.fill(IndexEntry{NoBucket, 0});
+  tally.tables->fields.fill(FieldEntry{{}, NoField});
   tally.uncounted = 0;
 }
 
@@ -72,18 +110,22 @@ std::uint16_t bucketOf(const CityLabel& label) {
   return static_cast<std::uint16_t>(crc16(label.bytes()) & BucketMask);
 }
 
+namespace {
+
 // A label sits in the first bucket from its home on that was empty when it
 // first came. Most labels sit at home and are found there; the others are in
 // the index, which is searched only when the home bucket holds another label.
-void countLabel(CityTally& tally, const CityLabel& label) {
+// Gives the bucket that counted the label, or NoField when the full table has
+// no room for it.
+std::uint32_t countedAt(CityTally& tally, const CityLabel& label) {
   const std::size_t home = bucketOf(label);
   if (tally.counts[home] == 0) {
     storeAt(tally, home, label);
-    return;
+    return static_cast<std::uint32_t>(home);
   }
-  if (tally.labels[tally.slots[home]] == label) {
+  if (sameLabel(tally.labels[tally.slots[home]], label)) {
     ++tally.counts[home];
-    return;
+    return static_cast<std::uint32_t>(home);
   }
 
   const std::uint32_t hash = secondHash(label);
@@ -92,9 +134,9 @@ void countLabel(CityTally& tally, const CityLabel& label) {
   std::size_t at = hash >> 16;
   for (; index[at].bucket != NoBucket; at = (at + 1) & IndexMask) {
     const IndexEntry& entry = index[at];
-    if (entry.tag == tag && tally.labels[tally.slots[entry.bucket]] == label) {
+    if (entry.tag == tag && sameLabel(tally.labels[tally.slots[entry.bucket]], label)) {
       ++tally.counts[entry.bucket];
-      return;
+      return entry.bucket;
     }
   }
 
@@ -102,13 +144,65 @@ void countLabel(CityTally& tally, const CityLabel& label) {
   // and counting it under another city would show that city wrong.
   if (tally.cityCount == LabelCapacity) {
     ++tally.uncounted;
-    return;
+    return NoField;
   }
   std::size_t b = (home + 1) & BucketMask;
   while (tally.counts[b] != 0)
     b = (b + 1) & BucketMask;
   storeAt(tally, b, label);
   index[at] = IndexEntry{static_cast<std::uint16_t>(b), tag};
+  return static_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+void countLabel(CityTally& tally, const CityLabel& label) {
+  countedAt(tally, label);
+}
+
+namespace {
+
+// The field was not in the table: its label is built and counted, and kept
+// in `entry` when it is the field's own.
+void countNewField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState,
+                   FieldEntry& entry, const std::array<std::uint64_t, FieldBytes / 8>& field) {
+  bool fromCityAlone = false;
+  const CityLabel label = buildCityLabel(city, phone, defaultState, fromCityAlone);
+  std::uint32_t bucket = NotCounted;
+  if (label.size() >= MinLabelLength) {
+    bucket = countedAt(tally, label);
+    // A city the full table has no room for is not kept: the next user of
+    // it is counted in `uncounted` the same way.
+    if (bucket == NoField)
+      return;
+  }
+  if (fromCityAlone)
+    entry = FieldEntry{field, bucket};
+}
+
+}  // namespace
+
+void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState) {
+  if (city.size() != FieldBytes || tally.tables == nullptr) {
+    const CityLabel label = buildCityLabel(city, phone, defaultState);
+    if (label.size() >= MinLabelLength)
+      countLabel(tally, label);
+    return;
+  }
+  std::array<std::uint64_t, FieldBytes / 8> field;
+  std::memcpy(field.data(), city.data(), FieldBytes);
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
+  const std::uint64_t hash = ((field[0] * Odd ^ field[1]) * Odd ^ field[2]) * Odd;
+  static_assert(FieldCacheSize == std::size_t{1} << 16);
+  FieldEntry& entry = tally.tables->fields[hash >> 48];
+  const bool same = ((entry.field[0] ^ field[0]) | (entry.field[1] ^ field[1]) |
+                     (entry.field[2] ^ field[2])) == 0;
+  if (same && entry.bucket != NoField) {
+    if (entry.bucket != NotCounted)
+      ++tally.counts[entry.bucket];
+    return;
+  }
+  countNewField(tally, city, phone, defaultState, entry, field);
 }
 
 void releaseTally(CityTally& tally) {

@@ -45,12 +45,36 @@ struct IndexEntry {
   std::uint16_t tag;
 };
 
+// A city field of PCBoard's 24 bytes whose label is a function of the field
+// alone (see buildCityLabel), and the bucket its label was counted in, or
+// NotCounted for a label too short to count. Buckets never move while a scan
+// counts, so the next user with the same field is counted there without its
+// label being built again. Kept in a table of FieldCacheSize entries, each
+// field at the place its hash gives, the last one there replacing the one
+// before; an entry whose bucket is NoField is empty.
+inline constexpr std::size_t FieldBytes = 24;
+inline constexpr std::size_t FieldCacheSize = 65536;
+struct FieldEntry {
+  std::array<std::uint64_t, FieldBytes / 8> field;
+  std::uint32_t bucket;
+};
+
 // The tally's storage, obtained in one piece.
 struct TallyTables {
   std::array<std::int64_t, BucketCount> counts;
   std::array<std::uint16_t, BucketCount> slots;
   std::array<CityLabel, LabelCapacity + 1> labels;
   std::array<IndexEntry, IndexSize> index;
+  // The ranking's working list: each city's count and slot in one number,
+  // and the first sixteen bytes of its label as two more.
+  struct RankEntry {
+    std::uint64_t countAndSlot;
+    std::uint64_t head;
+    std::uint64_t next;
+  };
+  std::array<RankEntry, LabelCapacity> order;
+  // The bucket each recent PCBoard city field was counted in.
+  std::array<FieldEntry, FieldCacheSize> fields;
 };
 
 // Lives where it was made, over tables it was handed: it cannot be copied or
@@ -80,10 +104,14 @@ struct CityTally {
 // Lays the tables out in `block`: at least sizeof(TallyTables) bytes, aligned
 // for any type, that outlive the tally (until releaseTally).
 void createTally(CityTally& tally, void* block);
-// Empties every entry and the index, and sets `uncounted` to 0; labels and
-// cityCount stay as they are.
+// Empties every entry, the index and the field table, and sets `uncounted` to
+// 0; labels and cityCount stay as they are.
 void clearTally(CityTally& tally);
 void countLabel(CityTally& tally, const CityLabel& label);
+// Counts the label buildCityLabel gives the fields, when it has at least
+// MinLabelLength characters; a 24-byte city field seen before, whose label
+// is its own alone, is counted where it was without its label being built.
+void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState);
 // 0 to 32767: the low 15 bits of the CRC-16 of the label's bytes.
 std::uint16_t bucketOf(const CityLabel& label);
 // Lets go of the tables, whose block the caller then gives back; safe on a

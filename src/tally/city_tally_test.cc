@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -322,6 +325,115 @@ TEST_F(CityTallyTest, LabelsAwayFromHomeSpreadOverTheIndex) {
   ASSERT_GT(used, LabelCapacity / 4);
   EXPECT_LE(longestRun, 64u);
   EXPECT_LE(probes, 3 * used);
+}
+
+// Counting a city field through the field table against building its label
+// afresh, over a million generated PCBoard records: split fields (whose label
+// is the field's own), one-word fields whose label the phone or the default
+// state decides (the same field with another phone is another label), labels
+// too short to count, empty fields, and enough towns to fill the table, so
+// that the last of them find no room. Both tallies take the records in one
+// order, so they must lie alike: after every record the entry of the fresh
+// label holds the same count in both, and at the end every entry agrees.
+TEST(CityTallyFields, EveryFieldIsCountedUnderTheLabelBuiltAfresh) {
+  std::unique_ptr<TallyTables> cachedBlock = tallyBlock();
+  std::unique_ptr<TallyTables> freshBlock = tallyBlock();
+  CityTally cached;
+  CityTally fresh;
+  createTally(cached, cachedBlock.get());
+  createTally(fresh, freshBlock.get());
+  clearTally(cached);
+  clearTally(fresh);
+  const Text255 defaultState("NH");
+
+  std::uint64_t seed = 0xF1E1D;
+  auto next = [&seed](std::uint64_t bound) {
+    seed += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) % bound;
+  };
+  const char* const forms[] = {"%s, MA",      "%s MASS",  " %s, ma", "%s",
+                               "%s,NY 01604", "RYE %.1s", "%s\x01",  "%s, NEW HAMPSHIRE"};
+  const char* const phones[] = {"508-555-01", "(212)555-0", "900-555-01", "555-0100  ",
+                                "          ", "0000000010", "1-508-555-"};
+  // Town n: a few towns take most of the records, a long tail the rest, and
+  // 40,000 of them with their forms are more labels than the table holds.
+  auto town = [&next]() {
+    const std::uint64_t n = next(3) == 0 ? next(40000) : next(200) * next(200) / 200;
+    // Its number in letters: digits at a city's end are stripped.
+    std::string name = "TOWN";
+    for (std::uint64_t k = n, i = 0; i < 4; ++i, k /= 26)
+      name += static_cast<char>('A' + k % 26);
+    return name;
+  };
+  auto find = [](const CityTally& tally, const CityLabel& label) -> std::size_t {
+    for (std::size_t b = bucketOf(label), k = 0; k < BucketCount; ++k, b = (b + 1) % BucketCount) {
+      if (tally.counts[b] != 0 && tally.labels[tally.slots[b]] == label)
+        return b;
+    }
+    return BucketCount;
+  };
+  for (int record = 0; record < 1000000; ++record) {
+    char field[64];
+    const int form = static_cast<int>(next(std::size(forms) + 1));
+    if (form == static_cast<int>(std::size(forms)))
+      field[0] = '\0';
+    else
+      std::snprintf(field, sizeof field, forms[form], town().c_str());
+    std::string city(field);
+    city.resize(FieldBytes, ' ');
+    const std::string phone = phones[next(std::size(phones))];
+    const Bytes cityBytes = asBytes(city);
+    const Bytes phoneBytes = asBytes(phone);
+
+    const CityLabel label = buildCityLabel(cityBytes, phoneBytes, defaultState);
+    const std::uint64_t uncounted = fresh.uncounted;
+    if (label.size() >= MinLabelLength)
+      countLabel(fresh, label);
+    countCityField(cached, cityBytes, phoneBytes, defaultState);
+
+    ASSERT_EQ(cached.cityCount, fresh.cityCount) << "record " << record;
+    ASSERT_EQ(cached.uncounted, fresh.uncounted) << "record " << record;
+    if (label.size() >= MinLabelLength && fresh.uncounted == uncounted) {
+      const std::size_t b = find(fresh, label);
+      ASSERT_LT(b, BucketCount) << "record " << record << " " << city;
+      ASSERT_EQ(cached.counts[b], fresh.counts[b]) << "record " << record << " " << city;
+    }
+  }
+  ASSERT_EQ(fresh.cityCount, LabelCapacity) << "the table should have filled";
+  ASSERT_GT(fresh.uncounted, 0u);
+  for (std::size_t b = 0; b < BucketCount; ++b) {
+    ASSERT_EQ(cached.counts[b], fresh.counts[b]) << "bucket " << b;
+    ASSERT_EQ(cached.slots[b], fresh.slots[b]) << "bucket " << b;
+  }
+  for (std::size_t n = 1; n <= LabelCapacity; ++n)
+    ASSERT_EQ(cached.labels[n], fresh.labels[n]) << "label " << n;
+  releaseTally(cached);
+  releaseTally(fresh);
+}
+
+// A field of another width (another package's location) is never looked up
+// in the field table, and a tally cleared between scans forgets its fields.
+TEST(CityTallyFields, OtherWidthsAndAClearedTally) {
+  std::unique_ptr<TallyTables> block = tallyBlock();
+  CityTally tally;
+  createTally(tally, block.get());
+  clearTally(tally);
+  const Text255 state("NH");
+  const std::string city = "WORCESTER, MA" + std::string(11, ' ');
+  countCityField(tally, asBytes(city), asBytes("          "), state);
+  countCityField(tally, asBytes(city), asBytes("          "), state);
+  countCityField(tally, asBytes(city + "      "), asBytes("          "), state);
+  const std::size_t b = bucketOf(CityLabel(std::string_view("WORCESTER, MA")));
+  EXPECT_EQ(tally.counts[b], 3);
+  clearTally(tally);
+  tally.cityCount = 0;
+  countCityField(tally, asBytes(city), asBytes("          "), state);
+  EXPECT_EQ(tally.counts[b], 1);
+  EXPECT_EQ(tally.cityCount, 1u);
+  releaseTally(tally);
 }
 
 TEST(CityTallyStorage, ReleaseIsSafeOnATallyNeverCreatedAndTwice) {

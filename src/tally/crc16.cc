@@ -80,7 +80,22 @@ constexpr std::uint16_t slicedCrc16Of(Chars chars) {
                                      Slices[4][at(3)] ^ Slices[3][at(4)] ^ Slices[2][at(5)] ^
                                      Slices[1][at(6)] ^ Slices[0][at(7)]);
   }
-  for (; i < n; ++i) {
+  // The rest (at most seven bytes) four, two and one at a time, from the
+  // same tables: k bytes a step take rows k - 1 to 0.
+  if (i + 4 <= n) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(chars[i + k]); };
+    const unsigned x = crc ^ (at(0) | (unsigned{at(1)} << 8));
+    crc = static_cast<std::uint16_t>(Slices[3][x & 0xFF] ^ Slices[2][x >> 8] ^ Slices[1][at(2)] ^
+                                     Slices[0][at(3)]);
+    i += 4;
+  }
+  if (i + 2 <= n) {
+    const unsigned x = crc ^ (static_cast<unsigned char>(chars[i]) |
+                              (unsigned{static_cast<unsigned char>(chars[i + 1])} << 8));
+    crc = static_cast<std::uint16_t>(Slices[1][x & 0xFF] ^ Slices[0][x >> 8]);
+    i += 2;
+  }
+  if (i < n) {
     crc = static_cast<std::uint16_t>(
         Crc16Table[(crc ^ static_cast<unsigned char>(chars[i])) & 0xFF] ^ (crc >> 8));
   }
@@ -92,6 +107,18 @@ static_assert(slicedCrc16Of(std::string_view("WORCESTER, MA")) ==
               crc16Of(std::string_view("WORCESTER, MA")));
 static_assert(slicedCrc16Of(std::string_view("SOUTH BURLINGTON, VERMONT")) ==
               crc16Of(std::string_view("SOUTH BURLINGTON, VERMONT")));
+
+// Every length of tail, and of whole steps before it, against the byte at a
+// time.
+constexpr bool slicedAgreesAtEveryLength() {
+  constexpr std::string_view text = "NORTH ADAMS, MA\x80\xFF\x01 SPRINGFIELD, MASSACHUSETTS";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    if (slicedCrc16Of(text.substr(0, n)) != crc16Of(text.substr(0, n)))
+      return false;
+  }
+  return true;
+}
+static_assert(slicedAgreesAtEveryLength());
 
 }  // namespace
 

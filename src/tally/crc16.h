@@ -1,7 +1,7 @@
 // CRC-16/ARC: polynomial 0x8005 reflected (0xA001), initial value 0, input
 // and output reflected, no final XOR. Computed eight bytes a step from eight
 // 256-entry tables held as constant data (the first of them Crc16Table), the
-// last bytes one a step. Check value: "123456789" -> 0xBB3D.
+// last bytes four, two and one a step from the same tables. Check value: "123456789" -> 0xBB3D.
 
 #ifndef QUARLEN_TALLY_CRC16_H_
 #define QUARLEN_TALLY_CRC16_H_

@@ -39,6 +39,52 @@ bool comesBefore(Bytes label, std::uint64_t head, Bytes other) {
   return labelBefore(label, other);
 }
 
+// A count below this and a slot fit one number, the count above the slot:
+// every count of a board of fewer than 2^47 users. With the label's first
+// sixteen bytes beside it as two numbers (zero after a shorter label's end,
+// which orders as labelBefore does: a label that begins another comes
+// first), most comparisons read neither the label nor its table; many labels
+// share their first eight bytes (PORT SAN, NORTH SP).
+constexpr std::int64_t PairedCounts = std::int64_t{1} << 47;
+constexpr unsigned SlotBits = 16;
+constexpr std::uint64_t SlotMask = (std::uint64_t{1} << SlotBits) - 1;
+static_assert(LabelCapacity <= SlotMask);
+
+std::uint64_t headOf(const CityLabel& label, std::size_t from) {
+  std::uint64_t value = 0;
+  for (std::size_t k = from; k < from + 8; ++k)
+    value = value << 8 | (k < label.size() ? label[k] : 0);
+  return value;
+}
+
+bool sortedAsPairs(CityTally& tally, std::size_t cities) {
+  TallyTables::RankEntry* const order = tally.tables->order.data();
+  const CityLabel* const labels = tally.labels;
+  for (std::size_t i = 0; i < cities; ++i) {
+    if (tally.counts[i] >= PairedCounts)
+      return false;
+    const CityLabel& label = labels[tally.slots[i]];
+    order[i] = {static_cast<std::uint64_t>(tally.counts[i]) << SlotBits | tally.slots[i],
+                headOf(label, 0), headOf(label, 8)};
+  }
+  std::sort(order, order + cities,
+            [labels](const TallyTables::RankEntry& a, const TallyTables::RankEntry& b) {
+              if ((a.countAndSlot >> SlotBits) != (b.countAndSlot >> SlotBits))
+                return (a.countAndSlot >> SlotBits) > (b.countAndSlot >> SlotBits);
+              if (a.head != b.head)
+                return a.head < b.head;
+              if (a.next != b.next)
+                return a.next < b.next;
+              return labelBefore(labels[a.countAndSlot & SlotMask].bytes(),
+                                 labels[b.countAndSlot & SlotMask].bytes());
+            });
+  for (std::size_t i = 0; i < cities; ++i) {
+    tally.counts[i] = static_cast<std::int64_t>(order[i].countAndSlot >> SlotBits);
+    tally.slots[i] = static_cast<std::uint16_t>(order[i].countAndSlot & SlotMask);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool labelBefore(Bytes a, Bytes b) {
@@ -59,7 +105,8 @@ bool labelBefore(Bytes a, Bytes b) {
   return a.size() < b.size();
 }
 
-// Each step of a pass takes entry i + gap and walks it back in steps of gap
+// The Shell sort, where the cities are not sorted as numbers: each step of a
+// pass takes entry i + gap and walks it back in steps of gap
 // while it ranks before the entry in front of it: more users, or as many and
 // a label that comes first. The entry that walks is held aside and the ones
 // it passes move up behind it, so that each step writes it once, where it
@@ -84,6 +131,8 @@ void rankCities(CityTally& tally) {
   }
   std::fill(counts + cities, counts + BucketCount, 0);
   std::fill(slots + cities, slots + BucketCount, 0);
+  if (tally.tables != nullptr && sortedAsPairs(tally, cities))
+    return;
 
   for (std::size_t gap : Gaps) {
     for (std::size_t i = 0; i + gap < cities; ++i) {

@@ -126,6 +126,54 @@ TEST_F(RankingTest, MoreUsersInTheLastBucketComeFirst) {
   expectEmptyFrom(2);
 }
 
+// The two sorts, side by side: the tally's own (its working list) and the
+// Shell sort that a tally without its tables, or with a count past what the
+// list's numbers hold, is ranked by. 20,000 cities with counts from 1 to 7,
+// many equal, and labels that share long beginnings.
+TEST_F(RankingTest, BothSortsGiveOneOrder) {
+  constexpr int Cities = 20000;
+  for (int k = 0; k < Cities; ++k)
+    count(numbered(k * 7919 % Cities), 1 + k * 31 % 7);
+  auto apart = std::make_unique<TallyTables>();
+  std::copy_n(tally.counts, BucketCount, apart->counts.data());
+  std::copy_n(tally.slots, BucketCount, apart->slots.data());
+  std::copy_n(tally.labels, LabelCapacity + 1, apart->labels.data());
+  CityTally bare;
+  bare.counts = apart->counts.data();
+  bare.slots = apart->slots.data();
+  bare.labels = apart->labels.data();
+  bare.cityCount = tally.cityCount;
+  rankCities(tally);
+  rankCities(bare);
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    ASSERT_EQ(tally.counts[i], bare.counts[i]) << "position " << i;
+    ASSERT_EQ(tally.labels[tally.slots[i]], bare.labels[bare.slots[i]]) << "position " << i;
+  }
+  // The most users first, and equal counts in label order.
+  for (int i = 1; i < Cities; ++i) {
+    ASSERT_TRUE(tally.counts[i - 1] > tally.counts[i] ||
+                (tally.counts[i - 1] == tally.counts[i] &&
+                 labelBefore(labelAt(i - 1).bytes(), labelAt(i).bytes())))
+        << "position " << i;
+  }
+}
+
+TEST_F(RankingTest, ACountPastTheListsNumbersIsRankedToo) {
+  count(numbered(1), 2);
+  count(numbered(2), 3);
+  count(numbered(3), 3);
+  for (std::size_t i = 0; i < BucketCount; ++i) {
+    if (tally.counts[i] == 2)
+      tally.counts[i] = std::int64_t{1} << 50;
+  }
+  rankCities(tally);
+  EXPECT_EQ(tally.counts[0], std::int64_t{1} << 50);
+  EXPECT_EQ(labelAt(0), numbered(1));
+  EXPECT_EQ(labelAt(1), numbered(2));
+  EXPECT_EQ(labelAt(2), numbered(3));
+  expectEmptyFrom(3);
+}
+
 TEST_F(RankingTest, CitiesCountedOnceComeOutInLabelOrder) {
   constexpr int Cities = 3000;
   // 7919 is prime to 3000, so this visits every number once, out of order.

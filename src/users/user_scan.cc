@@ -50,11 +50,8 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, User
     const unsigned char* record = reader.next();
     if (record == nullptr)
       break;
-    if (securityLevelOf(record) >= minSecurity) {
-      const CityLabel label = buildCityLabel(cityOf(record), phoneOf(record), config.defaultState);
-      if (label.size() >= MinLabelLength)
-        countLabel(tally, label);
-    }
+    if (securityLevelOf(record) >= minSecurity)
+      countCityField(tally, cityOf(record), phoneOf(record), config.defaultState);
     ++recordNumber;
     --toProgress;
   }
