@@ -173,7 +173,7 @@ TEST_F(EnigmaRun, TheBaseGivesItsCallersCities) {
                                "AL, QC",
                                1}}));
   EXPECT_TRUE(consoleHas("Checking user\n\r# 0\r# 10\n")) << fake::console();
-  EXPECT_TRUE(fake::databaseIndexReadOnly() == false);
+  EXPECT_TRUE(fake::databaseImmutable());
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
@@ -239,9 +239,10 @@ TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
 TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  // Query 0 finds the tables, query 1 reads the callers: five rows (-1, 1,
+  // Query 0 begins the read, 1 finds the tables, 2 and 3 the columns and the
+  // index, and query 4 reads the callers: five rows (-1, 1,
   // 2, 3, 5), then the lock.
-  fake::failDatabaseStep(1, 5, platform::DatabaseStatus::Busy);
+  fake::failDatabaseStep(4, 5, platform::DatabaseStatus::Busy);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}, {"CARY, NC", 1}}));
   EXPECT_TRUE(consoleHas("\r# 0\r# 5\nDOS error [access denied]\n")) << fake::console();
@@ -255,7 +256,7 @@ TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(1, 3, platform::DatabaseStatus::Corrupt);
+  fake::failDatabaseStep(4, 3, platform::DatabaseStatus::Corrupt);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
   EXPECT_TRUE(consoleHas("WARNING:  Record 4 of user.sqlite3 does not read (SQLite: "))
@@ -312,8 +313,9 @@ TEST_F(EnigmaRun, TheFilesBesideTheBaseAreJudged) {
     addConfig("db/user.sqlite3");
     if (c.line.empty()) {
       EXPECT_EQ(run(), 0) << fake::console();
-      EXPECT_EQ(fake::databaseIndexReadOnly(), fake::fileExists("db/user.sqlite3-shm"));
-      EXPECT_EQ(fake::databaseOpens(), 2);
+      EXPECT_EQ(fake::databaseImmutable(), !fake::fileExists("db/user.sqlite3-wal"));
+      // One connection for the choice and the scan.
+      EXPECT_EQ(fake::databaseOpens(), 1);
     } else {
       EXPECT_EQ(run(), 2);
       EXPECT_EQ(test::lastLines(fake::console(), 2),
