@@ -117,11 +117,12 @@ class EnigmaRun : public ::testing::Test {
 
 // Callers -1 and 1 to 10 with id 4 removed: who counts at minimum level 20, under
 // which label; the counter counts the ten rows.
-std::string board(bool groups = true) {
-  std::string sql = groups ? test::enigmaSchema()
-                           : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
-                             "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
-                             " prop_value VARCHAR);";
+std::string board(bool groups = true, const std::string& schema = "") {
+  std::string sql = !schema.empty() ? schema
+                    : groups        ? test::enigmaSchema()
+                             : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
+                               "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                               " prop_value VARCHAR);";
   const char* rows[][4] = {
       // id, location, status, group
       {"1", "Worcester, Ma", "2", ""},
@@ -177,6 +178,54 @@ TEST_F(EnigmaRun, TheBaseGivesItsCallersCities) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
+// A base with its own index of the properties is read through it, and one
+// without (or with an index of another shape) in one grouped pass: the
+// same callers either way, at every level.
+TEST_F(EnigmaRun, EveryShapeOfTheTablesGivesTheSameCallers) {
+  const std::string user = "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);";
+  const std::string groups =
+      "CREATE TABLE user_group_member (group_name VARCHAR, user_id INTEGER);";
+  const std::string property =
+      "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR, prop_value VARCHAR";
+  const std::pair<const char*, std::string> shapes[] = {
+      {"ENiGMA's own", test::enigmaSchema()},
+      {"no index", user + groups + property + ");"},
+      {"the index the other way round",
+       user + groups + property + ", UNIQUE(prop_name, user_id));"},
+      {"an index that is not unique",
+       user + groups + property + "); CREATE INDEX p ON user_property (user_id, prop_name);"},
+      {"a partial index", user + groups + property +
+                              "); CREATE UNIQUE INDEX p ON user_property (user_id, prop_name)"
+                              " WHERE prop_name <> 'real_name';"},
+      {"an index of its own",
+       user + groups + property +
+           "); CREATE UNIQUE INDEX p ON user_property (user_id, prop_name);"},
+  };
+  const Cities atTwenty{{"WORCESTER, MA", 2},
+                        {"CARY, NC", 1},
+                        {"MONTR\x82"
+                         "AL, QC",
+                         1}};
+  const Cities atTen{{"WORCESTER, MA", 2},
+                     {"CARY, NC", 1},
+                     {"MONTR\x82"
+                      "AL, QC",
+                      1},
+                     {"RENO, NV", 1},
+                     {"SALEM, OR", 1}};
+  for (const auto& [what, schema] : shapes) {
+    SCOPED_TRACE(what);
+    for (const auto& [level, expected] : {std::pair<std::string, Cities>{"20", atTwenty},
+                                          std::pair<std::string, Cities>{"10", atTen}}) {
+      fake::reset();
+      fake::addFile("user.sqlite3", board(true, schema));
+      addConfig("user.sqlite3", level);
+      ASSERT_EQ(run(), 0) << fake::console();
+      EXPECT_EQ(cities(), expected) << level;
+    }
+  }
+}
+
 TEST_F(EnigmaRun, WithoutGroupsOnlyUserOneReachesTheLevel) {
   fake::addFile("user.sqlite3", board(false));
   addConfig("user.sqlite3");
@@ -217,6 +266,18 @@ TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
       {"ENiGMA!",
        "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: it does not start with the "
        "SQLite header."},
+      // Columns SQLite computes at each read, in each table read.
+      {test::databaseBytes("CREATE TABLE user (id INTEGER PRIMARY KEY,"
+                           " n AS (hex(zeroblob(id))) VIRTUAL);"
+                           "CREATE TABLE user_property (user_id INTEGER);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table user has a "
+       "generated column, n, which SQLite would compute at each read. ENiGMA makes none."},
+      {test::databaseBytes("CREATE TABLE user (id INTEGER PRIMARY KEY);"
+                           "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                           " prop_value VARCHAR AS (prop_name) STORED);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_property has a generated column, prop_value, which SQLite would compute at each "
+       "read. ENiGMA makes none."},
   };
   for (const auto& [bytes, line] : cases) {
     SCOPED_TRACE(line);

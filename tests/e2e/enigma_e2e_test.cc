@@ -548,5 +548,104 @@ TEST(EnigmaEndToEnd, ABaseReadsInAFolderTheRunMayNotWrite) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// Small bases that would make SQLite allocate without end: a column SQLite
+// computes at each read is refused before any is read, and a text past the
+// length SQLite hands over ends the scan at its caller. The run stays within
+// 512 MiB of address space throughout.
+TEST(EnigmaEndToEnd, BasesThatWouldTakeTheMemoryAreRefusedWithinBounds) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  if (Sanitized)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the bound";
+  struct Case {
+    const char* what;
+    std::string schema;
+    std::string rows;
+    int status;
+    std::string line;
+  };
+  const std::string users = "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);";
+  const std::string groups =
+      "CREATE TABLE user_group_member (group_name VARCHAR, user_id INTEGER);";
+  const std::string properties =
+      "CREATE TABLE user_property (user_id INTEGER NOT NULL, prop_name VARCHAR NOT NULL,"
+      " prop_value VARCHAR, UNIQUE(user_id, prop_name));";
+  const std::string caller =
+      "INSERT INTO user VALUES (1, 'a');"
+      "INSERT INTO user_property VALUES (1, 'location', 'Worcester, MA'), (1, 'account_status', "
+      "'2');";
+  const Case cases[] = {
+      // Each written plain, then made generated in the schema, as a file
+      // can say whatever its writer wants.
+      {"a property computed at each read",
+       users + groups +
+           "CREATE TABLE user_property (user_id INTEGER NOT NULL, prop_name VARCHAR NOT NULL,"
+           " seed INTEGER);",
+       "INSERT INTO user VALUES (1, 'a');"
+       "INSERT INTO user_property VALUES (1, 'location', 1000000000);"
+       "PRAGMA writable_schema = ON;"
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE user_property (user_id INTEGER NOT NULL,"
+       " prop_name VARCHAR NOT NULL, seed INTEGER,"
+       " prop_value VARCHAR AS (hex(zeroblob(seed))) VIRTUAL)' WHERE name = 'user_property';",
+       2,
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_property has a generated column, prop_value, which SQLite would compute at each "
+       "read. ENiGMA makes none."},
+      {"a group computed at each read",
+       users + properties +
+           "CREATE TABLE user_group_member (user_id INTEGER, seed INTEGER, group_name VARCHAR);",
+       caller + "INSERT INTO user_group_member VALUES (1, 1000000000, 'users');"
+                "PRAGMA writable_schema = ON;"
+                "UPDATE sqlite_master SET sql = 'CREATE TABLE user_group_member (user_id INTEGER,"
+                " seed INTEGER, group_name VARCHAR AS (hex(zeroblob(seed))) STORED)'"
+                " WHERE name = 'user_group_member';",
+       2,
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_group_member has a generated column, group_name, which SQLite would compute at "
+       "each read."},
+      {"a stored location of 2 MiB", users + groups + properties,
+       caller + "INSERT INTO user VALUES (2, 'b');"
+                "INSERT INTO user_property VALUES (2, 'location', hex(zeroblob(1048576))),"
+                " (2, 'account_status', '2');",
+       0, "quarlen: user base user.sqlite3: SQLite: string or blob too big"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    {
+      Board board(dir / "user.sqlite3");
+      board.exec("PRAGMA journal_mode = DELETE;" + c.schema + c.rows);
+    }
+    const std::string base = readFile(dir / "user.sqlite3");
+    writeConfig(dir, "user.sqlite3");
+    const RunOutcome outcome =
+        runProgram("/usr/bin/prlimit",
+                   {"--as=536870912", "--", "sh", "-c", "exec \"$0\" quarlen.cnf /A 2>&1",
+                    programsUnderTest().quarlen},
+                   dir.path());
+    const std::string console = outcome.console + outcome.standardOutput;
+    EXPECT_EQ(outcome.status, c.status) << console;
+    EXPECT_NE(console.find(c.line), std::string::npos) << console;
+    EXPECT_EQ(fileExists(dir / "BLT"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(listedOf(readFile(dir / "BLT")),
+                (std::map<std::string, long long>{{"WORCESTER, MA", 1}}));
+    }
+    EXPECT_EQ(readFile(dir / "user.sqlite3"), base);
+  }
+}
+
 }  // namespace
 }  // namespace quarlen::test
