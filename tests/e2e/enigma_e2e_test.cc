@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +333,15 @@ struct Kept {
   friend bool operator==(const Kept&, const Kept&) = default;
 };
 
+void PrintTo(const Kept& kept, std::ostream* out) {
+  if (!kept.exists) {
+    *out << "(none)";
+    return;
+  }
+  *out << kept.owner << ":" << kept.group << " " << std::oct << kept.mode << std::dec << " "
+       << kept.links << " links, " << kept.bytes.size() << " bytes";
+}
+
 Kept keptOf(const std::string& path) {
   Kept kept;
   struct stat st;
@@ -352,8 +362,9 @@ std::map<std::string, Kept> folderOf(const std::string& folder) {
 }
 
 // A member of the board's group puts a hard link beside the base, to a file
-// she may read and write: root's own of the board's group, 0660, or a file
-// of the base's owner in another group. Root's run judges every file SQLite
+// she may read and write (root's own of the board's group, 0660, which
+// fs.protected_hardlinks lets her link), or the board's own account links
+// a file of its own in another group. Root's run judges every file SQLite
 // opens on its handle: each is refused, naming it, and no file changes
 // owner, mode or bytes.
 TEST(EnigmaEndToEnd, HardLinksBesideTheBaseAreRefusedAndTheirFilesKept) {
@@ -362,30 +373,32 @@ TEST(EnigmaEndToEnd, HardLinksBesideTheBaseAreRefusedAndTheirFilesKept) {
   if (!runAsRoot())
     GTEST_SKIP() << "the board's account and group need root to be made";
   const uid_t bbs = 4242;
+  const uid_t member = 4244;
   const gid_t boardGroup = 4243;
   const gid_t otherGroup = 4250;
   struct Case {
     const char* what;
     std::string at;  // the link's name beside the base
+    uid_t planter;   // who makes the link, in the board's group
     uid_t victimOwner;
     gid_t victimGroup;
     mode_t victimMode;
     std::string line;
   };
   const Case cases[] = {
-      {"root's file at the index", "user.sqlite3-shm", 0, boardGroup, 0660,
+      {"root's file at the index", "user.sqlite3-shm", member, 0, boardGroup, 0660,
        "ERROR:  user.sqlite3-shm beside user.sqlite3 belongs to user 0, not to the base's owner, "
        "user 4242. SQLite would read it as the base's own."},
-      {"root's file at the log", "user.sqlite3-wal", 0, boardGroup, 0660,
+      {"root's file at the log", "user.sqlite3-wal", member, 0, boardGroup, 0660,
        "ERROR:  user.sqlite3-wal beside user.sqlite3 belongs to user 0, not to the base's owner, "
        "user 4242. SQLite would read it as the base's own."},
-      {"the owner's file at the index", "user.sqlite3-shm", bbs, otherGroup, 0640,
+      {"the owner's file at the index", "user.sqlite3-shm", bbs, bbs, otherGroup, 0640,
        "ERROR:  user.sqlite3-shm beside user.sqlite3 has 2 links, not one. SQLite would read it "
        "as the base's own."},
-      {"the owner's file at the log", "user.sqlite3-wal", bbs, otherGroup, 0640,
+      {"the owner's file at the log", "user.sqlite3-wal", bbs, bbs, otherGroup, 0640,
        "ERROR:  user.sqlite3-wal beside user.sqlite3 has 2 links, not one. SQLite would read it "
        "as the base's own."},
-      {"the owner's file at the journal", "user.sqlite3-journal", bbs, otherGroup, 0640,
+      {"the owner's file at the journal", "user.sqlite3-journal", bbs, bbs, otherGroup, 0640,
        "ERROR:  user.sqlite3-journal beside user.sqlite3 has 2 links, not one. SQLite would "
        "read it as the base's own."},
   };
@@ -413,7 +426,14 @@ TEST(EnigmaEndToEnd, HardLinksBesideTheBaseAreRefusedAndTheirFilesKept) {
     writeFile(victim, std::string(4096, 'v'));
     ASSERT_EQ(::chown(victim.c_str(), c.victimOwner, c.victimGroup), 0);
     ASSERT_EQ(::chmod(victim.c_str(), c.victimMode), 0);
-    ASSERT_EQ(::link(victim.c_str(), (dir / ("db/" + c.at)).c_str()), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(
+        runProgram("/usr/bin/setpriv",
+                   {"--reuid=" + std::to_string(c.planter), "--regid=" + std::to_string(boardGroup),
+                    "--clear-groups", "ln", victim, dir / ("db/" + c.at)},
+                   dir.path())
+            .status,
+        0);
     const std::map<std::string, Kept> before = folderOf(dir / "db");
     writeConfig(dir, "db/user.sqlite3");
     RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
