@@ -1037,6 +1037,10 @@ int openGuardedForDatabase(const char* path, int flags, int /*mode*/) {
     return -1;
   }
   flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
+  // The one file SQLite opens that is no database's: the source of the
+  // seed of its random numbers.
+  if (std::string_view(path) == "/dev/urandom")
+    return ::open(path, flags | O_CLOEXEC);
   const int fd = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0)
     return fd;

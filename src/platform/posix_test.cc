@@ -2,6 +2,7 @@
 // are in platform_test.cc.
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -310,11 +311,15 @@ TEST(Posix, ADatabaseReadUnlockedTellsWhetherItChanged) {
     guard.base = platform::idOfPath(dir / "user.sqlite3");
     guard.immutable = true;
     ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3", guard), platform::DatabaseStatus::Ok);
-    ASSERT_EQ(platform::prepareQuery("SELECT a FROM t"), platform::DatabaseStatus::Ok);
+    // random() seeds SQLite's numbers afresh from the system's source, which
+    // is no file of the database's and is not judged as one.
+    sqlite3_randomness(0, nullptr);
+    ASSERT_EQ(platform::prepareQuery("SELECT a, random() FROM t"), platform::DatabaseStatus::Ok);
     EXPECT_EQ(platform::stepQuery(), platform::DatabaseStatus::Row);
     c.change(dir);
     EXPECT_EQ(platform::stepQuery(), platform::DatabaseStatus::Done);
     EXPECT_EQ(platform::databaseIsStill(guard.base), c.still);
+    EXPECT_EQ(platform::databaseRefusal().path, "");
     platform::closeDatabase();
     // Nothing was made beside it.
     EXPECT_EQ(dir.exists("user.sqlite3-shm"), false);
