@@ -314,6 +314,21 @@ TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   EXPECT_TRUE(consoleHas("Complete"));
 }
 
+// A lock held while the tables are looked for, and gone by the scan: the
+// scan takes the groups to stand, and reads them on a connection of its own.
+TEST_F(EnigmaRun, ALockHeldAtTheChoiceStillGivesTheGroupsLevels) {
+  fake::addFile("user.sqlite3", board());
+  addConfig("user.sqlite3");
+  fake::failDatabaseStep(1, 0, platform::DatabaseStatus::Busy);
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
+                              {"CARY, NC", 1},
+                              {"MONTR\x82"
+                               "AL, QC",
+                               1}}));
+  EXPECT_EQ(fake::databaseOpens(), 2);
+}
+
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
