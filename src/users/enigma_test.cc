@@ -500,6 +500,19 @@ TEST_F(EnigmaRun, TheCheckCountsTheCallersWithoutAScan) {
   EXPECT_FALSE(fake::fileExists("BLT"));
 }
 
+// A base closed cleanly, of one caller: read alone, and said so.
+TEST_F(EnigmaRun, TheCheckSaysABaseClosedCleanlyIsReadAlone) {
+  fake::addFile("user.sqlite3",
+                test::databaseBytes(test::enigmaSchema() + "INSERT INTO user VALUES (1, 'a');"));
+  addConfig("user.sqlite3");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0) << fake::console();
+  EXPECT_TRUE(consoleHas(": 1 caller (a row of user).")) << fake::console();
+  EXPECT_TRUE(consoleHas("Note: No log or journal stands beside it: SQLite reads the base alone,"))
+      << fake::console();
+  EXPECT_TRUE(fake::databaseImmutable());
+  EXPECT_FALSE(consoleHas("write-ahead log"));
+}
+
 #endif
 
 // Where the build has no SQLite (the Windows builds), the base is refused.
