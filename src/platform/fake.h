@@ -154,9 +154,10 @@ void setDefaultAcl(const std::string& folder, const std::string& acl);
 // reports `status` at its step numbered `steps` (0 the first) and every
 // step after it (Busy: another program holds a lock past the wait).
 void failDatabaseStep(int query, long steps, platform::DatabaseStatus status);
-// Opens of databases so far; and whether the last one read the index only.
+// Opens of databases so far; and whether the last one read the base alone
+// (DatabaseGuard::immutable).
 long databaseOpens();
-bool databaseIndexReadOnly();
+bool databaseImmutable();
 
 void setClock(const platform::DateTime& when);
 // Whether standard output is a terminal (it is until this says otherwise;

@@ -30,8 +30,8 @@ long databaseOpens() {
   return detail::machine().databaseOpens;
 }
 
-bool databaseIndexReadOnly() {
-  return detail::machine().databaseIndexReadOnly;
+bool databaseImmutable() {
+  return detail::machine().databaseImmutable;
 }
 
 }  // namespace fake
@@ -48,6 +48,10 @@ void prepared() {
   m.databaseSteps = 0;
 }
 
+DatabaseStatus refusedOr(DatabaseStatus status) {
+  return status;
+}
+
 DatabaseStatus stepFault() {
   fake::detail::Machine& m = fake::detail::machine();
   const long step = m.databaseSteps++;
@@ -58,19 +62,32 @@ DatabaseStatus stepFault() {
 
 }  // namespace sqlite
 
-DatabaseStatus openDatabase(const std::string& given, bool indexReadOnly) {
+DatabaseRefusal& refusal() {
+  static DatabaseRefusal r;
+  return r;
+}
+
+DatabaseStatus openDatabase(const std::string& given, const DatabaseGuard& guard) {
   using namespace fake::detail;
   closeDatabase();
+  refusal() = {};
   Machine& m = machine();
   noteOpen();
   ++m.databaseOpens;
-  m.databaseIndexReadOnly = indexReadOnly;
+  m.databaseImmutable = guard.immutable;
   const std::string path = canonical(given);
   // As SQLITE_OPEN_NOFOLLOW: a link at the name is not followed.
   if (!passable(path) || endsInSeparator(path) || m.symlinks.count(path) != 0 || openFault(path))
     return DatabaseStatus::CannotOpen;
   auto found = m.files.find(path);
-  if (found == m.files.end() || found->second->kind != FileKind::Regular)
+  if (found == m.files.end())
+    return DatabaseStatus::CannotOpen;
+  if (found->second->kind != FileKind::Regular) {
+    refusal() = DatabaseRefusal{path, "is not a regular file"};
+    return DatabaseStatus::Refused;
+  }
+  // The guard, as far as the fake has it: the file judged, and no other.
+  if (guard.base.valid && !(guard.base == FileId{1, found->second->inode, true}))
     return DatabaseStatus::CannotOpen;
   m.databaseFile = found->second;
   m.databasePath = path;
@@ -99,17 +116,26 @@ DatabaseStatus openDatabase(const std::string& given, bool indexReadOnly) {
   code = sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
                              static_cast<sqlite3_int64>(bytes.size()),
                              SQLITE_DESERIALIZE_READONLY | SQLITE_DESERIALIZE_FREEONCLOSE);
+  // A file put at the name once SQLite holds the base open is not read, and
+  // databaseIsStill tells.
+  swapAfterLook(path);
   return sqlite::statusOf(code);
 }
 
-bool databaseIsStill(const FileId& judged) {
+DatabaseStill databaseIsStill(const FileId& judged) {
   using namespace fake::detail;
   Machine& m = machine();
   if (!m.databaseFile || sqlite::current() == nullptr)
-    return false;
+    return DatabaseStill::Replaced;
   auto found = m.files.find(m.databasePath);
-  return m.symlinks.count(m.databasePath) == 0 && found != m.files.end() &&
-         found->second == m.databaseFile && judged == FileId{1, m.databaseFile->inode, true};
+  const bool same = m.symlinks.count(m.databasePath) == 0 && found != m.files.end() &&
+                    found->second == m.databaseFile &&
+                    judged == FileId{1, m.databaseFile->inode, true};
+  return same ? DatabaseStill::Same : DatabaseStill::Replaced;
+}
+
+DatabaseRefusal databaseRefusal() {
+  return refusal();
 }
 
 }  // namespace platform

@@ -166,7 +166,7 @@ struct Machine {
   // The open database: its file and path, and the faults its steps report.
   std::shared_ptr<FakeFile> databaseFile;
   std::string databasePath;
-  bool databaseIndexReadOnly = false;
+  bool databaseImmutable = false;
   long databaseOpens = 0;
   long databaseQueries = 0;  // prepared so far
   long databaseSteps = 0;    // of the last one

@@ -13,7 +13,7 @@ bool databasesAvailable() {
   return false;
 }
 
-DatabaseStatus openDatabase(const std::string& /*path*/, bool /*indexReadOnly*/) {
+DatabaseStatus openDatabase(const std::string& /*path*/, const DatabaseGuard& /*guard*/) {
   return DatabaseStatus::NotAvailable;
 }
 
@@ -35,8 +35,12 @@ bool columnIsNull(int /*column*/) {
 
 void finishQuery() {}
 
-bool databaseIsStill(const FileId& /*judged*/) {
-  return false;
+DatabaseStill databaseIsStill(const FileId& /*judged*/) {
+  return DatabaseStill::Replaced;
+}
+
+DatabaseRefusal databaseRefusal() {
+  return {};
 }
 
 std::string databaseWords() {

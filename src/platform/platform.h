@@ -412,9 +412,11 @@ void sleepSeconds(int seconds);
 // One database open at a time, and one query on it at a time. The file is
 // opened by its path, the way SQLite opens it itself, so that a running
 // program's write-ahead log beside it (the -wal file) and its index (-shm)
-// are read as that program left them. The caller judges the path and the
-// files beside it first, and after the reads asks databaseIsStill whether
-// the file read is the file judged.
+// are read as that program left them. Every file SQLite opens goes through
+// the guard below, judged on the handle; none is opened for writing or
+// made, and no owner or mode is ever changed. The caller judges the path
+// and the files beside it first, and after the reads asks databaseIsStill
+// whether the file read is the file judged.
 
 enum class DatabaseStatus {
   Ok,
@@ -425,6 +427,7 @@ enum class DatabaseStatus {
   Corrupt,       // a database whose pages do not hold together
   CannotOpen,    // missing, a link at its name, not a regular file, or a
                  // log or index beside it that does not open
+  Refused,       // a file SQLite opened failed the guard (databaseRefusal)
   Failed,        // a read that failed, or another failure
   NotAvailable,  // this build reads no databases
 };
@@ -432,17 +435,34 @@ enum class DatabaseStatus {
 // How long a lock another program holds is waited for, in all.
 inline constexpr int BusyWaitMilliseconds = 3000;
 
+// The bounds of a connection: SQLite's heap in all (a query past it fails,
+// NOMEM), and the longest text or blob it makes or hands over (TOOBIG).
+inline constexpr long long DatabaseHeapBytes =
+    sizeof(void*) >= 8 ? 256LL * 1024 * 1024 : 128LL * 1024 * 1024;
+inline constexpr int DatabaseLengthBytes = 1024 * 1024;
+
 // Whether this build reads SQLite databases at all: false on Windows, whose
 // builds have no SQLite.
 bool databasesAvailable();
 
+// What every file SQLite opens for the database must be: a regular file with
+// exactly one link, opened for reading only; the first (the base itself)
+// the file `base` where that is valid; every other one of the base's owner,
+// neither the base nor any of `others` (files the run reads or writes for
+// another purpose). With `immutable`, SQLite reads the base alone, with no
+// lock, and opens nothing beside it: for a base with no log and no journal
+// beside it, which a folder the run may not write then still reads.
+struct DatabaseGuard {
+  FileId base;
+  std::vector<FileId> others;
+  bool immutable = false;
+};
+
 // Opens the SQLite database at `path` for reading only. A symbolic link at
-// its name is not followed. With `indexReadOnly` (its -shm index stands,
-// judged by the caller), the index is opened for reading only and never
-// written; without it SQLite makes the index, and an empty -wal where none
-// stands, as the database's owner (the one writing SQLite ever does here).
+// its name is not followed. A -shm index beside it is read, never written;
+// where no board holds it, SQLite builds its own in memory from the log.
 // Nothing is read until the first query.
-DatabaseStatus openDatabase(const std::string& path, bool indexReadOnly);
+DatabaseStatus openDatabase(const std::string& path, const DatabaseGuard& guard = {});
 // Prepares the one query (SQL text), a previous one finished first.
 DatabaseStatus prepareQuery(std::string_view sql);
 // The query's next row: Row, Done, or why not.
@@ -453,8 +473,18 @@ std::string_view columnText(int column);
 bool columnIsNull(int column);
 void finishQuery();
 // Whether the file the open database reads is the file `judged`, and still
-// stands at the path it was opened by.
-bool databaseIsStill(const FileId& judged);
+// stands at the path it was opened by; opened immutable, also whether it
+// kept its size and its modification time to the nanosecond since the
+// open, with no log or journal come beside it.
+enum class DatabaseStill { Same, Replaced, Changed };
+DatabaseStill databaseIsStill(const FileId& judged);
+// The file the guard refused since the open (the path SQLite gave) and
+// why, in words after its name ("has 2 links"); both empty for none.
+struct DatabaseRefusal {
+  std::string path;
+  std::string why;
+};
+DatabaseRefusal databaseRefusal();
 // SQLite's own words for the last failure, for a line that names it.
 std::string databaseWords();
 // Closes the database, a query finished first; nothing happens without one.

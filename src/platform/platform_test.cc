@@ -1118,8 +1118,7 @@ TEST(Platform, ATemporaryFileIsLockedUntilItIsForgotten) {
 // gives of each, every column's text as SQLite spells it.
 TEST(Platform, DatabasesGiveTheirRows) {
   if (!platform::databasesAvailable()) {
-    EXPECT_EQ(platform::openDatabase("user.sqlite3", false),
-              platform::DatabaseStatus::NotAvailable);
+    EXPECT_EQ(platform::openDatabase("user.sqlite3"), platform::DatabaseStatus::NotAvailable);
     GTEST_SKIP() << "this build has no SQLite";
   }
 #if QUARLEN_HAVE_SQLITE
@@ -1148,7 +1147,7 @@ TEST(Platform, DatabasesGiveTheirRows) {
     Scratch dir;
     dir.writeFile("user.sqlite3", c.bytes);
     const int handles = contract::openHandles();
-    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3", false), platform::DatabaseStatus::Ok);
+    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
     ASSERT_EQ(platform::prepareQuery(c.query), platform::DatabaseStatus::Ok);
     std::vector<std::vector<std::string>> rows;
     platform::DatabaseStatus status;
@@ -1160,7 +1159,8 @@ TEST(Platform, DatabasesGiveTheirRows) {
     }
     EXPECT_EQ(status, platform::DatabaseStatus::Done);
     EXPECT_EQ(rows, c.rows);
-    EXPECT_TRUE(platform::databaseIsStill(platform::idOfPath(dir / "user.sqlite3")));
+    EXPECT_EQ(platform::databaseIsStill(platform::idOfPath(dir / "user.sqlite3")),
+              platform::DatabaseStill::Same);
     platform::closeDatabase();
     EXPECT_EQ(contract::openHandles(), handles);
     // Read only: the file is as it was.
@@ -1177,16 +1177,15 @@ TEST(Platform, DatabasesThatDoNotReadSaySo) {
 #if QUARLEN_HAVE_SQLITE
   Scratch dir;
   dir.writeFile("text.sqlite3", std::string(4096, 'x'));
-  EXPECT_EQ(platform::openDatabase(dir / "text.sqlite3", false), platform::DatabaseStatus::Ok);
+  EXPECT_EQ(platform::openDatabase(dir / "text.sqlite3"), platform::DatabaseStatus::Ok);
   EXPECT_EQ(platform::prepareQuery("SELECT count(*) FROM user"),
             platform::DatabaseStatus::NotADatabase);
   platform::closeDatabase();
-  EXPECT_EQ(platform::openDatabase(dir / "missing.sqlite3", false),
-            platform::DatabaseStatus::CannotOpen);
+  EXPECT_EQ(platform::openDatabase(dir / "missing.sqlite3"), platform::DatabaseStatus::CannotOpen);
   platform::closeDatabase();
   EXPECT_FALSE(dir.exists("missing.sqlite3"));
   dir.writeFile("user.sqlite3", test::databaseBytes("CREATE TABLE user (id INTEGER);"));
-  EXPECT_EQ(platform::openDatabase(dir / "user.sqlite3", false), platform::DatabaseStatus::Ok);
+  EXPECT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
   EXPECT_EQ(platform::prepareQuery("SELECT * FROM user_property"),
             platform::DatabaseStatus::Failed);
   EXPECT_FALSE(platform::databaseWords().empty());
@@ -1195,16 +1194,17 @@ TEST(Platform, DatabasesThatDoNotReadSaySo) {
   // nor is read: no writer ever opens it here.
   if (twin().fifos) {
     dir.makeFifo("fifo.sqlite3");
-    const platform::DatabaseStatus opened = platform::openDatabase(dir / "fifo.sqlite3", false);
+    const platform::DatabaseStatus opened = platform::openDatabase(dir / "fifo.sqlite3");
     const platform::DatabaseStatus queried = opened == platform::DatabaseStatus::Ok
                                                  ? platform::prepareQuery("SELECT 1 FROM user")
                                                  : opened;
+    EXPECT_EQ(queried, platform::DatabaseStatus::Refused);
+    EXPECT_EQ(platform::databaseRefusal().why, "is not a regular file");
     platform::closeDatabase();
-    EXPECT_EQ(queried, platform::DatabaseStatus::CannotOpen);
   }
   if (twin().symlinks) {
     dir.makeSymlink("link.sqlite3", "user.sqlite3");
-    const platform::DatabaseStatus status = platform::openDatabase(dir / "link.sqlite3", false);
+    const platform::DatabaseStatus status = platform::openDatabase(dir / "link.sqlite3");
     platform::closeDatabase();
     EXPECT_EQ(status, platform::DatabaseStatus::CannotOpen);
   }

@@ -47,6 +47,10 @@ void adopt(sqlite3* db) {
   connection().db = db;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, BusyWaitMilliseconds);
+  // Whatever a base holds or its schema computes, SQLite's memory stays
+  // bounded: a query past the heap fails, and so does a longer text.
+  sqlite3_hard_heap_limit64(DatabaseHeapBytes);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, DatabaseLengthBytes);
   // A database's schema is its writer's: nothing in it may call a function
   // with effects, and nothing here may change it.
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -76,7 +80,7 @@ DatabaseStatus prepareQuery(std::string_view sql) {
   sqlite::prepared();
   const int code =
       sqlite3_prepare_v2(c.db, sql.data(), static_cast<int>(sql.size()), &c.query, nullptr);
-  return sqlite::statusOf(code);
+  return sqlite::refusedOr(sqlite::statusOf(code));
 }
 
 DatabaseStatus stepQuery() {
@@ -86,7 +90,7 @@ DatabaseStatus stepQuery() {
   const DatabaseStatus fault = sqlite::stepFault();
   if (fault != DatabaseStatus::Ok)
     return fault;
-  return sqlite::statusOf(sqlite3_step(c.query));
+  return sqlite::refusedOr(sqlite::statusOf(sqlite3_step(c.query)));
 }
 
 std::string_view columnText(int column) {

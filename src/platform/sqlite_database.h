@@ -28,6 +28,9 @@ sqlite3* current();
 // a real system).
 void prepared();
 DatabaseStatus stepFault();
+// A failure as the twin sees it: Refused where its guard refused a file
+// SQLite opened meanwhile.
+DatabaseStatus refusedOr(DatabaseStatus status);
 
 }  // namespace quarlen::platform::sqlite
 

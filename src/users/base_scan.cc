@@ -272,7 +272,8 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
   result.records = count;
   if (status == platform::DatabaseStatus::Corrupt) {
     reportMalformed(config, choice, count, "does not read (" + enigmaTroubleWords(status) + ")");
-  } else if (status != platform::DatabaseStatus::Done) {
+  } else if (status != platform::DatabaseStatus::Done &&
+             status != platform::DatabaseStatus::Refused) {
     consoleLine(progress(count));
     const int error = status == platform::DatabaseStatus::Busy ? EBUSY : EIO;
     reportDosError(dosCodeOf(error));
@@ -281,8 +282,7 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
   } else {
     consoleLine(progress(count));
   }
-  if (!callers.stillJudged())
-    result.refusal = "ERROR:  " + choice.fileName + " was replaced while the run read it.";
+  result.refusal = callers.refusal();
   // The log and the index SQLite made beside the base, where none stood,
   // are guarded as those that stood.
   result.auxiliaryFiles = choice.auxiliaryFiles;

@@ -64,12 +64,15 @@ struct BaseChoice {
   // replaces or copies one.
   std::vector<AuxiliaryFile> auxiliaryFiles;
   // ENiGMA's user.sqlite3 (users/enigma.h): the file judged (not valid when
-  // it did not open), whether its log and its index stand beside it, and
-  // whether it holds the table of groups.
+  // it did not open), whether its log, its index and a rollback journal
+  // stand beside it, whether it holds the table of groups, and whether its
+  // properties have their own UNIQUE(user_id, prop_name) index.
   platform::FileId databaseFile;
   bool logBeside = false;
   bool indexBeside = false;
+  bool journalBeside = false;
   bool groupTable = false;
+  bool propertyIndex = false;
 };
 
 BaseChoice chooseBase(const Config& config);

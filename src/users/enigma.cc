@@ -20,8 +20,12 @@ Bytes bytesOf(std::string_view s) {
   return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
+std::string errorLine(std::string_view fileName, std::string_view words) {
+  return "ERROR:  " + std::string(fileName) + " " + std::string(words);
+}
+
 std::string errorLine(const BaseChoice& choice, std::string_view words) {
-  return "ERROR:  " + choice.fileName + " " + std::string(words);
+  return errorLine(choice.fileName, words);
 }
 
 // The tables a base has, from SQLite's own list of them.
@@ -31,29 +35,121 @@ constexpr std::string_view TablesQuery =
 
 constexpr std::string_view CountQuery = "SELECT count(*) FROM user";
 
+// A read transaction over the choice and the scan: SQLite reads the log's
+// frames into its index once, and both see one state of the base.
+constexpr std::string_view BeginQuery = "BEGIN";
+
+// The columns of the tables read that SQLite computes at each read: what a
+// stored value never is, and what could make it allocate without end.
+constexpr std::string_view GeneratedQuery =
+    "SELECT m.name, x.name FROM sqlite_master m, pragma_table_xinfo(m.name) x"
+    " WHERE m.type = 'table' AND m.name IN ('user', 'user_property', 'user_group_member')"
+    " AND x.hidden IN (2, 3)";
+
+// Whether user_property has its own index UNIQUE(user_id, prop_name), whole
+// (not partial), as ENiGMA makes it.
+constexpr std::string_view PropertyIndexQuery =
+    "SELECT count(*) FROM pragma_index_list('user_property') l"
+    " WHERE l.\"unique\" = 1 AND l.partial = 0 AND (SELECT group_concat(name, ',') FROM"
+    " (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) = 'user_id,prop_name'";
+
 // Every caller in id order: the location (at most LocationCharacters of it;
 // substr counts characters), the status (as far as a number's text goes),
 // and the two groups that give a level. A property row for an id with no
-// `user` row (a base written with its foreign keys off) is no caller. The
-// facts are gathered in one pass, grouped by caller, and joined to `user`
-// through an index SQLite builds for the query: the reads stay one pass over
-// each table even where a base lacks its own indexes.
-#define QUARLEN_ENIGMA_CALLERS(groups)                                            \
-  "SELECT u.id, f.location, f.status, coalesce(f.sysop, 0), coalesce(f.users, 0)" \
-  " FROM user u LEFT JOIN (SELECT user_id,"                                       \
-  " max(CASE k WHEN 'location' THEN substr(v, 1, 64) END) AS location,"           \
-  " max(CASE k WHEN 'account_status' THEN substr(v, 1, 32) END) AS status,"       \
-  " max(k = ' sysops') AS sysop, max(k = ' users') AS users"                      \
-  " FROM (SELECT user_id, prop_name AS k, prop_value AS v FROM user_property"     \
-  " WHERE prop_name IN ('location', 'account_status')" groups                     \
-  ") GROUP BY user_id) f"                                                         \
-  " ON f.user_id = u.id ORDER BY u.id"
-constexpr std::string_view CallersQuery = QUARLEN_ENIGMA_CALLERS(
+// `user` row (a base written with its foreign keys off) is no caller.
+//
+// Where the base has its own index of the properties, each caller's two
+// are looked up through it. Without one, the facts are gathered in one
+// pass, grouped by caller, and joined to `user` through an index SQLite
+// builds for the query: the reads stay one pass over each table.
+constexpr std::string_view GroupsJoin =
+    " LEFT JOIN (SELECT user_id, max(group_name = 'sysops') AS sysop,"
+    " max(group_name = 'users') AS users FROM user_group_member"
+    " WHERE group_name IN ('sysops', 'users') GROUP BY user_id) g ON g.user_id = u.id";
+constexpr std::string_view IndexedCallers =
+    "SELECT u.id, substr(l.prop_value, 1, 64), substr(s.prop_value, 1, 32)";
+constexpr std::string_view IndexedFrom =
+    " FROM user u"
+    " LEFT JOIN user_property l ON l.user_id = u.id AND l.prop_name = 'location'"
+    " LEFT JOIN user_property s ON s.user_id = u.id AND s.prop_name = 'account_status'";
+constexpr std::string_view GroupedCallers =
+    "SELECT u.id, f.location, f.status, coalesce(f.sysop, 0), coalesce(f.users, 0)"
+    " FROM user u LEFT JOIN (SELECT user_id,"
+    " max(CASE k WHEN 'location' THEN substr(v, 1, 64) END) AS location,"
+    " max(CASE k WHEN 'account_status' THEN substr(v, 1, 32) END) AS status,"
+    " max(k = ' sysops') AS sysop, max(k = ' users') AS users"
+    " FROM (SELECT user_id, prop_name AS k, prop_value AS v FROM user_property"
+    " WHERE prop_name IN ('location', 'account_status')";
+constexpr std::string_view GroupedGroups =
     " UNION ALL SELECT user_id, ' ' || group_name, NULL FROM user_group_member"
-    " WHERE group_name IN ('sysops', 'users')");
-constexpr std::string_view CallersQueryWithoutGroups = QUARLEN_ENIGMA_CALLERS("");
-#undef QUARLEN_ENIGMA_CALLERS
+    " WHERE group_name IN ('sysops', 'users')";
+constexpr std::string_view GroupedEnd = ") GROUP BY user_id) f ON f.user_id = u.id";
+constexpr std::string_view ByIdQuery = " ORDER BY u.id";
 static_assert(enigma::LocationCharacters == 64);
+
+std::string callersQuery(const BaseChoice& choice) {
+  std::string sql;
+  if (choice.propertyIndex) {
+    sql = std::string(IndexedCallers) +
+          (choice.groupTable ? ", coalesce(g.sysop, 0), coalesce(g.users, 0)" : ", 0, 0") +
+          std::string(IndexedFrom) + (choice.groupTable ? std::string(GroupsJoin) : "");
+  } else {
+    sql = std::string(GroupedCallers) + (choice.groupTable ? std::string(GroupedGroups) : "") +
+          std::string(GroupedEnd);
+  }
+  return sql + std::string(ByIdQuery);
+}
+
+// The connection chooseEnigma leaves open for the scan, or none.
+struct Chosen {
+  bool open = false;
+  platform::FileId base;
+};
+Chosen& chosen() {
+  static Chosen c;
+  return c;
+}
+
+void closeChosen() {
+  chosen() = Chosen{};
+  platform::closeDatabase();
+}
+
+// What every file SQLite opens for the base must be; `choice` says what
+// stands beside it.
+platform::DatabaseGuard guardOf(const BaseChoice& choice) {
+  platform::DatabaseGuard guard;
+  guard.base = choice.databaseFile;
+  guard.immutable = !choice.logBeside && !choice.journalBeside;
+  return guard;
+}
+
+// Opens the base for the choice's reads, or takes the connection the
+// choice left open on it.
+DatabaseStatus openChosen(const std::string& path, const BaseChoice& choice) {
+  if (chosen().open && chosen().base == choice.databaseFile)
+    return DatabaseStatus::Ok;
+  closeChosen();
+  DatabaseStatus status = platform::openDatabase(path, guardOf(choice));
+  if (status == DatabaseStatus::Ok)
+    status = platform::prepareQuery(BeginQuery);
+  if (status == DatabaseStatus::Ok)
+    status = platform::stepQuery();
+  if (status == DatabaseStatus::Done)
+    status = DatabaseStatus::Ok;
+  chosen() = Chosen{status == DatabaseStatus::Ok, choice.databaseFile};
+  return status;
+}
+
+// The line for a file the guard refused, naming it.
+std::string refusedLine(std::string_view fileName) {
+  const platform::DatabaseRefusal refused = platform::databaseRefusal();
+  const std::string_view name = lastPathPart(refused.path);
+  if (name == fileName || refused.path.empty())
+    return errorLine(fileName, refused.why + ": SQLite opened it as the base, and it is not read.");
+  return "ERROR:  " + std::string(name) + " beside " + std::string(fileName) + " " + refused.why +
+         ". SQLite would read it as the base's own.";
+}
 
 // "3.40.1" from SQLite's number 3040001; empty for none.
 std::string versionText(std::uint32_t number) {
@@ -95,13 +191,10 @@ std::string judgeBeside(platform::Handle folder, const std::string& name, std::u
 }  // namespace
 
 std::string besideWhat(std::string_view suffix) {
-  if (suffix == "-journal")
-    return "the rollback journal SQLite reads beside the ENiGMA user base";
-  return suffix == "-wal" ? "the write-ahead log SQLite reads beside the ENiGMA user base"
-                          : "the index SQLite keeps beside the ENiGMA user base";
+  return suffix == "-wal"   ? "the write-ahead log SQLite reads beside the ENiGMA user base"
+         : suffix == "-shm" ? "the index SQLite keeps beside the ENiGMA user base"
+                            : "the rollback journal SQLite reads beside the ENiGMA user base";
 }
-
-namespace {}  // namespace
 
 namespace {
 
@@ -222,7 +315,8 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   }
   for (const auto& [suffix, stands] :
        {std::pair<std::string_view, bool*>{"-wal", &choice.logBeside},
-        std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside}}) {
+        std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside},
+        std::pair<std::string_view, bool*>{"-journal", &choice.journalBeside}}) {
     const std::string beside = std::string(name) + std::string(suffix);
     platform::FileId id;
     const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands, id);
@@ -235,9 +329,20 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
       choice.auxiliaryFiles.push_back(
           AuxiliaryFile{path + std::string(suffix), id, besideWhat(suffix)});
   }
+  // A log is read through its index; SQLite would make one where none
+  // stands, and nothing is made beside a base.
+  if (choice.logBeside && !choice.indexBeside) {
+    choice.refusal = "ERROR:  " + std::string(name) + "-wal beside " + choice.fileName +
+                     " stands without its index, " + std::string(name) +
+                     "-shm, which SQLite would have to make to read the log. Once the board "
+                     "has opened and closed the base, it reads.";
+    return;
+  }
 
-  // The tables, read through SQLite.
-  DatabaseStatus status = platform::openDatabase(path, choice.indexBeside);
+  // The tables, read through SQLite on the connection the scan goes on
+  // with.
+  choice.databaseFile = file.id;
+  DatabaseStatus status = openChosen(path, choice);
   bool user = false;
   bool property = false;
   bool groups = false;
@@ -252,41 +357,74 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
       groups = groups || table == "user_group_member";
     }
   }
-  const bool still = platform::databaseIsStill(file.id);
+  std::string generated;
+  if (status == DatabaseStatus::Done && user && property)
+    status = platform::prepareQuery(GeneratedQuery);
+  if (status == DatabaseStatus::Ok) {
+    status = platform::stepQuery();
+    if (status == DatabaseStatus::Row)
+      generated = "its table " + std::string(platform::columnText(0)) +
+                  " has a generated column, " + std::string(platform::columnText(1)) +
+                  ", which SQLite would compute at each read";
+    if (status == DatabaseStatus::Row || status == DatabaseStatus::Done)
+      status = platform::prepareQuery(PropertyIndexQuery);
+    if (status == DatabaseStatus::Ok)
+      status = platform::stepQuery();
+    if (status == DatabaseStatus::Row) {
+      choice.propertyIndex = platform::columnText(0) != "0";
+      status = DatabaseStatus::Done;
+    }
+  }
+  platform::finishQuery();
+  const platform::DatabaseStill still = platform::databaseIsStill(file.id);
   const std::string words = platform::databaseWords();
-  platform::closeDatabase();
-  if (status == DatabaseStatus::NotADatabase) {
-    choice.refusal = errorLine(choice,
-                               "is not an ENiGMA user.sqlite3: SQLite does not read it as "
-                               "a database (" +
-                                   words + ").");
-    return;
-  }
-  if (status == DatabaseStatus::Done && !still) {
-    choice.refusal = errorLine(choice, "was replaced while the run read it.");
-    return;
-  }
-  if (status == DatabaseStatus::Done && (!user || !property)) {
-    choice.refusal =
-        errorLine(choice, "is not an ENiGMA user.sqlite3: an SQLite database without " +
-                              tableWords(user, property) + ".");
-    return;
-  }
+  const auto refuse = [&](std::string line) {
+    closeChosen();
+    choice.databaseFile = {};
+    choice.refusal = std::move(line);
+  };
+  if (status == DatabaseStatus::Refused)
+    return refuse(refusedLine(choice.fileName));
+  if (status == DatabaseStatus::NotADatabase)
+    return refuse(errorLine(choice,
+                            "is not an ENiGMA user.sqlite3: SQLite does not read it as "
+                            "a database (" +
+                                words + ")."));
+  // A journal SQLite must play back into the base before it reads it: a
+  // board stopped in the middle of a change.
+  if (status == DatabaseStatus::Failed && choice.journalBeside)
+    return refuse("ERROR:  " + std::string(name) + "-journal beside " + choice.fileName +
+                  " holds a change a board left unfinished, which SQLite would have to roll "
+                  "back into the base to read it (SQLite: " +
+                  words +
+                  "). The run writes nothing of the board's; once the board has opened the "
+                  "base again, it reads.");
+  if (status == DatabaseStatus::Done && still != platform::DatabaseStill::Same)
+    return refuse(errorLine(choice, still == platform::DatabaseStill::Replaced
+                                        ? "was replaced while the run read it."
+                                        : "changed while the run read it: a board wrote it."));
+  if (status == DatabaseStatus::Done && (!user || !property))
+    return refuse(errorLine(choice, "is not an ENiGMA user.sqlite3: an SQLite database without " +
+                                        tableWords(user, property) + "."));
+  if (!generated.empty())
+    return refuse(errorLine(choice, "is not an ENiGMA user.sqlite3 the run reads: " + generated +
+                                        ". ENiGMA makes none."));
   // A base that is busy or fails now is the scan's to report, as a read
   // that fails.
   choice.groupTable = groups || status != DatabaseStatus::Done;
-  choice.databaseFile = file.id;
+  if (status != DatabaseStatus::Done)
+    closeChosen();
 }
 
 EnigmaCallers::EnigmaCallers(const std::string& path, const BaseChoice& choice)
-    : judged_(choice.databaseFile) {
-  opened_ = platform::openDatabase(path, choice.indexBeside);
+    : fileName_(choice.fileName), judged_(choice.databaseFile) {
+  opened_ = openChosen(path, choice);
   if (opened_ == DatabaseStatus::Ok)
-    opened_ = platform::prepareQuery(choice.groupTable ? CallersQuery : CallersQueryWithoutGroups);
+    opened_ = platform::prepareQuery(callersQuery(choice));
 }
 
 EnigmaCallers::~EnigmaCallers() {
-  platform::closeDatabase();
+  closeChosen();
 }
 
 DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
@@ -310,8 +448,20 @@ DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
   return status;
 }
 
-bool EnigmaCallers::stillJudged() const {
-  return platform::databaseIsStill(judged_);
+std::string EnigmaCallers::refusal() const {
+  if (platform::databaseRefusal().path.size() > 0)
+    return refusedLine(fileName_);
+  switch (platform::databaseIsStill(judged_)) {
+    case platform::DatabaseStill::Same:
+      return {};
+    case platform::DatabaseStill::Replaced:
+      return errorLine(fileName_, "was replaced while the run read it.");
+    case platform::DatabaseStill::Changed:
+      break;
+  }
+  return errorLine(fileName_,
+                   "changed while the run read it: a board wrote it. Nothing is written; the "
+                   "next run reads it again.");
 }
 
 std::string enigmaTroubleWords(DatabaseStatus status) {
@@ -335,15 +485,16 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
     return out;
   }
   out.id = choice.databaseFile;
-  DatabaseStatus status = platform::openDatabase(path, choice.indexBeside);
+  DatabaseStatus status = openChosen(path, choice);
   if (status == DatabaseStatus::Ok)
     status = platform::prepareQuery(CountQuery);
   if (status == DatabaseStatus::Ok)
     status = platform::stepQuery();
   std::string count = status == DatabaseStatus::Row ? std::string(platform::columnText(0)) : "";
-  const std::string words = enigmaTroubleWords(status);
-  const bool still = platform::databaseIsStill(choice.databaseFile);
-  platform::closeDatabase();
+  const std::string words =
+      status == DatabaseStatus::Refused ? refusedLine(choice.fileName) : enigmaTroubleWords(status);
+  const platform::DatabaseStill still = platform::databaseIsStill(choice.databaseFile);
+  closeChosen();
   std::string fact = "An ENiGMA user.sqlite3";
   if (!choice.version.empty())
     fact += ", written last by SQLite " + choice.version;
@@ -356,17 +507,20 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
         "Its write-ahead log, " + std::string(lastPathPart(path)) +
         "-wal, stands beside it: the board may be running, and the callers it has not yet "
         "moved into the base are read from there, counted above too.");
-  if (!choice.indexBeside)
+  if (!choice.logBeside && !choice.journalBeside)
     out.notes.push_back(
-        "No -shm index stands beside it: SQLite makes one, as the base's owner, "
-        "when the run opens it.");
+        "No log or journal stands beside it: SQLite reads the base alone, unlocked, and makes "
+        "nothing beside it; should a board write it meanwhile, the run ends and writes "
+        "nothing.");
   if (!choice.groupTable)
     out.notes.push_back(
         "It has no table user_group_member: every caller but user 1 has the "
         "level 10.");
-  if (status != DatabaseStatus::Row)
+  if (status == DatabaseStatus::Refused)
+    out.problem = words.substr(std::string_view("ERROR:  ").size()) + " The run would end there.";
+  else if (status != DatabaseStatus::Row)
     out.problem = "It opens, but a read failed (" + words + "): the run's scan would stop there.";
-  else if (!still)
+  else if (still != platform::DatabaseStill::Same)
     out.problem = "It was replaced while it was read. The run would end there.";
   return out;
 }

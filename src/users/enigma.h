@@ -13,13 +13,18 @@
 //
 // The file is judged before SQLite opens it, as every base is: a regular
 // file, reached as the run reaches the files it reads; a symbolic link at
-// its name is refused, since SQLite opens the name itself. The log and index
-// beside it, user.sqlite3-wal and user.sqlite3-shm, where they stand, must be
-// regular files of the database's owner, and no links. SQLite opens the
-// database for reading only, its index too where one stands (so a running
-// board's files are never written); where none stands, SQLite makes it, as
-// the database's owner. After the reads, the file SQLite read must still be
-// the file judged, or the run ends.
+// its name is refused, since SQLite opens the name itself. The log, index
+// and rollback journal beside it, user.sqlite3-wal, -shm and -journal,
+// where they stand, must be regular files of the database's owner, and no
+// links; and every file SQLite opens is judged again on its handle by the
+// platform's guard (platform::DatabaseGuard). Nothing is written or made
+// beside a base: where no log and no journal stand (a board closed it
+// cleanly), SQLite reads the base alone, unlocked, and the base must then
+// keep its size and modification time through the reads; a log is read
+// through the index a running board keeps, never written, and one without
+// its index is refused. After the reads, the file SQLite read must still be
+// the file judged, or the run ends. A generated column in user or
+// user_property, which SQLite would compute at every read, is refused.
 
 #ifndef QUARLEN_USERS_ENIGMA_H_
 #define QUARLEN_USERS_ENIGMA_H_
@@ -74,8 +79,9 @@ void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_
 // leaves databaseFile unset, with `trouble`, where the file does not open.
 void chooseEnigma(const std::string& path, BaseChoice& choice);
 
-// The callers of a database chooseEnigma judged, one at a time. One stands
-// at a time; the database closes with it.
+// The callers of a database chooseEnigma judged, one at a time, on the
+// connection the choice left open (or a new one). One stands at a time; the
+// database closes with it.
 class EnigmaCallers {
  public:
   EnigmaCallers(const std::string& path, const BaseChoice& choice);
@@ -88,11 +94,14 @@ class EnigmaCallers {
   // Row with the next caller in `caller`, Done after the last, or why the
   // reads end.
   platform::DatabaseStatus next(BaseCaller& caller);
-  // Whether the file read is still the file judged.
-  bool stillJudged() const;
+  // After the reads: the line that ends the run, when a file SQLite opened
+  // failed the guard (next gave Refused), or the file read is no longer the
+  // file judged, as it was; else nothing.
+  std::string refusal() const;
 
  private:
   platform::DatabaseStatus opened_ = platform::DatabaseStatus::Failed;
+  std::string fileName_;
   platform::FileId judged_;
 };
 

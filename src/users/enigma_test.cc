@@ -182,11 +182,12 @@ class EnigmaRun : public ::testing::Test {
 
 // Callers -1 and 1 to 10 with id 4 removed: who counts at minimum level 20, under
 // which label; the counter counts the ten rows.
-std::string board(bool groups = true) {
-  std::string sql = groups ? test::enigmaSchema()
-                           : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
-                             "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
-                             " prop_value VARCHAR);";
+std::string board(bool groups = true, const std::string& schema = "") {
+  std::string sql = !schema.empty() ? schema
+                    : groups        ? test::enigmaSchema()
+                             : "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
+                               "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                               " prop_value VARCHAR);";
   const char* rows[][4] = {
       // id, location, status, group
       {"1", "Worcester, Ma", "2", ""},
@@ -238,8 +239,56 @@ TEST_F(EnigmaRun, TheBaseGivesItsCallersCities) {
                                "AL, QC",
                                1}}));
   EXPECT_TRUE(consoleHas("Checking user\n\r# 0\r# 10\n")) << fake::console();
-  EXPECT_TRUE(fake::databaseIndexReadOnly() == false);
+  EXPECT_TRUE(fake::databaseImmutable());
   EXPECT_EQ(fake::openHandles(), 0);
+}
+
+// A base with its own index of the properties is read through it, and one
+// without (or with an index of another shape) in one grouped pass: the
+// same callers either way, at every level.
+TEST_F(EnigmaRun, EveryShapeOfTheTablesGivesTheSameCallers) {
+  const std::string user = "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);";
+  const std::string groups =
+      "CREATE TABLE user_group_member (group_name VARCHAR, user_id INTEGER);";
+  const std::string property =
+      "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR, prop_value VARCHAR";
+  const std::pair<const char*, std::string> shapes[] = {
+      {"ENiGMA's own", test::enigmaSchema()},
+      {"no index", user + groups + property + ");"},
+      {"the index the other way round",
+       user + groups + property + ", UNIQUE(prop_name, user_id));"},
+      {"an index that is not unique",
+       user + groups + property + "); CREATE INDEX p ON user_property (user_id, prop_name);"},
+      {"a partial index", user + groups + property +
+                              "); CREATE UNIQUE INDEX p ON user_property (user_id, prop_name)"
+                              " WHERE prop_name <> 'real_name';"},
+      {"an index of its own",
+       user + groups + property +
+           "); CREATE UNIQUE INDEX p ON user_property (user_id, prop_name);"},
+  };
+  const Cities atTwenty{{"WORCESTER, MA", 2},
+                        {"CARY, NC", 1},
+                        {"MONTR\x82"
+                         "AL, QC",
+                         1}};
+  const Cities atTen{{"WORCESTER, MA", 2},
+                     {"CARY, NC", 1},
+                     {"MONTR\x82"
+                      "AL, QC",
+                      1},
+                     {"RENO, NV", 1},
+                     {"SALEM, OR", 1}};
+  for (const auto& [what, schema] : shapes) {
+    SCOPED_TRACE(what);
+    for (const auto& [level, expected] : {std::pair<std::string, Cities>{"20", atTwenty},
+                                          std::pair<std::string, Cities>{"10", atTen}}) {
+      fake::reset();
+      fake::addFile("user.sqlite3", board(true, schema));
+      addConfig("user.sqlite3", level);
+      ASSERT_EQ(run(), 0) << fake::console();
+      EXPECT_EQ(cities(), expected) << level;
+    }
+  }
 }
 
 TEST_F(EnigmaRun, WithoutGroupsOnlyUserOneReachesTheLevel) {
@@ -282,6 +331,18 @@ TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
       {"ENiGMA!",
        "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: it does not start with the "
        "SQLite header."},
+      // Columns SQLite computes at each read, in each table read.
+      {test::databaseBytes("CREATE TABLE user (id INTEGER PRIMARY KEY,"
+                           " n AS (hex(zeroblob(id))) VIRTUAL);"
+                           "CREATE TABLE user_property (user_id INTEGER);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table user has a "
+       "generated column, n, which SQLite would compute at each read. ENiGMA makes none."},
+      {test::databaseBytes("CREATE TABLE user (id INTEGER PRIMARY KEY);"
+                           "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                           " prop_value VARCHAR AS (prop_name) STORED);"),
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_property has a generated column, prop_value, which SQLite would compute at each "
+       "read. ENiGMA makes none."},
   };
   for (const auto& [bytes, line] : cases) {
     SCOPED_TRACE(line);
@@ -304,9 +365,10 @@ TEST_F(EnigmaRun, WhatIsNoEnigmaBaseEndsTheRun) {
 TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  // Query 0 finds the tables, query 1 reads the callers: five rows (-1, 1,
+  // Query 0 begins the read, 1 finds the tables, 2 and 3 the columns and the
+  // index, and query 4 reads the callers: five rows (-1, 1,
   // 2, 3, 5), then the lock.
-  fake::failDatabaseStep(1, 5, platform::DatabaseStatus::Busy);
+  fake::failDatabaseStep(4, 5, platform::DatabaseStatus::Busy);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}, {"CARY, NC", 1}}));
   EXPECT_TRUE(consoleHas("\r# 0\r# 5\nDOS error [access denied]\n")) << fake::console();
@@ -332,10 +394,25 @@ TEST_F(EnigmaRun, ALockHeldBeforeTheFirstCallerIsAFailedNight) {
   EXPECT_EQ(fake::fileBytes("BLT"), "yesterday's bulletin\r\n");
 }
 
+// A lock held while the tables are looked for, and gone by the scan: the
+// scan takes the groups to stand, and reads them on a connection of its own.
+TEST_F(EnigmaRun, ALockHeldAtTheChoiceStillGivesTheGroupsLevels) {
+  fake::addFile("user.sqlite3", board());
+  addConfig("user.sqlite3");
+  fake::failDatabaseStep(1, 0, platform::DatabaseStatus::Busy);
+  ASSERT_EQ(run(), 0) << fake::console();
+  EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
+                              {"CARY, NC", 1},
+                              {"MONTR\x82"
+                               "AL, QC",
+                               1}}));
+  EXPECT_EQ(fake::databaseOpens(), 2);
+}
+
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(1, 3, platform::DatabaseStatus::Corrupt);
+  fake::failDatabaseStep(4, 3, platform::DatabaseStatus::Corrupt);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
   EXPECT_TRUE(consoleHas("WARNING:  Record 4 of user.sqlite3 does not read (SQLite: "))
@@ -392,8 +469,9 @@ TEST_F(EnigmaRun, TheFilesBesideTheBaseAreJudged) {
     addConfig("db/user.sqlite3");
     if (c.line.empty()) {
       EXPECT_EQ(run(), 0) << fake::console();
-      EXPECT_EQ(fake::databaseIndexReadOnly(), fake::fileExists("db/user.sqlite3-shm"));
-      EXPECT_EQ(fake::databaseOpens(), 2);
+      EXPECT_EQ(fake::databaseImmutable(), !fake::fileExists("db/user.sqlite3-wal"));
+      // One connection for the choice and the scan.
+      EXPECT_EQ(fake::databaseOpens(), 1);
     } else {
       EXPECT_EQ(run(), 2);
       EXPECT_EQ(test::lastLines(fake::console(), 2),
@@ -500,6 +578,19 @@ TEST_F(EnigmaRun, TheCheckCountsTheCallersWithoutAScan) {
   EXPECT_TRUE(consoleHas("user.sqlite3-wal, stands beside it")) << fake::console();
   EXPECT_FALSE(consoleHas("Checking user"));
   EXPECT_FALSE(fake::fileExists("BLT"));
+}
+
+// A base closed cleanly, of one caller: read alone, and said so.
+TEST_F(EnigmaRun, TheCheckSaysABaseClosedCleanlyIsReadAlone) {
+  fake::addFile("user.sqlite3",
+                test::databaseBytes(test::enigmaSchema() + "INSERT INTO user VALUES (1, 'a');"));
+  addConfig("user.sqlite3");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 0) << fake::console();
+  EXPECT_TRUE(consoleHas(": 1 caller (a row of user).")) << fake::console();
+  EXPECT_TRUE(consoleHas("Note: No log or journal stands beside it: SQLite reads the base alone,"))
+      << fake::console();
+  EXPECT_TRUE(fake::databaseImmutable());
+  EXPECT_FALSE(consoleHas("write-ahead log"));
 }
 
 #endif

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,9 +289,10 @@ TEST(EnigmaEndToEnd, ALinkOrAFileOfNoDatabaseIsRefused) {
 }
 
 // A base in WAL mode whose board closed it cleanly has no log or index
-// beside it. SQLite makes both, empty, as the base's owner (the only files
-// the run makes beside a base), and the base reads whole.
-TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsAndGetsItsIndexAsItsOwners) {
+// beside it: SQLite reads the base alone, and nothing is made beside it.
+// While a board runs, its log and index are the base's too: never a
+// bulletin.
+TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsWithNothingMadeBesideIt) {
   if (testingWindows())
     GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
   TempDir dir;
@@ -299,9 +302,8 @@ TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsAndGetsItsIndexAsItsOwners) {
     board.addCaller(1, "Worcester, MA");
   }
   ASSERT_FALSE(fileExists(dir / "user.sqlite3-wal"));
-  const std::uint32_t owner = runAsRoot() ? 4242 : ::geteuid();
   if (runAsRoot()) {
-    ASSERT_EQ(::chown((dir / "user.sqlite3").c_str(), owner, owner), 0);
+    ASSERT_EQ(::chown((dir / "user.sqlite3").c_str(), 4242, 4242), 0);
   }
   const std::string base = readFile(dir / "user.sqlite3");
   writeConfig(dir, "user.sqlite3");
@@ -310,18 +312,17 @@ TEST(EnigmaEndToEnd, ABaseClosedCleanlyReadsAndGetsItsIndexAsItsOwners) {
   EXPECT_EQ(listedOf(readFile(dir / "BLT")),
             (std::map<std::string, long long>{{"WORCESTER, MA", 1}}));
   EXPECT_EQ(readFile(dir / "user.sqlite3"), base);
-  for (const char* beside : {"user.sqlite3-wal", "user.sqlite3-shm"}) {
-    struct stat st;
-    if (::lstat((dir / beside).c_str(), &st) == 0) {
-      EXPECT_TRUE(S_ISREG(st.st_mode)) << beside;
-      EXPECT_EQ(st.st_uid, owner) << beside;
-    }
-  }
-  // What SQLite made is the base's too: never a bulletin.
+  for (const char* beside : {"user.sqlite3-wal", "user.sqlite3-shm", "user.sqlite3-journal"})
+    EXPECT_FALSE(fileExists(dir / beside)) << beside;
+
+  Board board(dir / "user.sqlite3");
+  sqlite3_wal_autocheckpoint(board.db(), 0);
+  board.addCaller(2, "Salem, OR");
   for (const char* beside : {"user.sqlite3-wal", "user.sqlite3-shm"}) {
     SCOPED_TRACE(beside);
-    ::unlink((dir / "user.sqlite3-wal").c_str());
-    ::unlink((dir / "user.sqlite3-shm").c_str());
+    if (runAsRoot()) {
+      ASSERT_EQ(::chown((dir / beside).c_str(), 4242, 4242), 0);
+    }
     writeFile(dir / "quarlen.cnf",
               configLines({"user.sqlite3", beside, "NUL", "0", "0", "Test Board", "NH"}));
     outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
@@ -359,6 +360,351 @@ TEST(EnigmaEndToEnd, NoBulletinTakesTheNameOfAFileSQLiteKeepsBesideTheBase) {
               std::string::npos)
         << run.console;
     EXPECT_FALSE(fileExists(dir / beside));
+  }
+}
+
+// What a file is, for a test that must find it as it was.
+struct Kept {
+  bool exists = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  nlink_t links = 0;
+  std::string bytes;
+  friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+void PrintTo(const Kept& kept, std::ostream* out) {
+  if (!kept.exists) {
+    *out << "(none)";
+    return;
+  }
+  *out << kept.owner << ":" << kept.group << " " << std::oct << kept.mode << std::dec << " "
+       << kept.links << " links, " << kept.bytes.size() << " bytes";
+}
+
+Kept keptOf(const std::string& path) {
+  Kept kept;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0)
+    return kept;
+  kept = Kept{true,       st.st_uid,   st.st_gid,
+              st.st_mode, st.st_nlink, S_ISREG(st.st_mode) ? readFile(path) : std::string()};
+  return kept;
+}
+
+// The files of a folder, by name.
+std::map<std::string, Kept> folderOf(const std::string& folder) {
+  std::map<std::string, Kept> files;
+  for (const char* name :
+       {"user.sqlite3", "user.sqlite3-wal", "user.sqlite3-shm", "user.sqlite3-journal", "victim"})
+    files[name] = keptOf(folder + "/" + name);
+  return files;
+}
+
+// A member of the board's group puts a hard link beside the base, to a file
+// she may read and write (root's own of the board's group, 0660, which
+// fs.protected_hardlinks lets her link), or the board's own account links
+// a file of its own in another group. Root's run judges every file SQLite
+// opens on its handle: each is refused, naming it, and no file changes
+// owner, mode or bytes.
+TEST(EnigmaEndToEnd, HardLinksBesideTheBaseAreRefusedAndTheirFilesKept) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  if (!runAsRoot())
+    GTEST_SKIP() << "the board's account and group need root to be made";
+  const uid_t bbs = 4242;
+  const uid_t member = 4244;
+  const gid_t boardGroup = 4243;
+  const gid_t otherGroup = 4250;
+  struct Case {
+    const char* what;
+    std::string at;  // the link's name beside the base
+    uid_t planter;   // who makes the link, in the board's group
+    uid_t victimOwner;
+    gid_t victimGroup;
+    mode_t victimMode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"root's file at the index", "user.sqlite3-shm", member, 0, boardGroup, 0660,
+       "ERROR:  user.sqlite3-shm beside user.sqlite3 belongs to user 0, not to the base's owner, "
+       "user 4242. SQLite would read it as the base's own."},
+      {"root's file at the log", "user.sqlite3-wal", member, 0, boardGroup, 0660,
+       "ERROR:  user.sqlite3-wal beside user.sqlite3 belongs to user 0, not to the base's owner, "
+       "user 4242. SQLite would read it as the base's own."},
+      {"the owner's file at the index", "user.sqlite3-shm", bbs, bbs, otherGroup, 0640,
+       "ERROR:  user.sqlite3-shm beside user.sqlite3 has 2 links, not one. SQLite would read it "
+       "as the base's own."},
+      {"the owner's file at the log", "user.sqlite3-wal", bbs, bbs, otherGroup, 0640,
+       "ERROR:  user.sqlite3-wal beside user.sqlite3 has 2 links, not one. SQLite would read it "
+       "as the base's own."},
+      {"the owner's file at the journal", "user.sqlite3-journal", bbs, bbs, otherGroup, 0640,
+       "ERROR:  user.sqlite3-journal beside user.sqlite3 has 2 links, not one. SQLite would "
+       "read it as the base's own."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "db").c_str(), 02775), 0);
+    ASSERT_EQ(::chown((dir / "db").c_str(), bbs, boardGroup), 0);
+    ASSERT_EQ(::chmod((dir / "db").c_str(), 02775), 0);
+    const std::string path = dir / "db/user.sqlite3";
+    {
+      Board board(path);
+      board.exec(std::string("PRAGMA journal_mode = WAL;") + Schema);
+      board.addCaller(1, "Worcester, MA");
+    }
+    // A board running: its log and index stand, the base's owner's.
+    for (const char* beside : {"-wal", "-shm"})
+      if (c.at != std::string("user.sqlite3") + beside)
+        writeFile(path + beside, "");
+    for (const char* file : {"", "-wal", "-shm"})
+      if (fileExists(path + file)) {
+        ASSERT_EQ(::chown((path + file).c_str(), bbs, boardGroup), 0);
+      }
+    const std::string victim = dir / "db/victim";
+    writeFile(victim, std::string(4096, 'v'));
+    ASSERT_EQ(::chown(victim.c_str(), c.victimOwner, c.victimGroup), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), c.victimMode), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(
+        runProgram("/usr/bin/setpriv",
+                   {"--reuid=" + std::to_string(c.planter), "--regid=" + std::to_string(boardGroup),
+                    "--clear-groups", "ln", victim, dir / ("db/" + c.at)},
+                   dir.path())
+            .status,
+        0);
+    const std::map<std::string, Kept> before = folderOf(dir / "db");
+    writeConfig(dir, "db/user.sqlite3");
+    RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+    EXPECT_EQ(outcome.status, 2) << outcome.console;
+    EXPECT_NE(outcome.console.find(c.line), std::string::npos) << outcome.console;
+    EXPECT_FALSE(fileExists(dir / "BLT"));
+    EXPECT_EQ(folderOf(dir / "db"), before);
+  }
+}
+
+// The rollback journal beside the base is judged as the log and the index
+// are; one that a board left unfinished (SQLite would roll it back into the
+// base to read it) ends the run, naming it, with the base kept.
+TEST(EnigmaEndToEnd, AJournalBesideTheBaseIsJudged) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  // A board's base caught in the middle of a change: the base and its
+  // journal as they stood, with no board left to hold its lock.
+  TempDir board;
+  std::string midBase;
+  std::string midJournal;
+  {
+    Board open(board / "user.sqlite3");
+    open.exec(std::string("PRAGMA journal_mode = DELETE;") + Schema);
+    open.addCaller(1, "Worcester, MA");
+    open.exec("PRAGMA cache_size = 1; BEGIN;");
+    for (int id = 2; id < 400; ++id)
+      open.exec("INSERT INTO user VALUES (" + std::to_string(id) + ", '" + std::string(200, 'x') +
+                std::to_string(id) + "');");
+    midBase = readFile(board / "user.sqlite3");
+    midJournal = readFile(board / "user.sqlite3-journal");
+    open.exec("ROLLBACK;");
+  }
+  ASSERT_FALSE(midJournal.empty());
+  struct Case {
+    const char* what;
+    void (*plant)(const TempDir& dir, const std::string& journal);
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a linked journal",
+       [](const TempDir& dir, const std::string&) {
+         writeFile(dir / "kept", "what the test wrote\n");
+         ASSERT_EQ(::symlink((dir / "kept").c_str(), (dir / "user.sqlite3-journal").c_str()), 0);
+       },
+       "ERROR:  user.sqlite3-journal beside user.sqlite3 is a symbolic link, which is not "
+       "followed. SQLite would read it as the base's own."},
+      {"a FIFO at the journal",
+       [](const TempDir& dir, const std::string&) {
+         ASSERT_EQ(::mkfifo((dir / "user.sqlite3-journal").c_str(), 0600), 0);
+       },
+       "ERROR:  user.sqlite3-journal beside user.sqlite3 is not a regular file. SQLite would "
+       "read it as the base's own."},
+      {"an unfinished change",
+       [](const TempDir& dir, const std::string& journal) {
+         writeFile(dir / "user.sqlite3-journal", journal);
+       },
+       "ERROR:  user.sqlite3-journal beside user.sqlite3 holds a change a board left "
+       "unfinished, which SQLite would have to roll back into the base to read it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "user.sqlite3", midBase);
+    c.plant(dir, midJournal);
+    const Kept base = keptOf(dir / "user.sqlite3");
+    const Kept journal = keptOf(dir / "user.sqlite3-journal");
+    writeConfig(dir, "user.sqlite3");
+    RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+    EXPECT_EQ(outcome.status, 2) << outcome.console;
+    EXPECT_NE(outcome.console.find(c.line), std::string::npos) << outcome.console;
+    EXPECT_FALSE(fileExists(dir / "BLT"));
+    EXPECT_EQ(keptOf(dir / "user.sqlite3"), base);
+    EXPECT_EQ(keptOf(dir / "user.sqlite3-journal"), journal);
+  }
+}
+
+// Under a sandbox that lets the run write its bulletins only (systemd's
+// ProtectSystem=strict with ReadWritePaths= naming the bulletins' folder),
+// the base's folder is read only: a base closed cleanly, and a running
+// board's base with its log and index, read there, and nothing in it
+// changes. The folder is made read only in a mount namespace of the run's
+// own.
+TEST(EnigmaEndToEnd, ABaseReadsInAFolderTheRunMayNotWrite) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  if (!runAsRoot())
+    GTEST_SKIP() << "a mount namespace needs root";
+  {
+    TempDir probe;
+    ASSERT_EQ(::mkdir((probe / "db").c_str(), 0755), 0);
+    const RunOutcome tried = runProgram(
+        "/usr/bin/unshare",
+        {"-m", "--propagation", "private", "sh", "-c",
+         "mount --bind db db && mount -o remount,bind,ro db && ! touch db/x 2>/dev/null"},
+        probe.path());
+    if (tried.status != 0)
+      GTEST_SKIP() << "the kernel makes no read-only bind mount in a mount namespace here";
+  }
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "a board running" : "closed cleanly");
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "db").c_str(), 0755), 0);
+    const std::string path = dir / "db/user.sqlite3";
+    std::optional<Board> board;
+    board.emplace(path);
+    board->exec(std::string("PRAGMA journal_mode = WAL;") + Schema);
+    board->addCaller(1, "Worcester, MA");
+    if (running) {
+      board->exec("PRAGMA wal_checkpoint(TRUNCATE);");
+      sqlite3_wal_autocheckpoint(board->db(), 0);
+      board->addCaller(2, "Salem, OR");
+    } else {
+      board.reset();
+    }
+    ASSERT_EQ(fileExists(path + "-wal"), running);
+    const std::map<std::string, Kept> before = folderOf(dir / "db");
+    writeConfig(dir, "db/user.sqlite3");
+    const RunOutcome outcome =
+        runProgram("/usr/bin/unshare",
+                   {"-m", "--propagation", "private", "sh", "-c",
+                    "mount --bind db db && mount -o remount,bind,ro db && exec \"$0\" "
+                    "quarlen.cnf /A",
+                    programsUnderTest().quarlen},
+                   dir.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.console << outcome.standardOutput;
+    std::map<std::string, long long> expected{{"WORCESTER, MA", 1}};
+    if (running)
+      expected["SALEM, OR"] = 1;
+    EXPECT_EQ(listedOf(readFile(dir / "BLT")), expected);
+    EXPECT_EQ(folderOf(dir / "db"), before);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// Small bases that would make SQLite allocate without end: a column SQLite
+// computes at each read is refused before any is read, and a text past the
+// length SQLite hands over ends the scan at its caller. The run stays within
+// 512 MiB of address space throughout.
+TEST(EnigmaEndToEnd, BasesThatWouldTakeTheMemoryAreRefusedWithinBounds) {
+  if (testingWindows())
+    GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
+  if (Sanitized)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the bound";
+  struct Case {
+    const char* what;
+    std::string schema;
+    std::string rows;
+    int status;
+    std::string line;
+  };
+  const std::string users = "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);";
+  const std::string groups =
+      "CREATE TABLE user_group_member (group_name VARCHAR, user_id INTEGER);";
+  const std::string properties =
+      "CREATE TABLE user_property (user_id INTEGER NOT NULL, prop_name VARCHAR NOT NULL,"
+      " prop_value VARCHAR, UNIQUE(user_id, prop_name));";
+  const std::string caller =
+      "INSERT INTO user VALUES (1, 'a');"
+      "INSERT INTO user_property VALUES (1, 'location', 'Worcester, MA'), (1, 'account_status', "
+      "'2');";
+  const Case cases[] = {
+      // Each written plain, then made generated in the schema, as a file
+      // can say whatever its writer wants.
+      {"a property computed at each read",
+       users + groups +
+           "CREATE TABLE user_property (user_id INTEGER NOT NULL, prop_name VARCHAR NOT NULL,"
+           " seed INTEGER);",
+       "INSERT INTO user VALUES (1, 'a');"
+       "INSERT INTO user_property VALUES (1, 'location', 1000000000);"
+       "PRAGMA writable_schema = ON;"
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE user_property (user_id INTEGER NOT NULL,"
+       " prop_name VARCHAR NOT NULL, seed INTEGER,"
+       " prop_value VARCHAR AS (hex(zeroblob(seed))) VIRTUAL)' WHERE name = 'user_property';",
+       2,
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_property has a generated column, prop_value, which SQLite would compute at each "
+       "read. ENiGMA makes none."},
+      {"a group computed at each read",
+       users + properties +
+           "CREATE TABLE user_group_member (user_id INTEGER, seed INTEGER, group_name VARCHAR);",
+       caller + "INSERT INTO user_group_member VALUES (1, 1000000000, 'users');"
+                "PRAGMA writable_schema = ON;"
+                "UPDATE sqlite_master SET sql = 'CREATE TABLE user_group_member (user_id INTEGER,"
+                " seed INTEGER, group_name VARCHAR AS (hex(zeroblob(seed))) STORED)'"
+                " WHERE name = 'user_group_member';",
+       2,
+       "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3 the run reads: its table "
+       "user_group_member has a generated column, group_name, which SQLite would compute at "
+       "each read."},
+      {"a stored location of 2 MiB", users + groups + properties,
+       caller + "INSERT INTO user VALUES (2, 'b');"
+                "INSERT INTO user_property VALUES (2, 'location', hex(zeroblob(1048576))),"
+                " (2, 'account_status', '2');",
+       0, "quarlen: user base user.sqlite3: SQLite: string or blob too big"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    {
+      Board board(dir / "user.sqlite3");
+      board.exec("PRAGMA journal_mode = DELETE;" + c.schema + c.rows);
+    }
+    const std::string base = readFile(dir / "user.sqlite3");
+    writeConfig(dir, "user.sqlite3");
+    const RunOutcome outcome =
+        runProgram("/usr/bin/prlimit",
+                   {"--as=536870912", "--", "sh", "-c", "exec \"$0\" quarlen.cnf /A 2>&1",
+                    programsUnderTest().quarlen},
+                   dir.path());
+    const std::string console = outcome.console + outcome.standardOutput;
+    EXPECT_EQ(outcome.status, c.status) << console;
+    EXPECT_NE(console.find(c.line), std::string::npos) << console;
+    EXPECT_EQ(fileExists(dir / "BLT"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(listedOf(readFile(dir / "BLT")),
+                (std::map<std::string, long long>{{"WORCESTER, MA", 1}}));
+    }
+    EXPECT_EQ(readFile(dir / "user.sqlite3"), base);
   }
 }
 
