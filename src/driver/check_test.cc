@@ -852,6 +852,9 @@ TEST_F(Check, NoBulletinTakesTheNameOfAFileSQLiteKeepsBesideTheBase) {
       fake::addFile("user.sqlite3", base);
       if (stands)
         fake::addFile(name, "");
+      // A log is read only through the index a running board keeps beside it.
+      if (stands && std::string_view(c.suffix) == "-wal")
+        fake::addFile("user.sqlite3-shm", "");
       const std::vector<std::string> lines = {"user.sqlite3", name, "NUL", "30", "10", "T", "NH"};
       EXPECT_EQ(check(lines), 2);
       expectStatement(fake::standardOutput(),

@@ -385,7 +385,8 @@ TEST_F(EnigmaRun, ALockHeldBeforeTheFirstCallerIsAFailedNight) {
   fake::addFile("user.sqlite3", board());
   fake::addFile("BLT", "yesterday's bulletin\r\n");
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(1, 0, platform::DatabaseStatus::Busy);
+  // Query 4 reads the callers (see above): locked at its first step.
+  fake::failDatabaseStep(4, 0, platform::DatabaseStatus::Busy);
   EXPECT_EQ(run(), 100) << fake::console();
   EXPECT_TRUE(
       consoleHas("\r# 0\nDOS error [access denied]\nquarlen: user base user.sqlite3: held by "

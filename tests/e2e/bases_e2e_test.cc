@@ -140,8 +140,11 @@ TEST(BasesEndToEnd, EachBaseIsReadOnlyUnderANameOfItsOwnFormat) {
       writeFile(cell / ("data/" + name), base);
       for (const std::string& file : source.beside)
         writeFile(cell / file, readFile(from + "/" + file));
-      if (source.what == "enigma" && name == source.ownName)
-        writeFile(cell / ("data/" + name + "-wal"), readFile(from + "/" + source.main + "-wal"));
+      // A running board's log, read through the index it keeps beside it.
+      if (source.what == "enigma" && name == source.ownName) {
+        for (const char* beside : {"-wal", "-shm"})
+          writeFile(cell / ("data/" + name + beside), readFile(from + "/" + source.main + beside));
+      }
       writeFile(cell / "quarlen.cnf",
                 configLines({"data/" + name, "BLT", "NUL", "0", "0", "Test Board", "NH"}));
       const bool pcboard = source.ownName == "USERS";
