@@ -297,13 +297,13 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
                      usersCause(systemPathOf(config->usersPath), usersTrouble));
     return NotFoundStatus;
   }
-  if (scan->readFailed && scan->records == 0)
-    return reportNothingRead();
   if (!scan->refusal.empty()) {
     consoleErrorLine(scan->refusal);
     consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));
     return NotFoundStatus;
   }
+  if (scan->readFailed && scan->records == 0)
+    return reportNothingRead();
   if (base.format == BaseFormat::PCBoard) {
     const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
     if (!refusal.empty()) {

@@ -283,18 +283,9 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
     consoleLine(progress(count));
   }
   result.refusal = callers.refusal();
-  // The log and the index SQLite made beside the base, where none stood,
-  // are guarded as those that stood.
+  // SQLite makes nothing beside the base: the files the choice guarded,
+  // and the names it guarded where none stood, are all there is.
   result.auxiliaryFiles = choice.auxiliaryFiles;
-  const std::string path = platform::boardPath(usersPath);
-  for (const auto& [suffix, stood] :
-       {std::pair<std::string_view, bool>{"-wal", choice.logBeside},
-        std::pair<std::string_view, bool>{"-shm", choice.indexBeside}}) {
-    const platform::FileId id = platform::idOfPath(path + std::string(suffix));
-    if (!stood && id.valid)
-      result.auxiliaryFiles.push_back(
-          AuxiliaryFile{path + std::string(suffix), id, besideWhat(suffix)});
-  }
   return result;
 }
 
