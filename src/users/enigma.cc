@@ -67,7 +67,7 @@ constexpr std::string_view GroupsJoin =
     " max(group_name = 'users') AS users FROM user_group_member"
     " WHERE group_name IN ('sysops', 'users') GROUP BY user_id) g ON g.user_id = u.id";
 constexpr std::string_view IndexedCallers =
-    "SELECT u.id, substr(l.prop_value, 1, 64), substr(s.prop_value, 1, 32)";
+    "SELECT u.id, substr(l.prop_value, 1, 64), s.prop_value";
 constexpr std::string_view IndexedFrom =
     " FROM user u"
     " LEFT JOIN user_property l ON l.user_id = u.id AND l.prop_name = 'location'"
@@ -76,7 +76,7 @@ constexpr std::string_view GroupedCallers =
     "SELECT u.id, f.location, f.status, coalesce(f.sysop, 0), coalesce(f.users, 0)"
     " FROM user u LEFT JOIN (SELECT user_id,"
     " max(CASE k WHEN 'location' THEN substr(v, 1, 64) END) AS location,"
-    " max(CASE k WHEN 'account_status' THEN substr(v, 1, 32) END) AS status,"
+    " max(CASE k WHEN 'account_status' THEN v END) AS status,"
     " max(k = ' sysops') AS sysop, max(k = ' users') AS users"
     " FROM (SELECT user_id, prop_name AS k, prop_value AS v FROM user_property"
     " WHERE prop_name IN ('location', 'account_status')";

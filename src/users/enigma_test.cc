@@ -193,7 +193,8 @@ std::string board(bool groups = true, const std::string& schema = "") {
       {"1", "Worcester, Ma", "2", ""},
       {"2", "worcester, ma", "2.0", "users"},
       {"3", "Cary, NC", "1", "users"},
-      {"5", "Cary, NC", "2", "users"},
+      // Blanks before the number, however many, as ENiGMA's parseInt skips them.
+      {"5", "Cary, NC", "                                        2", "users"},
       {"6", nullptr, "2", "users"},
       {"7", "Reno, NV", "2", ""},
       {"8", "Reno, NV", "x2", "users"},
