@@ -94,13 +94,6 @@ ConfigRefusal judge(platform::Handle h, ConfigReading& notes) {
   return others ? ConfigRefusal::ListLetsWrite : ConfigRefusal::None;
 }
 
-std::string octal(unsigned mode) {
-  std::string digits;
-  for (int shift = 9; shift >= 0; shift -= 3)
-    digits += static_cast<char>('0' + ((mode >> shift) & 7));
-  return digits;
-}
-
 }  // namespace
 
 std::optional<std::int16_t> parseInteger(Bytes text) {
@@ -150,10 +143,10 @@ std::string refusalWords(const ConfigReading& notes) {
       return "owned by " + ownerWords(notes.owner) + ", who may change it, and " + obeyed +
              ": chown root the file, or run as the board's account";
     case ConfigRefusal::GroupMayWrite:
-      return "its group may write it (mode " + octal(notes.mode) +
+      return "its group may write it (mode " + octalMode(notes.mode) +
              "), and so choose what the run writes: chmod go-w the file";
     case ConfigRefusal::OthersMayWrite:
-      return "everyone may write it (mode " + octal(notes.mode) +
+      return "everyone may write it (mode " + octalMode(notes.mode) +
              "), and so choose what the run writes: chmod go-w the file";
     case ConfigRefusal::ListLetsWrite:
       return "an entry of its access control list lets another user or a group write it, and "

@@ -192,16 +192,12 @@ std::string refusedLinkCause(std::string_view path, std::string_view target, std
          ownerWords(owner) + " " + causeWords(why);
 }
 
-namespace {
-
 std::string octalMode(unsigned mode) {
   std::string digits;
   for (int shift = 9; shift >= 0; shift -= 3)
     digits += static_cast<char>('0' + ((mode >> shift) & 7));
   return digits;
 }
-
-}  // namespace
 
 std::string refusedCause(const RefusedLink& refused, Cause what) {
   if (!refused.unreadable)

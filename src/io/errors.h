@@ -58,6 +58,8 @@ std::string causeWords(Cause cause);
 
 // Who owns a file or a link, as every line names an owner: "root" or "user N".
 std::string ownerWords(std::uint32_t owner);
+// A file's permission bits as every line names them: four octal digits, 0640.
+std::string octalMode(unsigned mode);
 
 // Why a link was not followed: "the link PATH (to TARGET) of OWNER" and the
 // words of `why`, Cause::LinkRefused on the path of a file the run reads,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "labels/state_tables.h"
+#include "support/random.h"
 
 namespace quarlen {
 namespace {
@@ -360,15 +361,7 @@ TEST(CityLabel, BuilderAgreesWithTheModelOnGeneratedFields) {
       "0508", "1-508"};
   const std::vector<std::string> states = {
       "NH", "", "MA ", " ma", std::string(255, 'X'), "NEW HAMPSHIRE AND VERMONT"};
-  std::uint64_t seed = 0x5EED;
-  auto next = [&seed](std::uint64_t bound) {
-    // splitmix64: the same fields on every machine.
-    seed += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = seed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return (z ^ (z >> 31)) % bound;
-  };
+  test::SplitMix64 next(0x5EED);
   for (int round = 0; round < 1000000; ++round) {
     // A third of the fields are PCBoard's 24 bytes, blank padded.
     const bool pcboard = next(3) == 0;

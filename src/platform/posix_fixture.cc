@@ -74,13 +74,7 @@ void Scratch::makeFolder(const std::string& name) const {
 // The entry is added with the mask that lets it write, as setfacl -m adds
 // it; a file system without access control lists refuses the list.
 bool Scratch::grantWrite(const std::string& name, std::uint32_t user) const {
-  const std::string text = "u::rw-,g::r--,o::r--,u:" + std::to_string(user) + ":rw-,m::rw-";
-  acl_t list = acl_from_text(text.c_str());
-  if (list == nullptr)
-    return false;
-  int result = acl_set_file((*this / name).c_str(), ACL_TYPE_ACCESS, list);
-  acl_free(list);
-  return result == 0;
+  return setAcl(name, "u::rw-,g::r--,o::r--,u:" + std::to_string(user) + ":rw-,m::rw-");
 }
 
 bool Scratch::setAcl(const std::string& name, const std::string& text) const {

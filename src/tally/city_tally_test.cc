@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random.h"
 #include "tally/tally_test_support.h"
 
 namespace quarlen {
@@ -346,14 +347,7 @@ TEST(CityTallyFields, EveryFieldIsCountedUnderTheLabelBuiltAfresh) {
   clearTally(fresh);
   const Text255 defaultState("NH");
 
-  std::uint64_t seed = 0xF1E1D;
-  auto next = [&seed](std::uint64_t bound) {
-    seed += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = seed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return (z ^ (z >> 31)) % bound;
-  };
+  test::SplitMix64 next(0xF1E1D);
   const char* const forms[] = {"%s, MA",      "%s MASS",  " %s, ma", "%s",
                                "%s,NY 01604", "RYE %.1s", "%s\x01",  "%s, NEW HAMPSHIRE"};
   const char* const phones[] = {"508-555-01", "(212)555-0", "900-555-01", "555-0100  ",
