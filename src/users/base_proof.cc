@@ -174,8 +174,11 @@ std::string mysticFailure(Bytes record) {
   const unsigned month = date >> 5 & 0x0F;
   if (day < 1 || month < 1 || month > 12) {
     std::string bytes;
-    for (std::size_t i = 0; i < 4; ++i)
-      bytes += (i == 0 ? "" : " ") + hexByte(record[MysticFirstOnOffset + i]);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i > 0)
+        bytes += ' ';
+      bytes += hexByte(record[MysticFirstOnOffset + i]);
+    }
     return "has " + bytes + " at byte 1044, where Mystic keeps the first call's date";
   }
   return {};

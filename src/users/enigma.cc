@@ -90,14 +90,19 @@ static_assert(enigma::LocationCharacters == 64);
 std::string callersQuery(const BaseChoice& choice) {
   std::string sql;
   if (choice.propertyIndex) {
-    sql = std::string(IndexedCallers) +
-          (choice.groupTable ? ", coalesce(g.sysop, 0), coalesce(g.users, 0)" : ", 0, 0") +
-          std::string(IndexedFrom) + (choice.groupTable ? std::string(GroupsJoin) : "");
+    sql.append(IndexedCallers);
+    sql.append(choice.groupTable ? ", coalesce(g.sysop, 0), coalesce(g.users, 0)" : ", 0, 0");
+    sql.append(IndexedFrom);
+    if (choice.groupTable)
+      sql.append(GroupsJoin);
   } else {
-    sql = std::string(GroupedCallers) + (choice.groupTable ? std::string(GroupedGroups) : "") +
-          std::string(GroupedEnd);
+    sql.append(GroupedCallers);
+    if (choice.groupTable)
+      sql.append(GroupedGroups);
+    sql.append(GroupedEnd);
   }
-  return sql + std::string(ByIdQuery);
+  sql.append(ByIdQuery);
+  return sql;
 }
 
 // The connection chooseEnigma leaves open for the scan, or none.
