@@ -96,7 +96,9 @@ bool hasDatSign(Bytes head) {
 
 std::string withArticle(std::string_view title) {
   const bool vowel = std::string_view("AEIOU").find(title.front()) != std::string_view::npos;
-  return (vowel ? "an " : "a ") + std::string(title);
+  std::string words(vowel ? "an " : "a ");
+  words += title;
+  return words;
 }
 
 ShapeVerdict refused(BaseFormat format, std::string_view why) {

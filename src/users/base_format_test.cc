@@ -60,6 +60,12 @@ std::string tabLine(std::size_t fields, char padding = '\t') {
   return line + '\n';
 }
 
+// `text` with its byte at `at` made `byte`.
+std::string withByteAt(std::string text, std::size_t at, char byte) {
+  text[at] = byte;
+  return text;
+}
+
 std::string datRecord() {
   std::string record(834, '\x03');
   for (std::size_t at : {58, 120, 182, 244, 316, 386, 443, 495, 533, 574, 650, 732, 828, 832})
@@ -357,7 +363,7 @@ TEST(BaseProof, EachRuleOfEachProof) {
        datRecord().substr(0, 832) + "\n\r",
        "has 0x0A 0x0D at bytes 832-833, where every Synchronet record has CR LF"},
       {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
-       tabLine(68).replace(400, 1, "\n"), "has 0x0A at byte 400, a line end within the line"},
+       withByteAt(tabLine(68), 400, '\n'), "has 0x0A at byte 400, a line end within the line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

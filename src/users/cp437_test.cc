@@ -137,8 +137,10 @@ TEST(Cp437, SplitsUtf8IntoCharactersAndMaximalSubparts) {
     std::string steps;
     for (std::size_t at = 0; at < bytes.size();) {
       const Utf8Step step = utf8StepAt(bytes, at);
-      steps += (steps.empty() ? "" : " ") + std::string(step.wellFormed ? "C" : "X") +
-               std::to_string(step.length);
+      if (!steps.empty())
+        steps += ' ';
+      steps += step.wellFormed ? 'C' : 'X';
+      steps += std::to_string(step.length);
       at += step.length;
     }
     EXPECT_EQ(steps, c.steps) << c.utf8;
