@@ -1,5 +1,5 @@
 // Any bytes as Icy Board's users.toml: the file is refused whole, or parsed
-// into callers, each decoding to a caller or to the words of its fault; the
+// into as many callers as it says, each decoding to a caller or to the words of its fault; the
 // same bytes give the same callers; a location has no lower-case ASCII
 // letter and its label is at most 25 bytes; a level is 0 to 255.
 
@@ -22,11 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.refusal() != users.refusal() || again.size() != users.size())
     std::abort();
   const Text255 defaultState(std::string_view("MA"));
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    BaseCaller caller;
-    BaseCaller twin;
-    const std::string_view problem = users.caller(i, caller);
-    if (problem != again.caller(i, twin))
+  IcyBoardCallers callers(users);
+  IcyBoardCallers twins(again);
+  std::size_t tables = 0;
+  BaseCaller caller;
+  BaseCaller twin;
+  std::string_view problem;
+  std::string_view twinProblem;
+  for (; callers.next(caller, problem); ++tables) {
+    if (!twins.next(twin, twinProblem) || problem != twinProblem)
       std::abort();
     if (!problem.empty())
       continue;
@@ -44,5 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (label.size() > CityLabel::Capacity)
       std::abort();
   }
+  if (tables != users.size() || twins.next(twin, twinProblem))
+    std::abort();
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quarlen {
 namespace {
@@ -13,6 +15,25 @@ std::string user(const std::string& keys) {
   return "[[users]]\nname = \"A CALLER\"\npassword = { password = \"\\\"secret\\\"\" }\n" + keys +
          "exp_security_level = 10\nprotocol = \"Z\"\npage_len = 23\n[users.stats]\n"
          "num_times_on = 4\n";
+}
+
+// The callers of a file as the reader gives them, with the words of each
+// table's fault.
+struct Read {
+  std::string problem;
+  BaseCaller caller;
+};
+
+std::vector<Read> callersOf(const IcyBoardUsers& users) {
+  std::vector<Read> out;
+  IcyBoardCallers callers(users);
+  Read read;
+  std::string_view problem;
+  while (callers.next(read.caller, problem)) {
+    read.problem = std::string(problem);
+    out.push_back(read);
+  }
+  return out;
 }
 
 TEST(IcyBoard, EachTableIsACaller) {
@@ -83,8 +104,10 @@ TEST(IcyBoard, EachTableIsACaller) {
     IcyBoardUsers users(toml);
     ASSERT_EQ(users.refusal(), "");
     ASSERT_EQ(users.size(), 1u);
-    BaseCaller caller;
-    EXPECT_EQ(users.caller(0, caller), "");
+    const std::vector<Read> read = callersOf(users);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].problem, "");
+    const BaseCaller& caller = read[0].caller;
     EXPECT_EQ(caller.location.str(), c.location);
     EXPECT_EQ(caller.phone.str(), c.phone);
     EXPECT_EQ(caller.level, c.level);
@@ -98,12 +121,13 @@ TEST(IcyBoard, CallersInFileOrder) {
                            user("city_or_state = \"Boise, ID\"\nsecurity_level = 40\n");
   IcyBoardUsers users(toml);
   ASSERT_EQ(users.size(), 3u);
+  const std::vector<Read> read = callersOf(users);
+  ASSERT_EQ(read.size(), 3u);
   const char* expected[] = {"RENO, NV", "CARY, NC", "BOISE, ID"};
   for (std::size_t i = 0; i < 3; ++i) {
-    BaseCaller caller;
-    EXPECT_EQ(users.caller(i, caller), "");
-    EXPECT_EQ(caller.location.str(), expected[i]);
-    EXPECT_EQ(caller.level, static_cast<int>(20 + 10 * i));
+    EXPECT_EQ(read[i].problem, "");
+    EXPECT_EQ(read[i].caller.location.str(), expected[i]);
+    EXPECT_EQ(read[i].caller.level, static_cast<int>(20 + 10 * i));
   }
 }
 
@@ -127,8 +151,9 @@ TEST(IcyBoard, AMalformedTableSaysWhy) {
     const std::string toml = user(c.keys);
     IcyBoardUsers users(toml);
     ASSERT_EQ(users.refusal(), "");
-    BaseCaller caller;
-    EXPECT_EQ(users.caller(0, caller), c.problem);
+    const std::vector<Read> read = callersOf(users);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].problem, c.problem);
   }
 }
 
