@@ -136,7 +136,11 @@ class TextWalk {
 bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
   const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
   const auto isOneOf = [](char c, std::string_view set) {
-    return set.find(c) != std::string_view::npos;
+    for (char in : set) {
+      if (c == in)
+        return true;
+    }
+    return false;
   };
   const auto pastAsciiAt = [](const Place& where) {
     return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
@@ -282,8 +286,8 @@ enum class HeaderKind {
   Other,   // any other, or one the parser refuses on its own
 };
 
-HeaderKind kindOfHeader(std::string_view toml, std::size_t lineStart) {
-  std::size_t bracket = toml.find('[', lineStart);
+HeaderKind kindOfHeader(std::string_view toml, std::size_t headerLine) {
+  const std::size_t bracket = toml.find('[', headerLine);
   std::size_t end = toml.find('\n', bracket);
   std::string_view header =
       toml.substr(bracket, end == std::string_view::npos ? end : end - bracket);
@@ -297,7 +301,16 @@ HeaderKind kindOfHeader(std::string_view toml, std::size_t lineStart) {
   }
   if (header.substr(0, 7) == "[users." || header.substr(0, 8) == "[[users.")
     return HeaderKind::Users;
-  // Any other spelling ([[ "users" ]], [ 'users'.x ]), from the header alone.
+  // Any other spelling ([[ "users" ]], [ 'users'.x ]), from the header alone,
+  // once the walk has found it fit for the parser (the file's own walk has
+  // not yet been past the header's end).
+  TextWalk walk(header);
+  std::size_t lineStart = 0;
+  std::size_t line = 0;
+  while (walk.nextHeader(lineStart, line)) {
+  }
+  if (!walk.refusal().empty())
+    return HeaderKind::Other;
   const toml::parse_result parsed = toml::parse(header);
   if (!parsed)
     return HeaderKind::Other;
