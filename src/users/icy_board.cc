@@ -92,7 +92,7 @@ struct Place {
 class TextWalk {
  public:
   explicit TextWalk(std::string_view toml)
-      : toml_(toml), i_(toml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
+      : toml_(toml), i_(toml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0), columnsFrom_(i_) {}
 
   // Goes on to the next header of a table at the top level: true, with the
   // place of the first byte of its line and the line's number; false at the
@@ -111,6 +111,21 @@ class TextWalk {
       ++n;
     return n;
   }
+  // The place of the byte at `i` on this line, counted in characters (a
+  // byte-order mark is none).
+  Place placeOf(std::size_t i) const {
+    Place place{line_, skippedColumns_};
+    for (std::size_t j = columnsFrom_; j <= i && j < toml_.size(); ++j) {
+      if ((static_cast<unsigned char>(toml_[j]) & 0xC0) != 0x80)
+        ++place.column;
+    }
+    return place;
+  }
+  void skipEscaped() {
+    ++i_;
+    if ((static_cast<unsigned char>(toml_[i_]) & 0xC0) == 0x80)
+      ++skippedColumns_;
+  }
   bool refuse(std::string why) {
     refusal_ = std::move(why);
     i_ = toml_.size();
@@ -119,9 +134,13 @@ class TextWalk {
 
   std::string_view toml_;
   std::size_t i_;
+  std::size_t columnsFrom_;
+  // A byte after a backslash in a text, skipped as one character even where
+  // it is none, on this line.
+  std::size_t skippedColumns_ = 0;
   State state_ = State::Normal;
   std::size_t dots_ = 0;
-  Place at_;
+  std::size_t line_ = 1;
   // The last byte outside texts that was no blank, a text's closing quote,
   // or a line end: a quote opens a text only where one may start.
   char previous_ = '\n';
@@ -147,12 +166,41 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
            std::to_string(where.column) + ": a character past ASCII outside a text";
   };
   const std::string_view toml = toml_;
-  for (; i_ < toml.size(); ++i_) {
+  const std::size_t size = toml.size();
+  for (; i_ < size; ++i_) {
+    // Inside a text or a comment, on to the next byte that may end it.
+    switch (state_) {
+      case State::Comment:
+        while (i_ < size && toml[i_] != '\n')
+          ++i_;
+        break;
+      case State::Basic:
+        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+          ++i_;
+        break;
+      case State::Literal:
+        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+          ++i_;
+        break;
+      case State::MultiBasic:
+        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+          ++i_;
+        break;
+      case State::MultiLiteral:
+        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+          ++i_;
+        break;
+      case State::Normal:
+        break;
+    }
+    if (i_ >= size)
+      break;
     const char c = toml[i_];
     if (c == '\n') {
-      ++at_.line;
-      at_.column = 1;
+      ++line_;
       lineStart_ = i_ + 1;
+      columnsFrom_ = i_ + 1;
+      skippedColumns_ = 0;
       // A one-line string or a comment ends with its line (a string that does
       // not is the parser's to refuse).
       if (state_ == State::Normal || state_ == State::Comment || state_ == State::Basic ||
@@ -164,15 +212,11 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
       }
       continue;
     }
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-      ++at_.column;
-    Place place = at_;
-    --place.column;
     bool found = false;
     switch (state_) {
       case State::Normal: {
         if (pastAscii(c))
-          return refuse(pastAsciiAt(place));
+          return refuse(pastAsciiAt(placeOf(i_)));
         if (c == ' ' || c == '\t' || c == '\r')
           break;
         const char before = previous_;
@@ -192,12 +236,9 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
         if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
           // A value that is no text: the parser looks over it to its end
           // before it knows what it is, quotes and all.
-          Place in = place;
-          for (std::size_t j = i_; j < toml.size() && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
-            if (j > i_ && (static_cast<unsigned char>(toml[j]) & 0xC0) != 0x80)
-              ++in.column;
+          for (std::size_t j = i_; j < size && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
             if (pastAscii(toml[j]))
-              return refuse(pastAsciiAt(in));
+              return refuse(pastAsciiAt(placeOf(j)));
           }
         }
         if (c == '#') {
@@ -207,15 +248,16 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
           if (n >= 3) {
             state_ = c == '"' ? State::MultiBasic : State::MultiLiteral;
             i_ += 2;
-            at_.column += 2;
           } else {
             state_ = c == '"' ? State::Basic : State::Literal;
           }
         } else if (c == '.') {
-          if (++dots_ > MaxKeyDots)
+          if (++dots_ > MaxKeyDots) {
+            const Place place = placeOf(i_);
             return refuse("has a key of more than " + std::to_string(MaxKeyDots + 1) +
                           " dotted parts at line " + std::to_string(place.line) + ", column " +
                           std::to_string(place.column));
+          }
         } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
           dots_ = 0;
         }
@@ -224,12 +266,10 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
       case State::Comment:
         break;
       case State::Basic:
-        if (c == '\\' && i_ + 1 < toml.size() && toml[i_ + 1] != '\n') {
-          ++i_;
-          ++at_.column;
-        } else if (c == '"') {
+        if (c == '\\' && i_ + 1 < size && toml[i_ + 1] != '\n')
+          skipEscaped();
+        else if (c == '"')
           state_ = State::Normal;
-        }
         break;
       case State::Literal:
         if (c == '\'')
@@ -240,31 +280,30 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
         const char quote = state_ == State::MultiBasic ? '"' : '\'';
         if (state_ == State::MultiBasic && c == '\\') {
           std::size_t next = i_ + 1;
-          while (next < toml.size() && (toml[next] == ' ' || toml[next] == '\t' ||
-                                        toml[next] == '\r' || toml[next] == '\n'))
+          while (next < size && (toml[next] == ' ' || toml[next] == '\t' || toml[next] == '\r' ||
+                                 toml[next] == '\n'))
             ++next;
-          if (next < toml.size() && pastAscii(toml[next]))
+          if (next < size && pastAscii(toml[next])) {
+            const Place place = placeOf(i_);
             return refuse(
                 "has a character past ASCII after a backslash in a multi-line text at line " +
                 std::to_string(place.line) + ", column " + std::to_string(place.column));
-          if (i_ + 1 < toml.size() && toml[i_ + 1] != '\n') {
-            ++i_;
-            ++at_.column;
           }
+          if (i_ + 1 < size && toml[i_ + 1] != '\n')
+            skipEscaped();
         } else if (c == quote) {
           // Up to two quotes before the closing three belong to the text.
           const std::size_t n = quotesFrom(i_, quote);
           if (n >= 3)
             state_ = State::Normal;
           i_ += n - 1;
-          at_.column += n - 1;
         }
         break;
       }
     }
     if (found) {
       lineStart = lineStart_;
-      line = at_.line;
+      line = line_;
       ++i_;
       return true;
     }
@@ -558,49 +597,34 @@ std::string_view decodeCaller(const toml::table& user, BaseCaller& out) {
 }  // namespace
 
 IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
+  // Through once, each part parsed as soon as the walk is past it, and let
+  // go. A part the parser may have stands wholly before the walk's place, so
+  // the walk has found the parser may have its bytes. A file the walk refuses
+  // is refused as it says, wherever the parser failed before; else a file
+  // with a part too large to parse is refused for that, where the parser
+  // failed before or not. Else the file fails where its first failing place
+  // stands; the rest, which holds all that stands before the first [[users]]
+  // header, fails first where two fail at one place.
   std::vector<Chunk> chunks;
-  // Through once without the parser: what it may not be given, and the part
-  // that takes the most memory.
-  {
-    Parts parts(toml);
-    std::uint64_t worst = 0;
-    std::size_t worstLine = 1;
-    for (Parts::Got got = parts.next(chunks); got == Parts::Got::Caller || got == Parts::Got::Rest;
-         got = parts.next(chunks)) {
-      const std::uint64_t cost = parseCost(toml, chunks);
-      if (cost > worst && !chunks.empty()) {
-        worst = cost;
-        worstLine = chunks.front().line;
-      }
-    }
-    if (!parts.refusal().empty()) {
-      refusal_ = parts.refusal();
-      return;
-    }
-    if (toml.size() + worst > MaxParseMemory) {
-      refusal_ = "would take more memory to parse than QUARLEN allows (" +
-                 mebibytes(MaxParseMemory) + "): the part that begins at line " +
-                 std::to_string(worstLine) + " alone may take " + mebibytes(worst) +
-                 ", beside the file's own " + mebibytes(toml.size());
-      return;
-    }
-  }
-  // Through again, each part parsed and let go. The file fails where its
-  // first failing place stands; the rest, which holds all that stands before
-  // the first [[users]] header, fails first where two fail at one place.
   Parts parts(toml);
+  std::uint64_t worst = 0;
+  std::size_t worstLine = 1;
   std::optional<Failure> first;
   std::size_t callers = 0;
-  const toml::array* inlineUsers = nullptr;
   toml::parse_result rest;
   for (Parts::Got got = parts.next(chunks); got == Parts::Got::Caller || got == Parts::Got::Rest;
        got = parts.next(chunks)) {
-    if (got == Parts::Got::Caller) {
+    if (got == Parts::Got::Caller)
       ++callers;
-      // A table that begins past a failure has none before it.
-      if (first && chunks.front().line > first->line)
-        continue;
+    const std::uint64_t cost = parseCost(toml, chunks);
+    if (cost > worst) {
+      worst = cost;
+      worstLine = chunks.empty() ? 1 : chunks.front().line;
     }
+    // A table that begins past a failure has none before it.
+    if (toml.size() + worst > MaxParseMemory ||
+        (got == Parts::Got::Caller && first && chunks.front().line > first->line))
+      continue;
     Failure failure;
     toml::parse_result parsed = parsePart(toml, chunks, &failure);
     if (!parsed) {
@@ -609,6 +633,16 @@ IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
     } else if (got == Parts::Got::Rest) {
       rest = std::move(parsed);
     }
+  }
+  if (!parts.refusal().empty()) {
+    refusal_ = parts.refusal();
+    return;
+  }
+  if (toml.size() + worst > MaxParseMemory) {
+    refusal_ = "would take more memory to parse than QUARLEN allows (" + mebibytes(MaxParseMemory) +
+               "): the part that begins at line " + std::to_string(worstLine) + " alone may take " +
+               mebibytes(worst) + ", beside the file's own " + mebibytes(toml.size());
+    return;
   }
   if (first) {
     refusal_ = "does not parse as TOML at line " + std::to_string(first->line) + ", column " +
@@ -619,7 +653,7 @@ IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
     size_ = callers;
     return;
   }
-  inlineUsers = usersArray(rest.table());
+  const toml::array* inlineUsers = usersArray(rest.table());
   if (inlineUsers == nullptr) {
     refusal_ = NoUsers;
     return;
