@@ -215,6 +215,14 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
     bool found = false;
     switch (state_) {
       case State::Normal: {
+        // Within a bare key or value, a letter, digit, '_' or '-' after
+        // another changes nothing here.
+        const auto bare = [](char b) {
+          return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                 b == '_' || b == '-';
+        };
+        if (bare(c) && bare(previous_) && i_ > 0 && toml[i_ - 1] == previous_)
+          break;
         if (pastAscii(c))
           return refuse(pastAsciiAt(placeOf(i_)));
         if (c == ' ' || c == '\t' || c == '\r')
