@@ -170,7 +170,7 @@ TEST(BasesEndToEnd, AUsersTomlTooLargeToParseIsRefusedWithItsLine) {
 // 200,000 callers of Icy Board: the bulletin counts whom the generator says,
 // and the run fits in an address space of 128 MiB, the file's 47 MiB
 // included.
-TEST(LargeBoard, IcyBoardOf200000CallersInLittleMemory) {
+TEST(BasesEndToEnd, IcyBoardOf200000CallersInLittleMemory) {
   TempDir dir;
   ASSERT_EQ(
       runProgram(QUARLEN_MAKE_BASES, {"icy", dir.path(), "--callers", "200000"}, dir.path()).status,
