@@ -487,15 +487,23 @@ struct Failure {
   }
 };
 
+// A part that ends before the file does ends, in the file, at a line end
+// followed by more; the parser is given a line end more after it, so that
+// what it says of the part's last line is what it says in the file, where
+// the end of the text would have it say something else (a text open at its
+// line's end). A blank line changes nothing else in TOML.
 toml::parse_result parsePart(std::string_view toml, const std::vector<Chunk>& chunks,
-                             Failure* failure) {
+                             Failure* failure, bool asInTheFile = true) {
   std::string joined;
   std::string_view text;
-  if (chunks.size() == 1) {
+  const bool more = asInTheFile && !chunks.empty() && chunks.back().end < toml.size();
+  if (chunks.size() == 1 && !more) {
     text = toml.substr(chunks[0].begin, chunks[0].end - chunks[0].begin);
   } else {
     for (const Chunk& chunk : chunks)
       joined.append(toml.substr(chunk.begin, chunk.end - chunk.begin));
+    if (more)
+      joined.push_back('\n');
     text = joined;
   }
   toml::parse_result result = toml::parse(text);
@@ -553,6 +561,46 @@ bool isFidoAccount(std::string_view name) {
       return false;
   }
   return true;
+}
+
+// The place of the first byte at which the text stops being UTF-8 (the byte
+// that cannot follow what comes before it, or the end within a character),
+// or npos when it is UTF-8 throughout.
+std::size_t firstBadUtf8(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return i;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= text.size())
+        return text.size();
+      const unsigned char next = byte(i + k);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+        return i + k;
+    }
+    i += length;
+  }
+  return std::string_view::npos;
 }
 
 Bytes bytesOf(std::string_view s) {
@@ -613,9 +661,21 @@ IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
   // failed before or not. Else the file fails where its first failing place
   // stands; the rest, which holds all that stands before the first [[users]]
   // header, fails first where two fail at one place.
+  //
+  // Where the text is no UTF-8, the parser, which decodes it 32 bytes at a
+  // time from its start, may refuse that before a fault in the bytes just
+  // before it, or in another order in a part than in the whole file: such a
+  // file is parsed whole instead, up to the end of the 32 bytes that hold
+  // the first byte that is no UTF-8, where the parser fails at the latest.
+  const std::size_t bad = firstBadUtf8(toml);
+  const std::size_t from = toml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  const std::vector<Chunk> whole{Chunk{
+      0,
+      bad >= toml.size() ? toml.size() : std::min(toml.size(), from + ((bad - from) / 32 + 1) * 32),
+      1}};
   std::vector<Chunk> chunks;
   Parts parts(toml);
-  std::uint64_t worst = 0;
+  std::uint64_t worst = bad == std::string_view::npos ? 0 : parseCost(toml, whole);
   std::size_t worstLine = 1;
   std::optional<Failure> first;
   std::size_t callers = 0;
@@ -630,7 +690,7 @@ IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
       worstLine = chunks.empty() ? 1 : chunks.front().line;
     }
     // A table that begins past a failure has none before it.
-    if (toml.size() + worst > MaxParseMemory ||
+    if (toml.size() + worst > MaxParseMemory || bad != std::string_view::npos ||
         (got == Parts::Got::Caller && first && chunks.front().line > first->line))
       continue;
     Failure failure;
@@ -651,6 +711,14 @@ IcyBoardUsers::IcyBoardUsers(std::string_view toml) : toml_(toml) {
                "): the part that begins at line " + std::to_string(worstLine) + " alone may take " +
                mebibytes(worst) + ", beside the file's own " + mebibytes(toml.size());
     return;
+  }
+  if (bad != std::string_view::npos) {
+    Failure failure;
+    if (parsePart(toml, whole, &failure, false)) {
+      refusal_ = "is no UTF-8 text";
+      return;
+    }
+    first = failure;
   }
   if (first) {
     refusal_ = "does not parse as TOML at line " + std::to_string(first->line) + ", column " +
