@@ -8,11 +8,14 @@
 // first [[users]] header, its header line, and every other table) is one
 // more. What the parser refuses in any of them, the whole file would too, and
 // the first such place in the file is where the file is refused whole, with
-// its line and column. A file whose largest part would take more memory to
+// its line and column (a file that is no UTF-8 is parsed whole up to its
+// first fault, since the parser decodes ahead). A file whose largest part would take more memory to
 // parse than MaxParseMemory, the bytes read included, is refused before it is
 // parsed. Each table gives a caller:
 //
 //     key                        meaning
+//     name                       "~FIDO~", in any case, is PCBoard's FidoNet
+//                                placeholder account and no caller
 //     city_or_state              "City, ST", PCBoard's city field
 //     city, state                the separate address, joined as "city,
 //                                state" where city_or_state is missing or
