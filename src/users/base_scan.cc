@@ -217,13 +217,13 @@ std::optional<ScanResult> scanIcyBoard(const Config& config, const BaseChoice& c
     result.readFailed = true;
     return result;
   }
-  const IcyBoardUsers& users = choice.icyBoard->users;
+  IcyBoardCallers users(choice.icyBoard->users);
   std::uint64_t callers = 0;
-  for (; callers < users.size(); ++callers) {
+  BaseCaller caller;
+  std::string_view problem;
+  for (; users.next(caller, problem); ++callers) {
     if (callers % ProgressEvery == 0)
       consoleText(progress(callers));
-    BaseCaller caller;
-    const std::string_view problem = users.caller(callers, caller);
     if (!problem.empty()) {
       reportMalformed(config, choice, callers, problem);
       result.records = callers;

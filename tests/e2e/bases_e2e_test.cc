@@ -223,5 +223,89 @@ TEST(BasesEndToEnd, TheConfigurationTheRecordLengthCameFromIsNoBulletinAndNoFoot
   EXPECT_EQ(readFile(dir / "config.dat"), config);
 }
 
+// Whether the programs under test take a limit on their address space as a
+// board's own build does: not under an emulator, and not built with the
+// address sanitizer, whose shadow memory no such limit allows.
+bool addressSpaceLimitApplies(std::string& whyNot) {
+#if defined(__SANITIZE_ADDRESS__)
+  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
+  return false;
+#endif
+#endif
+  if (!programsUnderTest().emulator.empty()) {
+    whyNot = "the programs under test run under an emulator";
+    return false;
+  }
+  return true;
+}
+
+// The run under a limit on its address space (ulimit -v, in KiB), its
+// console as a terminal shows it.
+RunOutcome runUnderLimit(long long kib, const std::vector<std::string>& args,
+                         const std::string& cwd) {
+  std::string command =
+      "ulimit -v " + std::to_string(kib) + " && exec '" + programsUnderTest().quarlen + "'";
+  for (const std::string& arg : args)
+    command += " '" + arg + "'";
+  return runProgram("/bin/sh", {"-c", command + " 2>&1"}, cwd);
+}
+
+// A users.toml of one table holding a list of 24 MiB of 0s would take the
+// parser some 900 MB: it is refused unparsed, with its line, under a limit of
+// 768 MiB that the parse would have run into.
+TEST(BasesEndToEnd, AUsersTomlTooLargeToParseIsRefusedWithItsLine) {
+  std::string whyNot;
+  if (!addressSpaceLimitApplies(whyNot))
+    GTEST_SKIP() << whyNot;
+  TempDir dir;
+  std::string toml = "[[users]]\nsecurity_level = 20\nx = [";
+  for (std::size_t i = 0; i < (std::size_t{12} << 20); ++i)
+    toml += "0,";
+  toml += "]\n";
+  ASSERT_EQ(runProgram("/bin/mkdir", {"main"}, dir.path()).status, 0);
+  writeFile(dir / "main/users.toml", toml);
+  writeFile(dir / "quarlen.cnf",
+            configLines({"main/users.toml", "BLT", "NUL", "0", "0", "Test Board", "NH"}));
+  const RunOutcome outcome = runUnderLimit(768 << 10, {"quarlen.cnf", "/A"}, dir.path());
+  EXPECT_EQ(outcome.status, 2) << outcome.console;
+  EXPECT_NE(outcome.console.find("ERROR:  users.toml would take more memory to parse than "
+                                 "QUARLEN allows ("),
+            std::string::npos)
+      << outcome.console;
+  EXPECT_NE(outcome.console.find("the part that begins at line 1 alone"), std::string::npos)
+      << outcome.console;
+  EXPECT_FALSE(fileExists(dir / "BLT"));
+}
+
+// 200,000 callers of Icy Board: the bulletin counts whom the generator says,
+// and the run fits in an address space of 128 MiB, the file's 47 MiB
+// included.
+TEST(BasesEndToEnd, IcyBoardOf200000CallersInLittleMemory) {
+  TempDir dir;
+  ASSERT_EQ(
+      runProgram(QUARLEN_MAKE_BASES, {"icy", dir.path(), "--callers", "200000"}, dir.path()).status,
+      0);
+  writeFile(dir / "quarlen.cnf",
+            configLines({"main/users.toml", "BLT", "NUL", "0", "0", "Test Board", "NH"}));
+  const RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_NE(outcome.console.find("# 200000\n"), std::string::npos);
+  std::map<std::string, long long> listed;
+  for (const ListedCity& city : listedCities(readFile(dir / "BLT")))
+    listed[city.label] += city.count;
+  EXPECT_EQ(listed, expectedCities(readFile(dir / "COUNTS"), 0));
+  std::string whyNot;
+  if (!addressSpaceLimitApplies(whyNot))
+    GTEST_SKIP() << whyNot;
+  const std::string bulletin = readFile(dir / "BLT");
+  const RunOutcome limited = runUnderLimit(128 << 10, {"quarlen.cnf", "/A"}, dir.path());
+  EXPECT_EQ(limited.status, 0) << limited.console;
+  EXPECT_EQ(listedCities(readFile(dir / "BLT")).size(), listedCities(bulletin).size());
+}
+
 }  // namespace
 }  // namespace quarlen::test

@@ -103,10 +103,13 @@ TEST(MakeBases, EveryIcyBoardTableDecodesAsListed) {
   ASSERT_EQ(listed.size(), 300u);
   const Text255 defaultState(std::string_view("XX"));
   std::size_t counted = 0;
+  IcyBoardCallers callers(users);
   for (std::size_t i = 0; i < listed.size(); ++i) {
     SCOPED_TRACE("table " + std::to_string(i));
     BaseCaller caller;
-    ASSERT_EQ(users.caller(i, caller), "");
+    std::string_view problem;
+    ASSERT_TRUE(callers.next(caller, problem));
+    ASSERT_EQ(problem, "");
     EXPECT_EQ(caller.counts, listed[i].counts);
     EXPECT_EQ(caller.level, listed[i].level);
     const CityLabel label =
