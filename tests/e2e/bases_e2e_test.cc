@@ -223,26 +223,6 @@ TEST(BasesEndToEnd, TheConfigurationTheRecordLengthCameFromIsNoBulletinAndNoFoot
   EXPECT_EQ(readFile(dir / "config.dat"), config);
 }
 
-// Whether the programs under test take a limit on their address space as a
-// board's own build does: not under an emulator, and not built with the
-// address sanitizer, whose shadow memory no such limit allows.
-bool addressSpaceLimitApplies(std::string& whyNot) {
-#if defined(__SANITIZE_ADDRESS__)
-  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
-  return false;
-#endif
-#endif
-  if (!programsUnderTest().emulator.empty()) {
-    whyNot = "the programs under test run under an emulator";
-    return false;
-  }
-  return true;
-}
-
 // The run under a limit on its address space (ulimit -v, in KiB), its
 // console as a terminal shows it.
 RunOutcome runUnderLimit(long long kib, const std::vector<std::string>& args,

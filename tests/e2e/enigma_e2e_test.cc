@@ -593,13 +593,17 @@ TEST(EnigmaEndToEnd, ABaseReadsInAFolderTheRunMayNotWrite) {
     ASSERT_EQ(fileExists(path + "-wal"), running);
     const std::map<std::string, Kept> before = folderOf(dir / "db");
     writeConfig(dir, "db/user.sqlite3");
-    const RunOutcome outcome =
-        runProgram("/usr/bin/unshare",
-                   {"-m", "--propagation", "private", "sh", "-c",
-                    "mount --bind db db && mount -o remount,bind,ro db && exec \"$0\" "
-                    "quarlen.cnf /A",
-                    programsUnderTest().quarlen},
-                   dir.path());
+    std::vector<std::string> args = {
+        "-m",
+        "--propagation",
+        "private",
+        "sh",
+        "-c",
+        "mount --bind db db && mount -o remount,bind,ro db && exec \"$@\" quarlen.cnf /A",
+        "sh"};
+    for (const std::string& word : quarlenCommand())
+      args.push_back(word);
+    const RunOutcome outcome = runProgram("/usr/bin/unshare", args, dir.path());
     EXPECT_EQ(outcome.status, 0) << outcome.console << outcome.standardOutput;
     std::map<std::string, long long> expected{{"WORCESTER, MA", 1}};
     if (running)
@@ -609,18 +613,6 @@ TEST(EnigmaEndToEnd, ABaseReadsInAFolderTheRunMayNotWrite) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // Small bases that would make SQLite allocate without end: a column SQLite
 // computes at each read is refused before any is read, and a text past the
 // length SQLite hands over ends the scan at its caller. The run stays within
@@ -628,8 +620,8 @@ constexpr bool Sanitized = false;
 TEST(EnigmaEndToEnd, BasesThatWouldTakeTheMemoryAreRefusedWithinBounds) {
   if (testingWindows())
     GTEST_SKIP() << "the Windows builds read no ENiGMA bases";
-  if (Sanitized)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the bound";
+  if (std::string whyNot; !addressSpaceLimitApplies(whyNot))
+    GTEST_SKIP() << whyNot;
   struct Case {
     const char* what;
     std::string schema;

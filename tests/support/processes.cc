@@ -233,6 +233,34 @@ bool testingWindows() {
   return programs().windows;
 }
 
+std::vector<std::string> quarlenCommand() {
+  const ProgramsUnderTest& programs = programsUnderTest();
+  std::vector<std::string> words;
+  if (!programs.emulator.empty()) {
+    words.push_back(programs.emulator);
+    words.insert(words.end(), programs.emulatorArgs.begin(), programs.emulatorArgs.end());
+  }
+  words.push_back(programs.quarlen);
+  return words;
+}
+
+bool addressSpaceLimitApplies(std::string& whyNot) {
+#if defined(__SANITIZE_ADDRESS__)
+  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  whyNot = "the address sanitizer's shadow memory takes more address space than the limit";
+  return false;
+#endif
+#endif
+  if (!programsUnderTest().emulator.empty()) {
+    whyNot = "the programs under test run under an emulator";
+    return false;
+  }
+  return true;
+}
+
 RunOutcome runQuarlenBinary(const std::vector<std::string>& args, const std::string& cwd) {
   RunOutcome outcome = runUnderTest(programs().quarlen, args, cwd, ErrorStream::WithOutput);
   outcome.console = withLineFeeds(outcome.console);

@@ -66,6 +66,15 @@ void setProgramsUnderTest(const ProgramsUnderTest& programs);
 // Whether the programs under test are Windows ones, for the tests that expect
 // what Windows rightly does otherwise.
 bool testingWindows();
+// The words that start the quarlen under test from a command of this machine
+// (a shell's exec, a wrapper such as unshare): its emulator and the
+// emulator's arguments first, where it has one.
+std::vector<std::string> quarlenCommand();
+// Whether the programs under test take a limit on their address space as a
+// board's own build does: not under an emulator, and not built with the
+// address sanitizer, whose shadow memory no such limit allows; `whyNot` says
+// why not.
+bool addressSpaceLimitApplies(std::string& whyNot);
 
 // Runs a program of this machine with `args` (no program name) in folder `cwd`;
 // its standard error is the test's.
