@@ -135,6 +135,16 @@ void checkBulletinName(BulletinStyle style, const BulletinRun& run);
 // yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
 
+// A bulletin beside the others at `name` (a system path: the map bulletin),
+// checked as checkBulletinName checks the plain one and written as
+// writeBulletin writes it: `lines` each with CR LF, under a temporary name,
+// put in place when whole. `what` names it in a run-time error ("map
+// bulletin"); `style` says which footers it guards.
+void checkSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       const BulletinRun& run);
+void writeSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       BulletinRun& run, const std::vector<std::string>& lines);
+
 // The row whose first city is at rank position `position`, without its line
 // end: the side bar, the cities at `position` and `position` + 1, the side
 // bar. A position that holds no city shows as 38 blanks. 79 columns on

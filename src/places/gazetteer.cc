@@ -131,10 +131,13 @@ std::string parseGazetteer(std::string bytes, Gazetteer& out) {
   return {};
 }
 
-int loadGazetteer(const std::string& path, Gazetteer& out, std::string& problem) {
+int loadGazetteer(const std::string& path, Gazetteer& out, std::string& problem,
+                  platform::FileId* id) {
   HeldHandle file;
   if (int result = openToRead(path, platform::ReadMode::NoWait, isRegular, file); result != 0)
     return result;
+  if (id != nullptr)
+    *id = platform::idOfHandle(file.get());
   std::string bytes;
   std::size_t filled = 0;
   for (;;) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace quarlen::places {
 
 // A point in hundredths of a degree.
@@ -79,7 +81,9 @@ std::string parseGazetteer(std::string bytes, Gazetteer& out);
 // (openToRead, a regular file only) and parses it. Result: 0, minus an
 // error number of the open or the read, or 1 for a file that is no
 // gazetteer, with what is wrong in `problem`.
-int loadGazetteer(const std::string& path, Gazetteer& out, std::string& problem);
+// `id`, when given, is set to the file read.
+int loadGazetteer(const std::string& path, Gazetteer& out, std::string& problem,
+                  platform::FileId* id = nullptr);
 
 }  // namespace quarlen::places
 
