@@ -1,7 +1,10 @@
 #include "places/gazetteer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -22,6 +25,26 @@ std::vector<std::string_view> split(std::string_view text, char at) {
     start = end + 1;
   }
 }
+
+// The fields of one line, at most `N`; `count` is how many there were, more
+// than N when the line has more.
+template <std::size_t N>
+struct Fields {
+  std::array<std::string_view, N> at{};
+  std::size_t count = 0;
+  explicit Fields(std::string_view line) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = line.find('\t', start);
+      if (count < N)
+        at[count] = line.substr(start, end == std::string_view::npos ? end : end - start);
+      ++count;
+      if (end == std::string_view::npos)
+        return;
+      start = end + 1;
+    }
+  }
+};
 
 bool number(std::string_view text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -52,6 +75,8 @@ std::string parseGazetteer(std::string bytes, Gazetteer& out) {
   out = Gazetteer{};
   out.bytes = std::move(bytes);
   std::string_view text = out.bytes;
+  // A place's line is some 40 bytes.
+  out.places.reserve(text.size() / 32);
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   const auto wrong = [&](std::string_view what) {
@@ -77,12 +102,13 @@ std::string parseGazetteer(std::string bytes, Gazetteer& out) {
       out.sources.push_back(line.substr(line.size() > 1 && line[1] == ' ' ? 2 : 1));
       continue;
     }
-    std::vector<std::string_view> f = split(line, '\t');
-    if (f[0] == "P") {
+    if (line[0] == 'P') {
+      const Fields<8> fields(line);
+      const auto& f = fields.at;
       Place p;
       std::int32_t population = 0;
-      if (f.size() != 8 || !number(f[5], population) || population < 0 || !number(f[6], p.at.lat) ||
-          !number(f[7], p.at.lon) || f[3].empty())
+      if (fields.count != 8 || f[0] != "P" || !number(f[5], population) || population < 0 ||
+          !number(f[6], p.at.lat) || !number(f[7], p.at.lon) || f[3].empty())
         return wrong(
             "a place needs 8 fields: P, country, division, key, name, population, "
             "latitude, longitude");
@@ -98,7 +124,10 @@ std::string parseGazetteer(std::string bytes, Gazetteer& out) {
           return wrong("the places are not sorted by country, division and key");
       }
       out.places.push_back(p);
-    } else if (f[0] == "C") {
+      continue;
+    }
+    std::vector<std::string_view> f = split(line, '\t');
+    if (f[0] == "C") {
       if (f.size() != 4)
         return wrong("a country needs 4 fields: C, code, name, keys");
       out.countries.push_back({f[1], f[2], split(f[3], '|')});

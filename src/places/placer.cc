@@ -1,6 +1,7 @@
 #include "places/placer.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "places/fold.h"
@@ -42,18 +43,14 @@ Placer::Placer(const Gazetteer& gazetteer, Bytes defaultState) : gazetteer_(gaze
   for (const Country& c : gazetteer.countries)
     for (std::string_view key : c.keys)
       regions_[key].push_back({c.code, {}});
-  for (const Place& p : gazetteer.places) {
-    std::string id;
-    id.reserve(p.country.size() + 1 + p.key.size());
-    id.append(p.country).append(1, '\t').append(p.key);
-    const Place*& best = inCountry_[id];
-    if (best == nullptr || p.population > best->population)
-      best = &p;
-    const Place*& top = anywhere_[p.key];
-    if (top == nullptr || p.population > top->population)
-      top = &p;
+  const auto& places = gazetteer.places;
+  for (std::uint32_t i = 0; i < places.size(); ++i) {
+    if (ranges_.empty() || ranges_.back().division != places[i].division ||
+        ranges_.back().country != places[i].country)
+      ranges_.push_back({places[i].country, places[i].division, i, i});
+    ranges_.back().end = i + 1;
   }
-  for (const Region& r : regionsOf(fold(defaultState)))
+  for (const Region& r : regionsOf(fold(defaultState, false)))
     if (!r.division.empty())
       defaultRegions_.push_back(r);
 }
@@ -63,43 +60,98 @@ std::vector<Placer::Region> Placer::regionsOf(const std::string& folded) const {
   return found == regions_.end() ? std::vector<Region>{} : found->second;
 }
 
-const Place* Placer::exactIn(const Region& region, std::string_view key) const {
+std::pair<const Placer::Range*, const Placer::Range*> Placer::rangesOf(const Region& region) const {
+  const Range* first = ranges_.data();
+  const Range* last = first + ranges_.size();
   if (region.division.empty()) {
-    std::string id(region.country);
-    id.append(1, '\t').append(key);
-    auto found = inCountry_.find(id);
-    return found == inCountry_.end() ? nullptr : found->second;
+    const auto before = [](const Range& r, std::string_view c) { return r.country < c; };
+    const auto after = [](std::string_view c, const Range& r) { return c < r.country; };
+    return {std::lower_bound(first, last, region.country, before),
+            std::upper_bound(first, last, region.country, after)};
   }
+  const Range* at = std::lower_bound(first, last, region, [](const Range& r, const Region& g) {
+    return std::tie(r.country, r.division) < std::tie(g.country, g.division);
+  });
+  if (at == last || at->country != region.country || at->division != region.division)
+    return {last, last};
+  return {at, at + 1};
+}
+
+const Place* Placer::exactIn(const Region& region, std::string_view key) const {
   const auto& places = gazetteer_.places;
-  auto at = std::lower_bound(
-      places.begin(), places.end(), std::tie(region.country, region.division, key),
-      [](const Place& p, const auto& k) { return std::tie(p.country, p.division, p.key) < k; });
-  if (at != places.end() && at->country == region.country && at->division == region.division &&
-      at->key == key)
-    return &*at;
-  return nullptr;
+  const Place* best = nullptr;
+  const auto [first, last] = rangesOf(region);
+  for (const Range* r = first; r != last; ++r) {
+    auto at = std::lower_bound(places.begin() + r->begin, places.begin() + r->end, key,
+                               [](const Place& p, std::string_view k) { return p.key < k; });
+    if (at != places.begin() + r->end && at->key == key &&
+        (best == nullptr || at->population > best->population))
+      best = &*at;
+  }
+  return best;
+}
+
+const std::vector<const Place*>& Placer::editableIn(const Range& range) const {
+  const auto number = static_cast<std::uint32_t>(&range - ranges_.data());
+  auto [it, made] = editable_.try_emplace(number);
+  if (made) {
+    for (std::uint32_t i = range.begin; i < range.end; ++i)
+      if (gazetteer_.places[i].population >= EditPopulation)
+        it->second.push_back(&gazetteer_.places[i]);
+    std::stable_sort(it->second.begin(), it->second.end(),
+                     [](const Place* a, const Place* b) { return a->key.size() < b->key.size(); });
+  }
+  return it->second;
 }
 
 const Place* Placer::closeIn(const Region& region, std::string_view key) const {
-  const auto& places = gazetteer_.places;
-  const auto before = [&region](const Place& p, int) {
-    return region.division.empty()
-               ? p.country < region.country
-               : std::tie(p.country, p.division) < std::tie(region.country, region.division);
-  };
-  auto at = std::lower_bound(places.begin(), places.end(), 0, before);
   const Place* only = nullptr;
-  for (; at != places.end() && at->country == region.country &&
-         (region.division.empty() || at->division == region.division);
-       ++at) {
-    if (at->population < EditPopulation || !oneEditApart(at->key, key))
-      continue;
-    if (only != nullptr && only->key != at->key)
-      return nullptr;
-    if (only == nullptr || at->population > only->population)
-      only = &*at;
+  const auto [first, last] = rangesOf(region);
+  for (const Range* r = first; r != last; ++r) {
+    const std::vector<const Place*>& list = editableIn(*r);
+    auto from = std::lower_bound(list.begin(), list.end(), key.size() - 1,
+                                 [](const Place* p, std::size_t n) { return p->key.size() < n; });
+    for (auto it = from; it != list.end() && (*it)->key.size() <= key.size() + 1; ++it) {
+      const Place* p = *it;
+      if (!oneEditApart(p->key, key))
+        continue;
+      if (only != nullptr && only->key != p->key)
+        return nullptr;
+      if (only == nullptr || p->population > only->population)
+        only = p;
+    }
   }
   return only;
+}
+
+const Place* Placer::anywhere(std::string_view key) const {
+  const auto& places = gazetteer_.places;
+  const std::hash<std::string_view> hash;
+  if (anywhereSlots_.empty()) {
+    std::size_t size = 1;
+    while (size < 2 * places.size() + 2)
+      size *= 2;
+    anywhereSlots_.assign(size, None);
+    anywhereHashes_.assign(size, 0);
+    for (std::uint32_t i = 0; i < places.size(); ++i) {
+      const std::size_t h = hash(places[i].key);
+      std::size_t at = h & (size - 1);
+      while (anywhereSlots_[at] != None && (anywhereHashes_[at] != static_cast<std::uint32_t>(h) ||
+                                            places[anywhereSlots_[at]].key != places[i].key))
+        at = (at + 1) & (size - 1);
+      if (anywhereSlots_[at] == None ||
+          places[i].population > places[anywhereSlots_[at]].population)
+        anywhereSlots_[at] = i;
+      anywhereHashes_[at] = static_cast<std::uint32_t>(h);
+    }
+  }
+  const std::size_t mask = anywhereSlots_.size() - 1;
+  const std::size_t h = hash(key);
+  for (std::size_t at = h & mask; anywhereSlots_[at] != None; at = (at + 1) & mask)
+    if (anywhereHashes_[at] == static_cast<std::uint32_t>(h) &&
+        places[anywhereSlots_[at]].key == key)
+      return &places[anywhereSlots_[at]];
+  return nullptr;
 }
 
 const Place* Placer::place(Bytes label) const {
@@ -131,8 +183,7 @@ const Place* Placer::place(Bytes label) const {
   for (const Region& r : defaultRegions_)
     if (const Place* p = exactIn(r, whole))
       return p;
-  auto found = anywhere_.find(whole);
-  return found == anywhere_.end() ? nullptr : found->second;
+  return anywhere(whole);
 }
 
 std::string Placer::nameOf(const Place& place) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -42,23 +43,41 @@ class Placer {
   static std::string nameOf(const Place& place);
 
  private:
-  // Where a REGION may point: a division's places (a range of the sorted
-  // places) or a country's.
+  // Where a REGION may point: a division or a whole country.
   struct Region {
     std::string_view country;
     std::string_view division;  // empty for a whole country
   };
+  // The places of one division, a range of the sorted places.
+  struct Range {
+    std::string_view country;
+    std::string_view division;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
   std::vector<Region> regionsOf(const std::string& folded) const;
+  // The ranges of a region: one division's, or every division's of a country.
+  std::pair<const Range*, const Range*> rangesOf(const Region& region) const;
   const Place* exactIn(const Region& region, std::string_view key) const;
   const Place* closeIn(const Region& region, std::string_view key) const;
+  const Place* anywhere(std::string_view key) const;
+  // A division's places an edit may reach (at least EditPopulation), by the
+  // length of their keys; made the first time the division is asked.
+  const std::vector<const Place*>& editableIn(const Range& range) const;
 
   const Gazetteer& gazetteer_;
   std::unordered_map<std::string_view, std::vector<Region>> regions_;
-  // The most populous place of a key in a country ("US\tWORCESTER"), and
-  // anywhere.
-  std::unordered_map<std::string, const Place*> inCountry_;
-  std::unordered_map<std::string_view, const Place*> anywhere_;
+  std::vector<Range> ranges_;
   std::vector<Region> defaultRegions_;
+  // Made when first needed: the editable places of each division asked
+  // (by range number), and the most populous place of each key anywhere.
+  mutable std::unordered_map<std::uint32_t, std::vector<const Place*>> editable_;
+  // An open-addressed table of places by key, the most populous of each
+  // key; each slot a place's number (None for an empty slot) and its key's
+  // hash.
+  static constexpr std::uint32_t None = 0xFFFFFFFF;
+  mutable std::vector<std::uint32_t> anywhereSlots_;
+  mutable std::vector<std::uint32_t> anywhereHashes_;
 };
 
 }  // namespace quarlen::places
