@@ -129,6 +129,34 @@ TEST_F(MapRunTest, TheMapNeverReplacesTheGazetteer) {
   EXPECT_FALSE(fake::fileExists("board/places.tx"));
 }
 
+TEST_F(MapRunTest, TheCheckTellsWhatTheMapWouldPlace) {
+  fake::addFile("board/places.txt", shippedBytes());
+  EXPECT_EQ(runQuarlen({"--check", "board/q.cnf", "/M"}), 0);
+  const std::string said = fake::console();
+  EXPECT_NE(said.find("(nothing is written; /M scans the user base)."), std::string::npos) << said;
+  EXPECT_NE(said.find("Map bulletin (/M):\n"
+                      "  The gazetteer board/places.txt reads: "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("  It would place 3 of 4 labels, 9 of 12 callers.\n"
+                      "  The largest it would not place:\n"
+                      "        3  NOWHERE, XX\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(fake::fileNames(),
+            (std::vector<std::string>{"board/USERS", "board/places.txt", "board/q.cnf"}));
+}
+
+TEST_F(MapRunTest, TheCheckSaysWhenTheGazetteerDoesNotRead) {
+  EXPECT_EQ(runQuarlen({"--check", "board/q.cnf", "/M"}), 0);
+  const std::string said = fake::console();
+  EXPECT_NE(said.find("  The gazetteer "), std::string::npos) << said;
+  EXPECT_NE(said.find(" does not read: not found. The run says " + std::string(GazetteerNotFound) +
+                      " and writes no map."),
+            std::string::npos)
+      << said;
+}
+
 TEST(GazetteerPaths, TheConfigurationsFolderFirst) {
   const std::vector<std::string> paths = gazetteerPaths("/srv/bbs/quarlen.cnf");
   ASSERT_GE(paths.size(), 1u);

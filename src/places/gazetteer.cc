@@ -170,8 +170,9 @@ int loadGazetteer(const std::string& path, Gazetteer& out, std::string& problem,
   std::string bytes;
   std::size_t filled = 0;
   for (;;) {
+    // The shipped file whole in the first buffer (some 5 MB), then doubling.
     if (bytes.size() - filled < 65536)
-      bytes.resize(filled + 1048576);
+      bytes.resize(std::max<std::size_t>(2 * bytes.size(), 8 << 20));
     long got = platform::readFile(
         file.get(), reinterpret_cast<unsigned char*>(bytes.data() + filled), bytes.size() - filled);
     if (got < 0)
