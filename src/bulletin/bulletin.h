@@ -32,6 +32,9 @@ namespace quarlen {
 
 enum class BulletinStyle { Ascii = 1, Ibm = 2, Ansi = 3 };
 
+// The places of the run's cities, with /M (bulletin/web_map.h).
+struct WebPlaces;
+
 // What one run's bulletins are written from.
 struct BulletinRun {
   const Config& config;
@@ -55,6 +58,8 @@ struct BulletinRun {
   // file, none of them, as read or as its path stands now, is replaced by a
   // bulletin or copied into one as a footer.
   std::vector<AuxiliaryFile> auxiliaryFiles{};
+  // With /M: the places the web page maps and the data lists; none without.
+  const WebPlaces* places = nullptr;
 };
 
 // The stages a bulletin's failures are reported at: a refused name and

@@ -36,9 +36,10 @@ std::vector<std::string> gazetteerPaths(const std::string& configPath) {
   return paths;
 }
 
-std::optional<MapRun> prepareMaps(const std::string& configPath, BulletinStyle plain, bool ansi,
-                                  std::uint32_t fewest, BulletinRun& run) {
-  MapRun maps;
+std::unique_ptr<MapRun> prepareMaps(const std::string& configPath, BulletinStyle plain, bool ansi,
+                                    std::uint32_t fewest, BulletinRun& run) {
+  auto made = std::make_unique<MapRun>();
+  MapRun& maps = *made;
   maps.plain = plain;
   maps.ansi = ansi;
   const std::vector<std::string> paths = gazetteerPaths(configPath);
@@ -64,12 +65,14 @@ std::optional<MapRun> prepareMaps(const std::string& configPath, BulletinStyle p
                        : result == RefusedKind
                            ? std::string("not a regular file (a folder, a FIFO or a device)")
                            : errorWords(-result));
-    return std::nullopt;
+    return nullptr;
   }
   run.auxiliaryFiles.push_back(AuxiliaryFile{readFrom, id, "the gazetteer the map is drawn from"});
   maps.placer = std::make_unique<places::Placer>(maps.gazetteer, run.config.defaultState.bytes());
   maps.placed = places::placeRun(run.tally, maps.gazetteer, *maps.placer, fewest);
-  return maps;
+  maps.web = std::make_unique<WebPlaces>(WebPlaces{maps.gazetteer, maps.placed});
+  run.places = maps.web.get();
+  return made;
 }
 
 void checkMaps(const MapRun& maps, const BulletinRun& run) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "bulletin/web_map.h"
 #include "places/gazetteer.h"
 #include "places/placer.h"
 #include "places/run_places.h"
@@ -29,6 +30,8 @@ struct MapRun {
   places::RunPlaces placed;
   BulletinStyle plain = BulletinStyle::Ibm;
   bool ansi = false;
+  // What the web page and the data are handed (BulletinRun::places).
+  std::unique_ptr<WebPlaces> web;
 };
 
 // The paths the gazetteer is looked for at, in order, for the configuration
@@ -40,11 +43,12 @@ std::vector<std::string> gazetteerPaths(const std::string& configPath);
 inline constexpr std::string_view GazetteerNotFound =
     "WARNING:  Gazetteer not found: /M writes no map.";
 
-// Reads the gazetteer, places the ranked tally, and registers the gazetteer
-// with the files no bulletin replaces. nullopt (after the warning) when the
-// gazetteer does not read.
-std::optional<MapRun> prepareMaps(const std::string& configPath, BulletinStyle plain, bool ansi,
-                                  std::uint32_t fewest, BulletinRun& run);
+// Reads the gazetteer, places the ranked tally, registers the gazetteer
+// with the files no bulletin replaces and hands the places to the web files
+// (`run.places`, valid while the result lives). None (after the warning)
+// when the gazetteer does not read.
+std::unique_ptr<MapRun> prepareMaps(const std::string& configPath, BulletinStyle plain, bool ansi,
+                                    std::uint32_t fewest, BulletinRun& run);
 
 // The map bulletins' names checked, as the others' are, before anything is
 // written; then written.

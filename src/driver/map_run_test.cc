@@ -157,6 +157,47 @@ TEST_F(MapRunTest, TheCheckSaysWhenTheGazetteerDoesNotRead) {
       << said;
 }
 
+// The page maps the places shown and the data lists them; a place of fewer
+// than the fewest callers has no circle and no coordinates.
+TEST_F(MapRunTest, ThePageAndTheDataGainThePlaces) {
+  fake::addFile("board/places.txt", shippedBytes());
+  std::string users = fake::fileBytes("board/USERS");
+  users += userRecord("AYER, MA", "", 10) + userRecord("AYER, MA", "", 10);
+  fake::addFile("board/USERS", users);
+  EXPECT_EQ(runQuarlen({"board/q.cnf", "/W", "/M"}), 0);
+  const std::string page = fake::fileBytes("board/BLT.html");
+  EXPECT_NE(page.find("<svg class=\"map\""), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
+                      "form-action 'none'\""),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>Worcester, MA: 3 callers</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<title>San Jose, CA: 3 callers</title>"), std::string::npos);
+  EXPECT_EQ(page.find("Ayer"), page.find("<td>Ayer, MA, US</td>") + 4);  // no circle, no title
+  EXPECT_NE(page.find("<th scope=\"col\">Place</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td>NOWHERE, XX</td><td>3</td><td>unplaced</td>"), std::string::npos);
+  std::size_t circles = 0;
+  for (std::size_t at = page.find("<circle"); at != std::string::npos;
+       at = page.find("<circle", at + 1))
+    ++circles;
+  EXPECT_EQ(circles, 3u);  // Worcester, Nashua, San Jose; not Ayer
+
+  const std::string data = fake::fileBytes("board/BLT.json");
+  EXPECT_NE(data.find("\"city\": \"WORCESTER, MA\",\n      \"callers\": 3,\n      \"place\": "
+                      "{\"name\": \"Worcester\", \"division\": \"MA\", \"country\": \"US\", "
+                      "\"lat\": 42.26, \"lon\": -71.80}"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"place\": {\"name\": \"Ayer\", \"division\": \"MA\", "
+                      "\"country\": \"US\"}"),
+            std::string::npos);
+  EXPECT_NE(data.find("\"city\": \"NOWHERE, XX\",\n      \"callers\": 3,\n      \"place\": null"),
+            std::string::npos);
+  EXPECT_NE(data.find("  \"version\": 2,\n  \"fewest shown\": 3,\n  \"places\": [\n"),
+            std::string::npos);
+  EXPECT_TRUE(data.ends_with("\"callers\": 3}\n  ]\n}\n")) << data;
+}
+
 TEST(GazetteerPaths, TheConfigurationsFolderFirst) {
   const std::vector<std::string> paths = gazetteerPaths("/srv/bbs/quarlen.cnf");
   ASSERT_GE(paths.size(), 1u);

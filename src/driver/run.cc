@@ -303,7 +303,7 @@ int run(const std::vector<std::string>& args, CityTally& tally, const TallyBlock
     consoleErrorLine(std::string(NoWebFolderError));
     return NotFoundStatus;
   }
-  std::optional<MapRun> maps;
+  std::unique_ptr<MapRun> maps;
   if (switches.mapSwitch)
     maps = prepareMaps(args[0], plain, switches.graphicsSwitch, switches.fewestShown, bulletins);
   checkBulletinName(plain, bulletins);

@@ -33,6 +33,10 @@ RunPlaces placeRun(const CityTally& tally, const Gazetteer& gazetteer, const Pla
     run.placedCallers += callers;
     callersOf[p] += callers;
   }
+  run.callersOfPlace.assign(tally.cityCount, 0);
+  for (std::uint32_t i = 0; i < tally.cityCount; ++i)
+    if (run.ofCity[i] != nullptr)
+      run.callersOfPlace[i] = callersOf[run.ofCity[i]];
   std::map<std::pair<std::string_view, std::string_view>, std::uint64_t> intoMiddle;
   for (const auto& [p, callers] : callersOf) {
     if (callers >= fewest) {

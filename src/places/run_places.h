@@ -37,6 +37,9 @@ struct RunPlaces {
   // By rank position, as the tally ranks them: the place of each city, or
   // nullptr.
   std::vector<const Place*> ofCity;
+  // By rank position: the callers of the city's place, of every label placed
+  // there (0 for a city not placed).
+  std::vector<std::uint64_t> callersOfPlace;
   std::uint32_t placedCities = 0;
   std::uint64_t placedCallers = 0;
   std::uint64_t unplacedCallers = 0;
