@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "bulletin/bulletin.h"
 
@@ -32,31 +31,62 @@ struct Grid {
   std::uint32_t shownPlaces = 0;
 };
 
+// Division rounding down and up, for a positive divisor.
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
+  return n / d - (n % d != 0 && n < 0 ? 1 : 0);
+}
+std::int64_t ceilDiv(std::int64_t n, std::int64_t d) {
+  return -floorDiv(-n, d);
+}
+
+// A crossing of a scan line with an edge, at the longitude p / q tenths of
+// a degree (q > 0).
+struct Crossing {
+  std::int64_t p;
+  std::int64_t q;
+};
+
 // The land by scan lines: at the middle of each half-row, the crossings of
-// every ring's edges, filled between pairs (even-odd).
+// every ring's edges, and the points whose middles lie between pairs of
+// them (even-odd), all in exact integers.
 void fillLand(const MapRegion& region, const places::Gazetteer& gazetteer, Grid& grid) {
-  std::vector<double> crossings;
+  const std::int64_t width = region.east - region.west;
+  const std::int64_t height = region.north - region.south;
+  std::vector<Crossing> crossings;
   for (int y = 0; y < HalfRows; ++y) {
-    const double lat = region.north - (y + 0.5) * (region.north - region.south) / HalfRows;
+    // The half-row's middle, in tenths of a degree times 2 * HalfRows.
+    const std::int64_t middle = 2 * HalfRows * region.north - (2 * y + 1) * height;
     crossings.clear();
     for (const places::Ring& ring : gazetteer.land) {
       const std::size_t n = ring.points.size();
       for (std::size_t i = 0; i < n; ++i) {
         const places::Point& a = ring.points[i];
         const places::Point& b = ring.points[(i + 1) % n];
-        const double alat = a.lat / 10.0, blat = b.lat / 10.0;
-        if ((alat > lat) == (blat > lat))
+        const std::int64_t alat = 2 * HalfRows * std::int64_t{a.lat};
+        const std::int64_t blat = 2 * HalfRows * std::int64_t{b.lat};
+        if ((alat > middle) == (blat > middle))
           continue;
-        const double t = (lat - alat) / (blat - alat);
-        crossings.push_back(a.lon / 10.0 + t * (b.lon / 10.0 - a.lon / 10.0));
+        // lon = a.lon + (middle - alat) * (b.lon - a.lon) / (blat - alat)
+        std::int64_t q = blat - alat;
+        std::int64_t p = std::int64_t{a.lon} * q + (middle - alat) * (b.lon - a.lon);
+        if (q < 0)
+          p = -p, q = -q;
+        crossings.push_back({p, q});
       }
     }
-    std::sort(crossings.begin(), crossings.end());
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& l, const Crossing& r) { return l.p * r.q < r.p * l.q; });
+    // Column x's middle is at west + (2x + 1) * width / (2 * Columns).
+    const auto firstAtOrAfter = [&](const Crossing& c) {
+      return ceilDiv(2 * Columns * (c.p - region.west * c.q) - c.q * width, 2 * c.q * width);
+    };
+    const auto lastAtOrBefore = [&](const Crossing& c) {
+      return floorDiv(2 * Columns * (c.p - region.west * c.q) - c.q * width, 2 * c.q * width);
+    };
     for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      const double width = (region.east - region.west) / Columns;
-      int from = static_cast<int>(std::ceil((crossings[i] - region.west) / width - 0.5));
-      int to = static_cast<int>(std::floor((crossings[i + 1] - region.west) / width - 0.5));
-      for (int x = std::max(from, 0); x <= std::min(to, Columns - 1); ++x)
+      const std::int64_t from = std::max<std::int64_t>(firstAtOrAfter(crossings[i]), 0);
+      const std::int64_t to = std::min<std::int64_t>(lastAtOrBefore(crossings[i + 1]), Columns - 1);
+      for (std::int64_t x = from; x <= to; ++x)
         grid.land[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = true;
     }
   }
@@ -120,23 +150,28 @@ std::string legendRow(std::string_view land, const std::array<std::string_view, 
 
 const std::vector<MapRegion>& mapRegions() {
   static const std::vector<MapRegion> regions = {
-      {"New England and its neighbours", -80.0, -62.5, 40.5, 47.5},
-      {"The northeast of North America", -92.0, -57.0, 36.0, 49.0},
-      {"Europe", -25.0, 50.0, 34.0, 71.0},
-      {"The United States", -127.0, -63.0, 24.0, 50.0},
-      {"North America", -170.0, -50.0, 12.0, 75.0},
-      {"The world", -180.0, 180.0, -58.0, 84.0},
+      {"New England and its neighbours", -800, -625, 405, 475},
+      {"The northeast of North America", -920, -570, 360, 490},
+      {"Europe", -250, 500, 340, 710},
+      {"The United States", -1270, -630, 240, 500},
+      {"North America", -1700, -500, 120, 750},
+      {"The world", -1800, 1800, -580, 840},
   };
   return regions;
 }
 
 MapPoint project(const MapRegion& region, places::Point at) {
-  const double lat = at.lat / 100.0, lon = at.lon / 100.0;
-  if (lat < region.south || lat > region.north || lon < region.west || lon > region.east)
+  // The point in hundredths of a degree, the region in tenths.
+  const std::int64_t lat = at.lat, lon = at.lon;
+  if (lat < 10 * region.south || lat > 10 * region.north || lon < 10 * region.west ||
+      lon > 10 * region.east)
     return {};
-  int x = static_cast<int>((lon - region.west) / (region.east - region.west) * Columns);
-  int y = static_cast<int>((region.north - lat) / (region.north - region.south) * HalfRows);
-  return {std::min(x, Columns - 1), std::min(y, HalfRows - 1)};
+  const std::int64_t x =
+      floorDiv((lon - 10 * region.west) * Columns, 10 * (region.east - region.west));
+  const std::int64_t y =
+      floorDiv((10 * region.north - lat) * HalfRows, 10 * (region.north - region.south));
+  return {static_cast<int>(std::min<std::int64_t>(x, Columns - 1)),
+          static_cast<int>(std::min<std::int64_t>(y, HalfRows - 1))};
 }
 
 const MapRegion& regionOf(const places::RunPlaces& run, const CityTally& tally) {

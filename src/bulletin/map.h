@@ -33,8 +33,9 @@ namespace quarlen {
 
 struct MapRegion {
   std::string_view name;
-  // In degrees.
-  double west, east, south, north;
+  // In tenths of a degree, as the gazetteer's outlines: every point of the
+  // map is found in integers, the same on every machine.
+  std::int32_t west, east, south, north;
 };
 
 // The fixed regions, smallest first; the last is the world.

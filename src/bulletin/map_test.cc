@@ -164,7 +164,7 @@ TEST_F(MapTest, ChoosesTheSmallestRegionOfNinetyFivePercent) {
 }
 
 TEST(MapProjection, PutsAPointInItsCell) {
-  const MapRegion world{"The world", -180.0, 180.0, -58.0, 84.0};
+  const MapRegion world{"The world", -1800, 1800, -580, 840};
   struct Case {
     places::Point at;
     int column, halfRow;

@@ -50,11 +50,12 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
+// Degrees on the page: the region's bounds are in tenths.
 double xOf(const MapRegion& r, double lon) {
-  return (lon - r.west) / (r.east - r.west) * SvgWidth;
+  return (lon - r.west / 10.0) / ((r.east - r.west) / 10.0) * SvgWidth;
 }
 double yOf(const MapRegion& r, double lat) {
-  return (r.north - lat) / (r.north - r.south) * SvgHeight;
+  return (r.north / 10.0 - lat) / ((r.north - r.south) / 10.0) * SvgHeight;
 }
 
 // Where the shown place's callers stand: its own place, or its division's
@@ -82,10 +83,10 @@ std::string svgMap(const BulletinRun& run, const WebPlaces& web) {
   svg += "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#000055\"/>\n";
   svg += "<path fill=\"#00AA00\" fill-rule=\"evenodd\" d=\"";
   for (const places::Ring& ring : web.gazetteer.land) {
-    double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+    std::int32_t west = 1 << 20, east = -(1 << 20), south = 1 << 20, north = -(1 << 20);
     for (const places::Point& p : ring.points) {
-      west = std::min(west, p.lon / 10.0), east = std::max(east, p.lon / 10.0);
-      south = std::min(south, p.lat / 10.0), north = std::max(north, p.lat / 10.0);
+      west = std::min(west, p.lon), east = std::max(east, p.lon);
+      south = std::min(south, p.lat), north = std::max(north, p.lat);
     }
     if (east < region.west || west > region.east || north < region.south || south > region.north)
       continue;
