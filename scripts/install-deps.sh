@@ -18,6 +18,8 @@
 #           test and its picture, with the screen group for the terminal it
 #           is checked against; node and npm only where they are missing
 #           (npm ci then installs puppeteer-core, which downloads no browser)
+#   places  node and npm where they are missing, and Debian's iso-codes, for
+#           the gazetteer's regeneration check (scripts/check-places.sh)
 #   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh
 #   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
 #           and 32-bit exes (the i386 architecture added for wine32), and
@@ -132,6 +134,11 @@ add_group() {
       need_file /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf fonts-dejavu-core
       need_command node nodejs
       need_command npm npm
+      ;;
+    places)
+      need_command node nodejs
+      need_command npm npm
+      need_file /usr/share/iso-codes/json/iso_3166-1.json iso-codes
       ;;
     bench)
       need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev

@@ -205,6 +205,8 @@ for arch in win64 win32; do
   cp "$tree/examples/quarlen.cnf" "$tree/examples/FOOTER" "$tree/examples/FOOTERg" \
     "$stage/QUARLEN/"
   cp "$sample_users" "$stage/QUARLEN/USERS"
+  # The gazetteer, beside the exe, where a run looks for it first.
+  cp "$tree/data/places.txt" "$stage/QUARLEN/places.txt"
   # The file's description for a board's file area, at the top of the zip.
   sed -e "s/@VERSION@/$version/" -e "s/@WINDOWS@/$windows/" \
     "$tree/packaging/windows/FILE_ID.DIZ.in" | crlf >"$stage/FILE_ID.DIZ"
@@ -277,6 +279,8 @@ fi
 for file in quarlen.cnf FOOTER FOOTERg USERS quarlen.service quarlen.timer quarlen.cron; do
   [ -f "$unpacked/usr/share/doc/quarlen/examples/$file" ] || fail "the .deb lacks examples/$file"
 done
+cmp -s "$unpacked/usr/share/quarlen/places.txt" "$tree/data/places.txt" ||
+  fail "the .deb's /usr/share/quarlen/places.txt is not data/places.txt"
 
 # The names a package depends on, without versions, one a line.
 depends_of() {  # DEB
@@ -327,6 +331,7 @@ QUARLEN/LICENSE.txt
 QUARLEN/README.txt
 QUARLEN/USERS
 QUARLEN/nightly.bat
+QUARLEN/places.txt
 QUARLEN/quarlen.cnf
 QUARLEN/quarlen.exe
 QUARLEN/quarlen.txt"
@@ -335,6 +340,8 @@ QUARLEN/quarlen.txt"
   unzip -q "$zip" -d "$unzipped"
   cmp -s "$unzipped/QUARLEN/USERS" "$sample_users" ||
     fail "$zip's USERS differs from examples/USERS in $(basename "$deb")"
+  cmp -s "$unzipped/QUARLEN/places.txt" "$tree/data/places.txt" ||
+    fail "$zip's places.txt is not data/places.txt"
   cmp -s "$unzipped/QUARLEN/README.txt" <(crlf "$tree/docs/windows.md") ||
     fail "$zip's README.txt is not docs/windows.md"
   for text in FILE_ID.DIZ QUARLEN/README.txt QUARLEN/quarlen.txt QUARLEN/nightly.bat; do

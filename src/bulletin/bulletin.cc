@@ -738,4 +738,34 @@ void writeWebFile(WebFile file, BulletinRun& run) try {
   throw;
 }
 
+namespace {
+
+void nameSideBulletin(RuntimeError& error, const std::string& name, std::string_view what) {
+  if (error.subject.empty())
+    error.subject = std::string(what) + " " + visibleText(name);
+}
+
+}  // namespace
+
+void checkSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       const BulletinRun& run) try {
+  checkedPlace(name, style, run);
+} catch (RuntimeError& error) {
+  nameSideBulletin(error, name, what);
+  throw;
+}
+
+void writeSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       BulletinRun& run, const std::vector<std::string>& lines) try {
+  TextWriter out(BulletinStages);
+  out.protect(filesTheRunReads(style, run).files);
+  out.open(checkedPlace(name, style, run));
+  for (const std::string& line : lines)
+    out.line(line);
+  out.close();
+} catch (RuntimeError& error) {
+  nameSideBulletin(error, name, what);
+  throw;
+}
+
 }  // namespace quarlen

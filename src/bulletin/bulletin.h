@@ -32,6 +32,9 @@ namespace quarlen {
 
 enum class BulletinStyle { Ascii = 1, Ibm = 2, Ansi = 3 };
 
+// The places of the run's cities, with /M (bulletin/web_map.h).
+struct WebPlaces;
+
 // What one run's bulletins are written from.
 struct BulletinRun {
   const Config& config;
@@ -55,6 +58,8 @@ struct BulletinRun {
   // file, none of them, as read or as its path stands now, is replaced by a
   // bulletin or copied into one as a footer.
   std::vector<AuxiliaryFile> auxiliaryFiles{};
+  // With /M: the places the web page maps and the data lists; none without.
+  const WebPlaces* places = nullptr;
 };
 
 // The stages a bulletin's failures are reported at: a refused name and
@@ -145,6 +150,16 @@ void checkBulletinName(BulletinStyle style, const BulletinRun& run);
 // file, or a read failure inside a footer, ends the run with a run-time error and leaves
 // yesterday's bulletin as it was.
 void writeBulletin(BulletinStyle style, BulletinRun& run);
+
+// A bulletin beside the others at `name` (a system path: the map bulletin),
+// checked as checkBulletinName checks the plain one and written as
+// writeBulletin writes it: `lines` each with CR LF, under a temporary name,
+// put in place when whole. `what` names it in a run-time error ("map
+// bulletin"); `style` says which footers it guards.
+void checkSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       const BulletinRun& run);
+void writeSideBulletin(const std::string& name, std::string_view what, BulletinStyle style,
+                       BulletinRun& run, const std::vector<std::string>& lines);
 
 // The row whose first city is at rank position `position`, without its line
 // end: the side bar, the cities at `position` and `position` + 1, the side

@@ -8,6 +8,7 @@
 #include "bulletin/cells.h"
 #include "bulletin/cp437.h"
 #include "bulletin/header.h"
+#include "bulletin/web_map.h"
 
 namespace quarlen {
 
@@ -170,6 +171,8 @@ std::string webPage(const BulletinRun& run, const std::vector<Text255>& footer) 
   }
   page += "</style>\n</head>\n<body>\n<main>\n";
 
+  if (run.places != nullptr)
+    page += svgMap(run, *run.places);
   page += "<div class=\"screen\" aria-hidden=\"true\">\n";
   const Screen screen = screenOf(run, footer);
   for (const std::vector<Cell>& row : screen.rows())
@@ -188,7 +191,10 @@ std::string webPage(const BulletinRun& run, const std::vector<Text255>& footer) 
   page += "</time></caption>\n";
   page +=
       "<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\">City</th>"
-      "<th scope=\"col\">Callers</th></tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Callers</th>";
+  if (run.places != nullptr)
+    page += "<th scope=\"col\">Place</th>";
+  page += "</tr></thead>\n<tbody>\n";
   const std::uint32_t listed = citiesListed(run.config, run.tally);
   for (std::uint32_t i = 0; i < listed; ++i) {
     page += "<tr><td>";
@@ -197,6 +203,8 @@ std::string webPage(const BulletinRun& run, const std::vector<Text255>& footer) 
     appendHtml(page, shownLabel(run.tally.labels[run.tally.slots[i]]));
     page += "</td><td>";
     appendNumber(page, run.tally.counts[i]);
+    if (run.places != nullptr)
+      page += "</td><td>" + placeCell(*run.places, i);
     page += "</td></tr>\n";
   }
   page += "</tbody>\n</table>\n</div>\n";
@@ -236,9 +244,14 @@ std::string webData(const BulletinRun& run) {
     appendJsonString(data, shownLabel(run.tally.labels[run.tally.slots[i]]));
     data += ",\n      \"callers\": ";
     appendNumber(data, run.tally.counts[i]);
+    if (run.places != nullptr)
+      data += ",\n      \"place\": " + placeJson(*run.places, i);
     data += "\n    }";
   }
-  data += listed == 0 ? "]\n}\n" : "\n  ]\n}\n";
+  data += listed == 0 ? "]" : "\n  ]";
+  if (run.places != nullptr)
+    data += placesJson(*run.places);
+  data += "\n}\n";
   return data;
 }
 

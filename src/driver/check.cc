@@ -18,6 +18,7 @@
 #include "bulletin/bulletin.h"
 #include "bulletin/header.h"
 #include "bulletin/web.h"
+#include "driver/check_map.h"
 #include "driver/config.h"
 #include "driver/run.h"
 #include "driver/run_stamp.h"
@@ -841,7 +842,9 @@ int checkRun(const std::vector<std::string>& args) {
   std::string command = "quarlen";
   for (const std::string& arg : args)
     command += " " + arg;
-  report.line("Checking the run  " + command + "  (nothing is scanned or written).");
+  report.line("Checking the run  " + command +
+              (readSwitches(args).mapSwitch ? "  (nothing is written; /M scans the user base)."
+                                            : "  (nothing is scanned or written)."));
   report.line("");
 
   report.line("Configuration " + quoted(path) + ":");
@@ -919,6 +922,9 @@ int checkRun(const std::vector<std::string>& args) {
   }
   if (switches.webSwitch)
     reportWebFiles(report, plain, run);
+  if (switches.mapSwitch)
+    for (const std::string& line : checkMapLines(*config, path))
+      report.line(line);
   return finish(report);
 }
 

@@ -14,6 +14,7 @@
 #include "bulletin/web.h"
 #include "driver/check.h"
 #include "driver/config.h"
+#include "driver/map_run.h"
 #include "driver/run_stamp.h"
 #include "io/console.h"
 #include "io/errors.h"
@@ -335,6 +336,9 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
     consoleErrorLine(std::string(NoWebFolderError));
     return NotFoundStatus;
   }
+  std::unique_ptr<MapRun> maps;
+  if (switches.mapSwitch)
+    maps = prepareMaps(args[0], plain, switches.graphicsSwitch, switches.fewestShown, bulletins);
   checkBulletinName(plain, bulletins);
   if (switches.graphicsSwitch)
     checkBulletinName(BulletinStyle::Ansi, bulletins);
@@ -342,6 +346,8 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
     checkWebFileName(WebFile::Page, bulletins);
     checkWebFileName(WebFile::Data, bulletins);
   }
+  if (maps)
+    checkMaps(*maps, bulletins);
   writeBulletin(plain, bulletins);
   if (switches.graphicsSwitch)
     writeBulletin(BulletinStyle::Ansi, bulletins);
@@ -349,10 +355,31 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
     writeWebFile(WebFile::Page, bulletins);
     writeWebFile(WebFile::Data, bulletins);
   }
+  if (maps)
+    writeMaps(*maps, bulletins);
 
   consoleLine();
   consoleLine("Complete");
   return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The number after /M, when it is one (1 to 999999): the fewest callers a
+// place needs to be shown on its own.
+void readFewestShown(const std::string& arg, Switches& switches) {
+  if (arg.size() < 3 || arg.size() > 8)
+    return;
+  std::uint32_t value = 0;
+  for (std::size_t i = 2; i < arg.size(); ++i) {
+    if (arg[i] < '0' || arg[i] > '9')
+      return;
+    value = value * 10 + static_cast<std::uint32_t>(arg[i] - '0');
+  }
+  if (value > 0)
+    switches.fewestShown = value;
 }
 
 }  // namespace
@@ -378,6 +405,11 @@ Switches readSwitches(const std::vector<std::string>& args) {
       case 'W':
       case 'w':
         switches.webSwitch = true;
+        break;
+      case 'M':
+      case 'm':
+        switches.mapSwitch = true;
+        readFewestShown(args[i], switches);
         break;
       default:
         break;

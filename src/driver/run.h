@@ -6,6 +6,7 @@
 #ifndef QUARLEN_DRIVER_RUN_H_
 #define QUARLEN_DRIVER_RUN_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ struct Switches {
   bool graphicsSwitch = false;
   // /W: the web page and the data beside the bulletins.
   bool webSwitch = false;
+  // /M: the map bulletins; /M followed by a number: the fewest callers a
+  // place needs to be shown on its own (3 without one).
+  bool mapSwitch = false;
+  std::uint32_t fewestShown = 3;
 };
 
 // Arguments from the second on; only the second character of each counts.

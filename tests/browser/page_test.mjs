@@ -152,7 +152,7 @@ async function openPage(file, viewport = { width: 1280, height: 1000 }) {
 }
 
 // Nothing ran, nothing was fetched, nothing was reported.
-async function expectNoScript({ page, seen }) {
+async function expectNoScript({ page, seen }, mapTags = []) {
   const found = await page.evaluate(() => {
     const elements = [...document.querySelectorAll('*')];
     return {
@@ -168,7 +168,7 @@ async function expectNoScript({ page, seen }) {
   assert.deepEqual(found.handlers, [], 'an on* attribute');
   assert.deepEqual(found.javascriptUrls, [], 'a javascript: URL');
   const allowed = ['body', 'caption', 'div', 'head', 'html', 'main', 'meta', 'p', 'span', 'style',
-    'table', 'tbody', 'td', 'th', 'thead', 'time', 'title', 'tr'];
+    'table', 'tbody', 'td', 'th', 'thead', 'time', 'title', 'tr', ...mapTags];
   for (const tag of found.tags) assert.ok(allowed.includes(tag), `a <${tag}> element`);
   assert.deepEqual(seen.violations, [], 'a Content-Security-Policy violation');
   assert.deepEqual(seen.errors, [], 'a page error');
@@ -444,5 +444,68 @@ test("callers' markup, quotes, ampersands, control and 8-bit bytes show as text"
       'javascript:alert', '?[2J????X', 'CAFé MüNCHEN, ß■½']) {
       assert.ok(labels.some((l) => l.startsWith(typed)), `${typed} is not in ${labels.join(' | ')}`);
     }
+    await opened.page.close();
+  });
+
+// With /M the page maps the places shown: each circle at its place's
+// coordinates as the map projects them (within 2 px), its title naming the
+// place and its callers, none for a place of fewer than 3 callers; and still
+// nothing runs. The data gives the same places.
+test('with /M the circles stand at their places, and none of fewer than 3 callers',
+  { timeout: 120000 }, async () => {
+    const folder = join(work, 'map');
+    execFileSync('mkdir', ['-p', folder]);
+    const cities = [['WORCESTER, MA', 40], ['BOSTON, MA', 20], ['SPRINGFIELD, MA', 5],
+      ['NASHUA, NH', 3], ['AYER, MA', 2], ['BANGOR, ME', 1]];
+    const records = [];
+    for (const [city, count] of cities) {
+      const record = Buffer.alloc(400, 0);
+      Buffer.from('TEST USER'.padEnd(25)).copy(record, 0);
+      Buffer.from(city.padEnd(24)).copy(record, 25);
+      record[107] = 50;
+      for (let i = 0; i < count; i++) records.push(record);
+    }
+    writeFileSync(join(folder, 'USERS'), Buffer.concat(records));
+    writeFileSync(join(folder, 'quarlen.cnf'),
+      'USERS\r\nCITIES\r\nNUL\r\n0\r\n0\r\nMap Board\r\nMA\r\n');
+    writeFileSync(join(folder, 'places.txt'), readFileSync(join(root, 'data/places.txt')));
+    runBoard(folder, ['/W', '/M']);
+    const opened = await openPage(join(folder, 'CITIES.html'));
+    await expectNoScript(opened, ['svg', 'rect', 'path', 'circle', 'text']);
+    const found = await opened.page.evaluate(() => {
+      const svg = document.querySelector('svg.map');
+      const box = svg.getBoundingClientRect();
+      const [, , width, height] = svg.getAttribute('viewBox').split(' ').map(Number);
+      return {
+        label: svg.getAttribute('aria-label'),
+        scale: [box.width / width, box.height / height],
+        circles: [...svg.querySelectorAll('circle')].map((c) => {
+          const r = c.getBoundingClientRect();
+          return { title: c.querySelector('title').textContent,
+            x: (r.left + r.width / 2 - box.left) / (box.width / width),
+            y: (r.top + r.height / 2 - box.top) / (box.height / height) };
+        }),
+      };
+    });
+    const data = JSON.parse(readFileSync(join(folder, 'CITIES.json'), 'utf8'));
+    assert.equal(found.label, 'Where the callers live: New England and its neighbours');
+    // New England and its neighbours: 80 W to 62.5 W, 40.5 N to 47.5 N, on
+    // 800 by 800 * 40 / 79 px.
+    const at = (lat, lon) => [(lon + 80) / 17.5 * 800, (47.5 - lat) / 7 * (800 * 40 / 79)];
+    const expected = [['Worcester, MA: 40 callers', 42.26, -71.8],
+      ['Boston, MA: 20 callers', 42.36, -71.06], ['Springfield, MA: 5 callers', 42.1, -72.59],
+      ['Nashua, NH: 3 callers', 42.77, -71.47]];
+    assert.deepEqual(found.circles.map((c) => c.title), [...expected.map(([t]) => t),
+      'Massachusetts (places of fewer than 3 callers): 2 callers'].slice(0, found.circles.length));
+    for (const [title, lat, lon] of expected) {
+      const circle = found.circles.find((c) => c.title === title);
+      const [x, y] = at(lat, lon);
+      assert.ok(Math.abs(circle.x - x) <= 2 && Math.abs(circle.y - y) <= 2,
+        `${title} at ${circle.x}, ${circle.y}, not ${x}, ${y}`);
+    }
+    assert.ok(!found.circles.some((c) => /Ayer|Bangor|Maine/.test(c.title)));
+    assert.deepEqual(data.places.map((p) => [p.name, p.callers]),
+      [['Worcester', 40], ['Boston', 20], ['Springfield', 5], ['Nashua', 3]]);
+    assert.equal(data.listed.find((c) => c.city === 'AYER, MA').place.lat, undefined);
     await opened.page.close();
   });
