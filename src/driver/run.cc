@@ -79,6 +79,8 @@ void printHelp() {
   consoleLine("  /I  writes the bulletin with the IBM double-line box (the default)");
   consoleLine("  /G  adds the ANSI colour bulletin <bulletin>g");
   consoleLine("  /W  adds the web page <bulletin>.html and its data <bulletin>.json");
+  consoleLine("  /M  adds the map <bulletin>M (and <bulletin>Mg with /G); /M5 shows a place");
+  consoleLine("      only from 5 callers (3 without a number)");
   consoleLine();
   consoleLine("Options, anywhere on the line:");
   consoleLine("  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;");

@@ -69,6 +69,8 @@ const std::string HelpText =
     "  /I  writes the bulletin with the IBM double-line box (the default)\n"
     "  /G  adds the ANSI colour bulletin <bulletin>g\n"
     "  /W  adds the web page <bulletin>.html and its data <bulletin>.json\n"
+    "  /M  adds the map <bulletin>M (and <bulletin>Mg with /G); /M5 shows a place\n"
+    "      only from 5 callers (3 without a number)\n"
     "\n"
     "Options, anywhere on the line:\n"
     "  --check CONFIG [/G]  tells whether tonight's run would succeed, and why not;\n"
