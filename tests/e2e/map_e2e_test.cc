@@ -60,6 +60,11 @@ TEST_F(MapEndToEnd, WritesTheGoldenMapsWithTheShippedGazetteer) {
 // Without a gazetteer the run says so and writes the bulletins as a run
 // without /M does.
 TEST_F(MapEndToEnd, WithoutTheGazetteerTheBulletinsAreWrittenAlone) {
+  // The run looks where this build installs it too: a machine that has it
+  // there cannot show a run without it.
+  const std::string installed = std::string(QUARLEN_DATA_DIR) + "/places.txt";
+  if (!testingWindows() && fileExists(installed))
+    GTEST_SKIP() << "a gazetteer is installed at " << installed;
   RunOutcome plain = run({"/G"});
   EXPECT_EQ(plain.status, 0) << plain.console;
   const std::string bulletin = readFile(dir / "BLT");
