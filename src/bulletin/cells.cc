@@ -1,13 +1,18 @@
 #include "bulletin/cells.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string>
 
 namespace quarlen {
 
 namespace {
 
 void appendNumber(std::string& out, std::uint32_t value) {
-  out += std::to_string(value);
+  char digits[16];
+  const std::to_chars_result made = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, made.ptr);
 }
 
 // The bytes one piece stands for in the file.
