@@ -163,8 +163,7 @@ void countLabel(CityTally& tally, const CityLabel& label) {
 namespace {
 
 // The field was not in its set: its label is built and counted, and kept
-// at the front of `set` when it is the field's own, the set's last entry
-// given up for it.
+// in entry `victim` of `set` when it is the field's own.
 void countNewField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState,
                    FieldEntry* set, std::size_t victim,
                    const std::array<std::uint64_t, FieldBytes / 8>& field) {

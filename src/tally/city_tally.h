@@ -50,10 +50,10 @@ struct IndexEntry {
 // NotCounted for a label too short to count. Buckets never move while a scan
 // counts, so the next user with the same field is counted there without its
 // label being built again. Kept in a table of FieldCacheSize entries, in
-// sets of FieldWays: each field in the set its hash gives, the set's entries
-// in the order they were last used, the latest first, a new field taking the
-// place of the one used longest ago; an entry whose bucket is NoField is
-// empty.
+// sets of FieldWays: each field in the set its hash gives, a new field taking
+// an empty entry of the set, else the one that further bits of its hash name
+// (sets kept in order of last use cost more in moving entries than they
+// saved); an entry whose bucket is NoField is empty.
 inline constexpr std::size_t FieldBytes = 24;
 inline constexpr std::size_t FieldCacheSize = 65536;
 inline constexpr std::size_t FieldWays = 4;
