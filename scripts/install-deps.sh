@@ -20,7 +20,8 @@
 #           (npm ci then installs puppeteer-core, which downloads no browser)
 #   places  node and npm where they are missing, and Debian's iso-codes, for
 #           the gazetteer's regeneration check (scripts/check-places.sh)
-#   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh
+#   bench   Google Benchmark, and bc, time and python3 for bench/whole_run.sh,
+#           sqlite3 for bench/other_bases.sh
 #   windows the MinGW-w64 cross compilers (posix thread model), wine for 64-
 #           and 32-bit exes (the i386 architecture added for wine32), and
 #           GoogleTest's sources for the cross build
@@ -145,6 +146,7 @@ add_group() {
       need_command bc bc
       need_file /usr/bin/time time
       need_command python3 python3
+      need_command sqlite3 sqlite3
       ;;
     windows)
       need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix

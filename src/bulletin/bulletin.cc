@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -39,10 +40,6 @@ constexpr PenChange AnsiSecondCount{false, true, 2, -1};
 constexpr PenChange AnsiLabel{false, true, 6, -1};
 constexpr PenChange AnsiSideBar{false, true, 4, -1};
 
-std::string sideBar(BulletinStyle style) {
-  return style == BulletinStyle::Ascii ? "|" : std::string(1, box::Vertical);
-}
-
 std::string closingLine(BulletinStyle style) {
   if (style == BulletinStyle::Ascii)
     return boxLine('+', '-', '+', '+');
@@ -63,18 +60,19 @@ void appendCell(std::string& row, const CityTally& tally, std::uint32_t position
     return;
   }
   // Built in place, with no text of its own: a bulletin that lists every city
-  // of a large board writes tens of thousands of cells.
+  // of a large board writes tens of thousands of cells. The cell is made
+  // blank at once and the count and the label are copied over its blanks.
   char count[24];
   const std::size_t digits = countDigits(tally, position, count);
-  if (digits < CountWidth)
-    row.append(CountWidth - digits, ' ');
-  row.append(count, digits);
-  row += "  ";
+  const std::size_t countField = std::max(digits, CountWidth);
   const CityLabel& label = tally.labels[tally.slots[position]];
   const std::size_t start = row.size();
-  row.append(asChars(label.bytes()));
-  row.append(LabelField - label.size(), ' ');
-  showCallersBytes(row.data() + start, row.data() + start + label.size());
+  row.resize(start + countField + 2 + LabelField, ' ');
+  char* const cell = row.data() + start;
+  std::memcpy(cell + countField - digits, count, digits);
+  char* const shown = cell + countField + 2;
+  std::memcpy(shown, label.data(), label.size());
+  showCallersBytes(shown, shown + label.size());
 }
 
 void drawCell(CellLine& line, PenChange countColour, const CityTally& tally,
@@ -498,22 +496,32 @@ void adjustListSize(Config& config, const CityTally& tally) {
   }
 }
 
+// Appends the row of a plain (ASCII or code page 437) bulletin that starts at
+// `position` to `row`.
+void appendPlainRow(std::string& row, BulletinStyle style, const CityTally& tally,
+                    std::uint32_t position) {
+  const char bar = style == BulletinStyle::Ascii ? '|' : box::Vertical;
+  row += bar;
+  appendCell(row, tally, position);
+  row += bar;
+  appendCell(row, tally, position + 1);
+  row += bar;
+}
+
+// Room for the widest row there is, so that building one never grows the
+// text.
+constexpr std::size_t RowRoom = 128;
+static_assert(RowRoom >= 3 + 2 * CellWidth);
+
 std::string cityRow(BulletinStyle style, const CityTally& tally, std::uint32_t position) {
   if (style == BulletinStyle::Ansi) {
     CellLine line;
     drawAnsiRow(line, tally, position);
     return ansiBytes(line);
   }
-  std::string bar = sideBar(style);
   std::string row;
-  // Room for the widest row there is, so that building it never grows the
-  // text.
-  row.reserve(128);
-  row += bar;
-  appendCell(row, tally, position);
-  row += bar;
-  appendCell(row, tally, position + 1);
-  row += bar;
+  row.reserve(RowRoom);
+  appendPlainRow(row, style, tally, position);
   return row;
 }
 
@@ -626,9 +634,15 @@ void writeBulletin(BulletinStyle style, BulletinRun& run) try {
     });
   } else {
     writeHeader(style, run.config.boardTitle, run.stamp, out);
+    // One text for every row: a bulletin that lists every city writes
+    // thousands of them.
+    std::string row;
+    row.reserve(RowRoom);
     std::uint32_t position = 0;
     do {
-      out.line(cityRow(style, run.tally, position));
+      row.clear();
+      appendPlainRow(row, style, run.tally, position);
+      out.line(row);
       position += 2;
     } while (anotherRow(run.config, run.tally, position));
     out.line(closingLine(style));

@@ -1,14 +1,35 @@
 #include "bulletin/cells.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace quarlen {
 
 namespace {
 
-void appendNumber(std::string& out, std::uint32_t value) {
-  out += std::to_string(value);
-}
+// A control sequence is gathered here and appended once: the widest,
+// ESC [ 0;1;37;47 m, takes 12 bytes.
+class Sequence {
+ public:
+  Sequence() { add("\x1b["); }
+  Sequence(const Sequence&) = delete;
+  Sequence& operator=(const Sequence&) = delete;
+  void add(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), at_);
+    at_ += bytes.size();
+  }
+  void number(std::uint32_t value) { at_ = std::to_chars(at_, std::end(bytes_), value).ptr; }
+  void appendTo(std::string& out) const {
+    out.append(bytes_, static_cast<std::size_t>(at_ - bytes_));
+  }
+
+ private:
+  char bytes_[32];
+  char* at_ = bytes_;
+};
 
 // The bytes one piece stands for in the file.
 void appendPiece(const CellLine& line, const Piece& piece, std::string& out) {
@@ -17,23 +38,25 @@ void appendPiece(const CellLine& line, const Piece& piece, std::string& out) {
     case PieceKind::Cut:
       out.append(line.bytesOf(piece));
       return;
-    case PieceKind::Skip:
-      out += "\x1b[";
-      appendNumber(out, piece.count);
-      out += 'C';
+    case PieceKind::Skip: {
+      Sequence skip;
+      skip.number(piece.count);
+      skip.add("C");
+      skip.appendTo(out);
       return;
+    }
     case PieceKind::Up:
       out += "\x1b[A";
       return;
     case PieceKind::Pen:
       break;
   }
-  out += "\x1b[";
+  Sequence pen;
   bool first = true;
   auto parameter = [&](std::uint32_t value) {
     if (!first)
-      out += ';';
-    appendNumber(out, value);
+      pen.add(";");
+    pen.number(value);
     first = false;
   };
   if (piece.pen.reset)
@@ -44,7 +67,8 @@ void appendPiece(const CellLine& line, const Piece& piece, std::string& out) {
     parameter(30 + static_cast<std::uint32_t>(piece.pen.fg));
   if (piece.pen.bg >= 0)
     parameter(40 + static_cast<std::uint32_t>(piece.pen.bg));
-  out += 'm';
+  pen.add("m");
+  pen.appendTo(out);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,10 +124,54 @@ constexpr bool obeyedByTerminalOrBoard(unsigned char c) {
   return c < 32 || c == 127 || c == '@';
 }
 
+// Whether any of the eight bytes of `word` is obeyedByTerminalOrBoard, by
+// carry-free byte tests: a byte's high bit is set in `below32` where the byte
+// is below 32, and in equalTo(c) where it is c.
+constexpr bool anyObeyed(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull;
+  constexpr std::uint64_t Low7 = 0x7F * Ones;
+  constexpr std::uint64_t High = 0x80 * Ones;
+  const std::uint64_t below32 = ~(((word & Low7) + (0x80 - 32) * Ones) | word);
+  const auto equalTo = [&](unsigned char c) {
+    const std::uint64_t y = word ^ (c * Ones);
+    return ~(((y & Low7) + Low7) | y);
+  };
+  return ((below32 | equalTo(127) | equalTo('@')) & High) != 0;
+}
+
+// anyObeyed agrees with obeyedByTerminalOrBoard for every byte, at every
+// place of the word, among bytes that are not.
+constexpr bool anyObeyedAgrees() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (unsigned c = 0; c <= 0xFF; ++c) {
+      const std::uint64_t word =
+          (0x4141414141414141ull & ~(0xFFull << (8 * place))) | (std::uint64_t{c} << (8 * place));
+      if (anyObeyed(word) != obeyedByTerminalOrBoard(static_cast<unsigned char>(c)))
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(anyObeyedAgrees());
+
 // Writes each byte of a caller's text in [first, last) that is
 // obeyedByTerminalOrBoard as ShownInstead, in place: the one rule of every
-// bulletin, the page and the data.
+// bulletin, the page and the data. Eight bytes are looked at a step (the
+// last step overlapping the one before) while none of them needs showing
+// otherwise, which is the usual case; the bytes from the first step that has
+// one are looked at one by one.
 inline void showCallersBytes(char* first, char* last) {
+  const auto wordAt = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  if (last - first >= 8) {
+    while (last - first >= 8 && !anyObeyed(wordAt(first)))
+      first += 8;
+    if (last - first < 8 && (first == last || !anyObeyed(wordAt(last - 8))))
+      return;
+  }
   for (; first != last; ++first) {
     if (obeyedByTerminalOrBoard(static_cast<unsigned char>(*first)))
       *first = ShownInstead;

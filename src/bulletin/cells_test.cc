@@ -98,5 +98,34 @@ TEST(Screen, TheLastColumnWrapsOnlyOnTheNextCharacter) {
   }
 }
 
+// Every byte that a terminal or the board would obey, at every place of
+// texts of 1 to 40 bytes (a word's steps, the overlapping last step and the
+// bytes after a first one found), is shown as '?', and every other byte is
+// left: against a plain model written out here.
+TEST(ShowCallersBytes, EachObeyedByteAtEachPlaceIsShownInstead) {
+  const auto obeyed = [](unsigned c) { return c < 32 || c == 127 || c == '@'; };
+  for (std::size_t n = 1; n <= 40; ++n) {
+    for (std::size_t place = 0; place < n; ++place) {
+      for (unsigned c = 0; c <= 0xFF; ++c) {
+        std::string text(n, 'A');
+        for (std::size_t i = 0; i < n; ++i)
+          text[i] = static_cast<char>("SPRINGFIELD, MA \x80\xFF"[i % 18]);
+        text[place] = static_cast<char>(c);
+        std::string expected = text;
+        expected[place] = obeyed(c) ? '?' : static_cast<char>(c);
+        showCallersBytes(text.data(), text.data() + text.size());
+        ASSERT_EQ(text, expected) << "length " << n << ", byte " << c << " at " << place;
+      }
+    }
+  }
+  // Two of them, one in a step that holds none before it.
+  std::string text = "WORCESTER, MA\x01 BOSTON @ HOME";
+  showCallersBytes(text.data(), text.data() + text.size());
+  EXPECT_EQ(text, "WORCESTER, MA? BOSTON ? HOME");
+  std::string empty;
+  showCallersBytes(empty.data(), empty.data());
+  EXPECT_EQ(empty, "");
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -162,10 +162,11 @@ void countLabel(CityTally& tally, const CityLabel& label) {
 
 namespace {
 
-// The field was not in the table: its label is built and counted, and kept
-// in `entry` when it is the field's own.
+// The field was not in its set: its label is built and counted, and kept
+// in entry `victim` of `set` when it is the field's own.
 void countNewField(CityTally& tally, Bytes city, Bytes phone, const Text255& defaultState,
-                   FieldEntry& entry, const std::array<std::uint64_t, FieldBytes / 8>& field) {
+                   FieldEntry* set, std::size_t victim,
+                   const std::array<std::uint64_t, FieldBytes / 8>& field) {
   bool fromCityAlone = false;
   const CityLabel label = buildCityLabel(city, phone, defaultState, fromCityAlone);
   std::uint32_t bucket = NotCounted;
@@ -177,7 +178,7 @@ void countNewField(CityTally& tally, Bytes city, Bytes phone, const Text255& def
       return;
   }
   if (fromCityAlone)
-    entry = FieldEntry{field, bucket};
+    set[victim] = FieldEntry{field, bucket};
 }
 
 }  // namespace
@@ -193,16 +194,30 @@ void countCityField(CityTally& tally, Bytes city, Bytes phone, const Text255& de
   std::memcpy(field.data(), city.data(), FieldBytes);
   constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
   const std::uint64_t hash = ((field[0] * Odd ^ field[1]) * Odd ^ field[2]) * Odd;
-  static_assert(FieldCacheSize == std::size_t{1} << 16);
-  FieldEntry& entry = tally.tables->fields[hash >> 48];
-  const bool same = ((entry.field[0] ^ field[0]) | (entry.field[1] ^ field[1]) |
-                     (entry.field[2] ^ field[2])) == 0;
-  if (same && entry.bucket != NoField) {
-    if (entry.bucket != NotCounted)
-      ++tally.counts[entry.bucket];
-    return;
+  // The set is the hash's top bits.
+  constexpr std::size_t Sets = FieldCacheSize / FieldWays;
+  static_assert(Sets == std::size_t{1} << 14);
+  FieldEntry* const set = tally.tables->fields.data() + (hash >> 50) * FieldWays;
+  for (std::size_t way = 0; way < FieldWays; ++way) {
+    const FieldEntry& entry = set[way];
+    const bool same = ((entry.field[0] ^ field[0]) | (entry.field[1] ^ field[1]) |
+                       (entry.field[2] ^ field[2])) == 0;
+    if (same && entry.bucket != NoField) {
+      if (entry.bucket != NotCounted)
+        ++tally.counts[entry.bucket];
+      return;
+    }
   }
-  countNewField(tally, city, phone, defaultState, entry, field);
+  // A new field takes an empty entry of the set, else the one the hash's
+  // next bits name.
+  std::size_t victim = (hash >> 48) & (FieldWays - 1);
+  for (std::size_t way = 0; way < FieldWays; ++way) {
+    if (set[way].bucket == NoField) {
+      victim = way;
+      break;
+    }
+  }
+  countNewField(tally, city, phone, defaultState, set, victim, field);
 }
 
 void releaseTally(CityTally& tally) {

@@ -49,11 +49,15 @@ struct IndexEntry {
 // alone (see buildCityLabel), and the bucket its label was counted in, or
 // NotCounted for a label too short to count. Buckets never move while a scan
 // counts, so the next user with the same field is counted there without its
-// label being built again. Kept in a table of FieldCacheSize entries, each
-// field at the place its hash gives, the last one there replacing the one
-// before; an entry whose bucket is NoField is empty.
+// label being built again. Kept in a table of FieldCacheSize entries, in
+// sets of FieldWays: each field in the set its hash gives, a new field taking
+// an empty entry of the set, else the one that further bits of its hash name
+// (sets kept in order of last use cost more in moving entries than they
+// saved); an entry whose bucket is NoField is empty.
 inline constexpr std::size_t FieldBytes = 24;
 inline constexpr std::size_t FieldCacheSize = 65536;
+inline constexpr std::size_t FieldWays = 4;
+static_assert(FieldCacheSize % FieldWays == 0);
 struct FieldEntry {
   std::array<std::uint64_t, FieldBytes / 8> field;
   std::uint32_t bucket;

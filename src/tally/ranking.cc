@@ -50,11 +50,16 @@ constexpr unsigned SlotBits = 16;
 constexpr std::uint64_t SlotMask = (std::uint64_t{1} << SlotBits) - 1;
 static_assert(LabelCapacity <= SlotMask);
 
+// The eight bytes of the label from `from`, as eightBytes reads them, each
+// past the label's end taken as zero. A label's storage holds every byte
+// read, whatever its length.
+static_assert(CityLabel::Capacity >= 16, "a label's storage holds its first sixteen bytes");
 std::uint64_t headOf(const CityLabel& label, std::size_t from) {
-  std::uint64_t value = 0;
-  for (std::size_t k = from; k < from + 8; ++k)
-    value = value << 8 | (k < label.size() ? label[k] : 0);
-  return value;
+  const std::size_t n = label.size() > from ? std::min<std::size_t>(label.size() - from, 8) : 0;
+  if (n == 0)
+    return 0;
+  const std::uint64_t word = eightBytes(label.data() + from);
+  return n == 8 ? word : word & ~(~std::uint64_t{0} >> (8 * n));
 }
 
 bool sortedAsPairs(CityTally& tally, std::size_t cities) {

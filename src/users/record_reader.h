@@ -46,6 +46,21 @@ class RecordReader {
   // than at the end of the file.
   bool failed() const { return failed_; }
 
+  // The next record and every record after it that the last read already
+  // holds: their number, the first at `first`, each recordSize bytes after
+  // the one before, valid until the next call; 0 at the end, and at every
+  // call after it.
+  std::size_t nextRecords(const unsigned char*& first) {
+    first = next();
+    if (first == nullptr)
+      return 0;
+    const std::size_t count = 1 + left_;
+    at_ += left_ * recordSize_;
+    record_ += left_;
+    left_ = 0;
+    return count;
+  }
+
   const unsigned char* next() {
     if (left_ == 0)
       return nextRead();

@@ -91,5 +91,59 @@ TEST_F(Reader, RecordsBeforeTheFirstAreNeverRead) {
   }
 }
 
+// The records of each read in one run: as many as the read brought, each
+// the one after the last; one at a time where a failed block is read a
+// record a read; none at the end, and none after it.
+TEST_F(Reader, EachReadsRecordsAreHandedOutInOneRun) {
+  struct Case {
+    std::size_t failAt;  // 0: no read fails
+    std::vector<std::size_t> runs;
+  };
+  for (const Case& c : {Case{0, {4, 4, 2}}, Case{5 * Size, {4, 1, 1, 1, 1, 2}}}) {
+    SCOPED_TRACE(c.failAt);
+    fake::reset();
+    fake::addFile("DATA", recordsOf(10) + "###");
+    if (c.failAt != 0)
+      fake::failReadsOf("DATA", c.failAt, Size, EAGAIN, 1);
+    platform::Handle h = platform::openReadWrite("DATA");
+    ASSERT_GE(h, 0);
+    std::vector<unsigned char> buffer(30);
+    RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA");
+    std::vector<std::size_t> runs;
+    std::string got;
+    const unsigned char* first = nullptr;
+    while (const std::size_t count = reader.nextRecords(first)) {
+      runs.push_back(count);
+      got.append(reinterpret_cast<const char*>(first), count * Size);
+    }
+    EXPECT_EQ(reader.nextRecords(first), 0u);
+    EXPECT_EQ(reader.next(), nullptr);
+    platform::closeFile(h);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(got, recordsOf(10));
+    EXPECT_FALSE(reader.failed());
+  }
+}
+
+// A run and single records mixed: next() after a run hands out the record
+// that follows it.
+TEST_F(Reader, NextAfterARunGoesOnFromItsEnd) {
+  fake::addFile("DATA", recordsOf(10));
+  platform::Handle h = platform::openReadWrite("DATA");
+  ASSERT_GE(h, 0);
+  std::vector<unsigned char> buffer(30);
+  RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA");
+  const unsigned char* record = reader.next();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record[0], 'a');
+  const unsigned char* first = nullptr;
+  ASSERT_EQ(reader.nextRecords(first), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), 3 * Size), recordsOf(4).substr(Size));
+  record = reader.next();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record[0], 'e');
+  platform::closeFile(h);
+}
+
 }  // namespace
 }  // namespace quarlen

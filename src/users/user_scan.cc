@@ -1,7 +1,9 @@
 #include "users/user_scan.h"
 
 #include <array>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "io/console.h"
 #include "io/file_place.h"
@@ -16,9 +18,20 @@ namespace {
 
 constexpr std::uint64_t ProgressEvery = 25;
 
-std::string progress(std::uint64_t recordNumber) {
-  return "\r# " + std::to_string(recordNumber);
-}
+// The counter's text, "\r# " and the record's number, made in place: it is
+// shown every ProgressEvery records.
+class Progress {
+ public:
+  std::string_view of(std::uint64_t recordNumber) {
+    const std::to_chars_result made =
+        std::to_chars(text_.data() + Prefix.size(), text_.data() + text_.size(), recordNumber);
+    return std::string_view(text_.data(), static_cast<std::size_t>(made.ptr - text_.data()));
+  }
+
+ private:
+  static constexpr std::string_view Prefix = "\r# ";
+  std::array<char, 24> text_{'\r', '#', ' '};
+};
 
 }  // namespace
 
@@ -42,20 +55,34 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, User
   const int minSecurity = config.minSecurity;
   std::uint64_t recordNumber = 0;
   std::uint64_t toProgress = 0;
+  Progress progress;
+  // The records of each read are handled where they lie, one after the
+  // other; the counter is shown before the record it names, as before the
+  // read that brings it.
   for (;;) {
     if (toProgress == 0) {
-      consoleText(progress(recordNumber));
+      consoleText(progress.of(recordNumber));
       toProgress = ProgressEvery;
     }
-    const unsigned char* record = reader.next();
-    if (record == nullptr)
+    const unsigned char* record = nullptr;
+    const std::size_t count = reader.nextRecords(record);
+    if (count == 0)
       break;
-    if (securityLevelOf(record) >= minSecurity)
-      countCityField(tally, cityOf(record), phoneOf(record), config.defaultState);
-    ++recordNumber;
-    --toProgress;
+    for (std::size_t handled = 0;;) {
+      if (securityLevelOf(record) >= minSecurity)
+        countCityField(tally, cityOf(record), phoneOf(record), config.defaultState);
+      ++recordNumber;
+      --toProgress;
+      if (++handled == count)
+        break;
+      if (toProgress == 0) {
+        consoleText(progress.of(recordNumber));
+        toProgress = ProgressEvery;
+      }
+      record += RecordSize;
+    }
   }
-  consoleLine(progress(recordNumber));
+  consoleLine(progress.of(recordNumber));
   closeHandle(handle);
   result.records = recordNumber;
   result.readFailed = reader.failed();
