@@ -793,17 +793,31 @@ void releaseMemory(void* block) {
   ::operator delete(block);
 }
 
+// The fake's own reading of a path: its names one by one, each run of
+// separators one separator, "." and ".." kept for the walk to meet.
 int splitPath(const std::string& path, std::string& root, std::string& rest) {
   if (path.empty() || !passable(path))
     return -ENOENT;
-  if (path.front() != '/') {
-    root.assign(1, '.');
-    rest = path;
-    return 0;
+  root.assign(1, path.front() == '/' ? '/' : '.');
+  std::vector<std::string_view> names;
+  const std::string_view whole(path);
+  for (std::size_t at = 0; at < whole.size();) {
+    std::size_t end = whole.find('/', at);
+    if (end == std::string_view::npos)
+      end = whole.size();
+    if (end > at)
+      names.push_back(whole.substr(at, end - at));
+    at = end + 1;
   }
-  root.assign(1, '/');
-  std::size_t start = path.find_first_not_of('/');
-  rest = start == std::string::npos ? std::string() : path.substr(start);
+  std::string joined;
+  for (std::string_view name : names) {
+    if (!joined.empty())
+      joined.push_back('/');
+    joined.append(name.data(), name.size());
+  }
+  if (!joined.empty() && path.back() == '/')
+    joined.push_back('/');
+  rest = std::move(joined);
   return 0;
 }
 

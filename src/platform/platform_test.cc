@@ -400,6 +400,52 @@ TEST(Platform, ReplaceAndRemove) {
   }
 }
 
+// Where a walk along a path starts and the names it meets, in order, and
+// whether it ends at a folder; the separators between the names are the
+// twin's own business. Windows' roots are its volumes (win32_test.cc).
+TEST(Platform, PathsSplitIntoARootAndTheirNames) {
+  if (contract::ThisTwin == TwinName::Windows)
+    GTEST_SKIP() << "the roots of Windows paths are its volumes";
+  struct Case {
+    std::string path;
+    std::string root;
+    std::vector<std::string> names;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"/", "/", {}, false},
+      {"///", "/", {}, false},
+      {"/GEN/BLT7", "/", {"GEN", "BLT7"}, false},
+      {"//GEN//BLT7", "/", {"GEN", "BLT7"}, false},
+      {"/GEN/", "/", {"GEN"}, true},
+      {"BLT7", ".", {"BLT7"}, false},
+      {"./GEN/../BLT7", ".", {".", "GEN", "..", "BLT7"}, false},
+      {"GEN//", ".", {"GEN"}, true},
+      {"a b/c", ".", {"a b", "c"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string root;
+    std::string rest;
+    ASSERT_EQ(platform::splitPath(c.path, root, rest), 0) << c.path;
+    EXPECT_EQ(root, c.root) << c.path;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = rest.find('/', start)) != std::string::npos;
+         start = slash + 1) {
+      if (slash > start)
+        names.push_back(rest.substr(start, slash - start));
+    }
+    const bool folder = !rest.empty() && rest.back() == '/';
+    if (start < rest.size())
+      names.push_back(rest.substr(start));
+    EXPECT_EQ(names, c.names) << c.path;
+    EXPECT_EQ(folder, c.folder) << c.path;
+  }
+  std::string root;
+  std::string rest;
+  EXPECT_EQ(platform::splitPath("", root, rest), -ENOENT);
+}
+
 // The folder that holds the last name of `path`, held open, reached the way
 // the program walks a path: from splitPath's root, one folder at a time.
 // `last` receives the last name. Result: the handle, or minus an error.
