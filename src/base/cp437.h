@@ -12,8 +12,8 @@
 // sequence is one `?` by itself (0x80 to 0xC1, 0xF5 to 0xFF, and the second
 // byte of an overlong form, a surrogate or a code point past U+10FFFF).
 
-#ifndef QUARLEN_USERS_CP437_H_
-#define QUARLEN_USERS_CP437_H_
+#ifndef QUARLEN_BASE_CP437_H_
+#define QUARLEN_BASE_CP437_H_
 
 #include <cstdint>
 
@@ -59,4 +59,4 @@ void appendUtf8AsCp437(Bytes utf8, FixedText<N>& out) {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_USERS_CP437_H_
+#endif  // QUARLEN_BASE_CP437_H_

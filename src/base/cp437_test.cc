@@ -1,4 +1,4 @@
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 

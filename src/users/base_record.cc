@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 

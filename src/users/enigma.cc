@@ -8,7 +8,7 @@
 #include "io/file_place.h"
 #include "users/base_format.h"
 #include "users/base_scan.h"
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 

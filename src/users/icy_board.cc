@@ -22,7 +22,7 @@
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 

@@ -14,7 +14,7 @@
 //     [users.flags] delete_flag  deleted, until the sysop packs the file
 //     [users.flags] disabled_flag
 //
-// Texts are UTF-8 and become code page 437 (users/cp437.h). The older
+// Texts are UTF-8 and become code page 437 (base/cp437.h). The older
 // layout of one home/NAME/user.toml per caller is not read.
 
 #ifndef QUARLEN_USERS_ICY_BOARD_H_
