@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "io/errors.h"
 #include "io/file_place.h"
 #include "users/base_format.h"
 #include "users/base_scan.h"
-#include "base/cp437.h"
 
 namespace quarlen {
 
@@ -249,7 +249,7 @@ void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_
   // SQLite hands over a text's every byte; like a record's field, the
   // location ends at its first NUL.
   location = location.substr(0, location.find('\0'));
-  appendUtf8AsCp437(bytesOf(location), caller.location);
+  toCp437(bytesOf(location), caller.location);
   upperCaseAscii(caller.location);
   caller.level = id == enigma::RootId || sysop ? enigma::SysopLevel
                  : user                        ? enigma::UserLevel

@@ -297,15 +297,15 @@ std::string_view IcyBoardUsers::caller(std::size_t i, BaseCaller& out) const {
     return "has a flag that is no true or false";
 
   if (!cityOrState.empty()) {
-    appendUtf8AsCp437(bytesOf(cityOrState), out.location);
+    toCp437(bytesOf(cityOrState), out.location);
   } else {
-    appendUtf8AsCp437(bytesOf(city), out.location);
+    toCp437(bytesOf(city), out.location);
     if (!city.empty() && !state.empty()) {
       out.location.append(std::string_view(", "));
-      appendUtf8AsCp437(bytesOf(state), out.location);
+      toCp437(bytesOf(state), out.location);
     }
   }
-  appendUtf8AsCp437(bytesOf(phone), out.phone);
+  toCp437(bytesOf(phone), out.phone);
   out.level = static_cast<int>(level->get());
   // Level 0 is how PCBoard, and Icy Board after it, lock a caller out.
   out.counts = !deleted && !disabled && out.level != 0;
