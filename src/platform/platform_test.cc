@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -876,6 +877,71 @@ TEST(Platform, WhatPermissionBitsLetEachClassDo) {
   }
   platform::closeFile(folder);
   platform::closeFile(file);
+}
+
+// A replaced file gets the access ACL of the file judged at the name, and of
+// no other: a file swapped in since is -ENOENT, and the new file keeps what
+// its bits say. A run that may not read the old file still copies its list.
+TEST(Platform, AnAccessAclIsCopiedOnlyFromTheFileJudged) {
+  constexpr std::uint32_t Board = 7011;
+  const platform::AccessClasses bits{6, 4, 0, {}, {}};
+  struct Case {
+    const char* what;
+    std::string acl;
+    std::uint32_t runAs;  // 0: the test's own user
+    bool swapped;
+    int result;
+    platform::AccessClasses classes;
+  };
+  const Case cases[] = {
+      {"the file judged",
+       "u::rw-,u:4242:r--,g::---,m::r--,o::---",
+       0,
+       false,
+       0,
+       {6, 0, 0, {{4242, 4}}, {}}},
+      {"another file swapped in", "u::rw-,u:4242:r--,g::---,m::r--,o::---", 0, true, -ENOENT, bits},
+      {"a file the run may not read",
+       "u::-w-,u:4242:r--,g::---,m::r--,o::---",
+       Board,
+       false,
+       0,
+       {2, 0, 0, {{4242, 4}}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runAs != 0 && !contract::mayActAsOthers())
+      continue;
+    Scratch dir;
+    dir.makeFolder("gen");
+    dir.writeFile("gen/BLT", "yesterday");
+    dir.writeFile("gen/NEW", "today");
+    if (c.runAs != 0) {
+      dir.setMode("gen", 0777);
+      dir.setOwner("gen/BLT", c.runAs, c.runAs);
+      dir.setOwner("gen/NEW", c.runAs, c.runAs);
+    }
+    dir.setMode("gen/NEW", 0640);
+    if (!dir.setAcl("gen/BLT", c.acl))
+      GTEST_SKIP() << "no access control lists here";
+    std::string name;
+    platform::Handle folder = folderOf(dir / "gen/BLT", name);
+    ASSERT_GE(folder, 0);
+    platform::Handle to = platform::openReadWrite(dir / "gen/NEW");
+    ASSERT_GE(to, 0);
+    const platform::FileId from = platform::idOfPath(dir / (c.swapped ? "gen/NEW" : "gen/BLT"));
+    {
+      std::optional<contract::ActingAs> acting;
+      if (c.runAs != 0)
+        acting.emplace(c.runAs);
+      EXPECT_EQ(platform::copyAccessAcl(folder, name, from, to), c.result);
+    }
+    platform::AccessClasses classes;
+    EXPECT_EQ(platform::accessOf(to, classes), 0);
+    EXPECT_EQ(classes, c.classes);
+    platform::closeFile(to);
+    platform::closeFile(folder);
+  }
 }
 
 // A user that the user and group databases do not know is in no group.
