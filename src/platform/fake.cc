@@ -251,6 +251,18 @@ bool holdsNames(const std::string& folder) {
   return starts(m.files) || starts(m.symlinks);
 }
 
+// The status of a file as its names share it: the names it has are the
+// entries that hold it.
+platform::NameStatus statusOfFile(const std::shared_ptr<FakeFile>& file) {
+  const FakeFile& f = *file;
+  platform::NameStatus status{f.kind, platform::FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+  for (const auto& entry : machine().files)
+    status.links += entry.second == file ? 1 : 0;
+  status.size = f.bytes.size();
+  status.modifiedNanoseconds = f.modified * 1000000000;
+  return status;
+}
+
 // The status of whatever stands at the full name `path`, links not followed.
 int statusOfName(const std::string& path, platform::NameStatus& status) {
   Machine& m = machine();
@@ -264,12 +276,12 @@ int statusOfName(const std::string& path, platform::NameStatus& status) {
     if (inode == 0)
       inode = m.nextInode++;
     status.id = platform::FileId{1, inode, true};
+    status.links = 1;
+    status.size = link->second.size();
     return 0;
   }
   if (auto it = m.files.find(path); it != m.files.end()) {
-    const FakeFile& f = *it->second;
-    status =
-        platform::NameStatus{f.kind, platform::FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+    status = statusOfFile(it->second);
     return 0;
   }
   if (!holdsNames(path))
@@ -623,6 +635,26 @@ Handle openReadNoWait(const std::string& path) {
   return openExisting(path, false, false);
 }
 
+Handle openJudged(const std::string& given, NameStatus& status) {
+  const std::string path = canonical(given);
+  if (passable(path) && machine().symlinks.count(path) != 0) {
+    noteOpen();
+    ++machine().opens;
+    return -ELOOP;
+  }
+  Handle h = openExisting(path, false, false);
+  if (h >= 0)
+    statusOf(h, status);
+  return h;
+}
+
+int statusOfPath(const std::string& given, NameStatus& status) {
+  const std::string path = canonical(given);
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  return statusOfName(path, status);
+}
+
 int mayWrite(const std::string& given) {
   const std::string path = canonical(given);
   Machine& m = machine();
@@ -870,8 +902,7 @@ int statusOf(Handle h, NameStatus& status) {
     return -EBADF;
   if (open->folder)
     return statusOfName(open->folderName, status);
-  const FakeFile& f = *open->file;
-  status = NameStatus{f.kind, FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+  status = statusOfFile(open->file);
   return 0;
 }
 

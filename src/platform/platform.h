@@ -192,6 +192,12 @@ struct NameStatus {
   unsigned mode = 0;  // the permission bits, 07777 at most
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // The file's names (hard links), its size in bytes and when it was last
+  // written, in nanoseconds since 1970-01-01 00:00:00 UTC: what shows that a
+  // file read without a lock kept still. A link's are the link's own.
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
   friend bool operator==(const NameStatus&, const NameStatus&) = default;
 };
 // Result: 0, or minus an error number (-ENOENT when nothing stands there).
@@ -203,6 +209,18 @@ int statusOf(Handle h, NameStatus& status);
 // with another's text. Result: 0, or minus an error number (-EINVAL when
 // no link stands at the name now; always on Windows).
 int readLinkAt(Handle folder, const std::string& name, std::string& target, NameStatus& link);
+// Opens the file at `path` for reading only, for a library that reads it by
+// its own calls and must have it judged on the handle first: no link at its
+// last name is followed (-ELOOP), nothing waits (a FIFO or a device opens at
+// once), and no program the run starts inherits it. `status` is then the
+// handle's. On POSIX the handle is the file descriptor itself, which the
+// library is handed. Result: the handle, or minus an error number (-ENOSYS
+// on Windows, whose builds hand no library a file).
+Handle openJudged(const std::string& path, NameStatus& status);
+// The status of what stands at `path`, a link at its last name not
+// followed. Result: 0, or minus an error number (-ENOENT when nothing stands
+// there; -ENOSYS on Windows, as openJudged).
+int statusOfPath(const std::string& path, NameStatus& status);
 
 // Creates `name` in `folder` for writing, only if nothing at all stands at
 // that name (-EEXIST otherwise, a dangling link included), readable and

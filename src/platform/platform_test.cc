@@ -944,6 +944,59 @@ TEST(Platform, AnAccessAclIsCopiedOnlyFromTheFileJudged) {
   }
 }
 
+// A file opened for a library that reads it by its own calls: judged on its
+// handle, whose status tells its names, its size and when it was written;
+// no link at the name is followed, and nothing waits.
+TEST(Platform, AFileOpenedForALibraryIsJudgedOnItsHandle) {
+  Scratch dir;
+  dir.writeFile("base", "12345");
+  platform::NameStatus status;
+  if (contract::ThisTwin == TwinName::Windows) {
+    EXPECT_EQ(platform::openJudged(dir / "base", status), -ENOSYS);
+    EXPECT_EQ(platform::statusOfPath(dir / "base", status), -ENOSYS);
+    return;
+  }
+  platform::Handle h = platform::openJudged(dir / "base", status);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(status.kind, FileKind::Regular);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "base"));
+  EXPECT_EQ(status.links, 1u);
+  EXPECT_EQ(status.size, 5u);
+  std::int64_t seconds = 0;
+  ASSERT_EQ(platform::modificationTime(h, seconds), 0);
+  EXPECT_EQ(status.modifiedNanoseconds / 1000000000, seconds);
+  EXPECT_EQ(readAll(h), "12345");
+  EXPECT_EQ(platform::writeFile(h, bytesOf("6"), 1), -EBADF);
+  platform::closeFile(h);
+
+  platform::NameStatus there;
+  ASSERT_EQ(platform::statusOfPath(dir / "base", there), 0);
+  EXPECT_EQ(there, status);
+  dir.makeHardLink("alias", "base");
+  ASSERT_EQ(platform::statusOfPath(dir / "alias", there), 0);
+  EXPECT_EQ(there.id, status.id);
+  EXPECT_EQ(there.links, 2u);
+  dir.writeFile("base", "1234567");
+  ASSERT_EQ(platform::statusOfPath(dir / "base", there), 0);
+  EXPECT_EQ(there.size, 7u);
+
+  EXPECT_EQ(platform::openJudged(dir / "missing", status), -ENOENT);
+  EXPECT_EQ(platform::statusOfPath(dir / "missing", status), -ENOENT);
+  if (twin().symlinks) {
+    dir.makeSymlink("link", "base");
+    EXPECT_EQ(platform::openJudged(dir / "link", status), -ELOOP);
+    ASSERT_EQ(platform::statusOfPath(dir / "link", there), 0);
+    EXPECT_EQ(there.kind, FileKind::Link);
+  }
+  if (twin().fifos) {
+    dir.makeFifo("fifo");
+    h = platform::openJudged(dir / "fifo", status);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(status.kind, FileKind::Other);
+    platform::closeFile(h);
+  }
+}
+
 // A user that the user and group databases do not know is in no group.
 TEST(Platform, AnUnknownUserIsInNoGroup) {
   std::vector<std::uint32_t> groups{7};

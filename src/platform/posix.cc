@@ -378,6 +378,10 @@ void fill(const struct stat& st, NameStatus& status) {
   status.mode = static_cast<unsigned>(st.st_mode & 07777);
   status.owner = static_cast<std::uint32_t>(st.st_uid);
   status.group = static_cast<std::uint32_t>(st.st_gid);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modifiedNanoseconds =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 Handle openAt(Handle folder, const std::string& name, int flags, mode_t mode = 0) {
@@ -486,6 +490,35 @@ Handle openFolderAt(Handle folder, const std::string& name) {
     return -ELOOP;
   }
   return fd;
+}
+
+Handle openJudged(const std::string& path, NameStatus& status) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return static_cast<Handle>(failure());
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const Handle error = static_cast<Handle>(failure());
+    ::close(fd);
+    return error;
+  }
+  fill(st, status);
+  return fd;
+}
+
+int statusOfPath(const std::string& path, NameStatus& status) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0)
+    return static_cast<int>(failure());
+  fill(st, status);
+  return 0;
 }
 
 int statusAt(Handle folder, const std::string& name, NameStatus& status) {
