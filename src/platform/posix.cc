@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/sqlite_database.h"
+#include "users/enigma_sqlite.h"
 
 // On a 32-bit system (armhf) these are 64 bits only when the build asks for it
 // (_FILE_OFFSET_BITS=64 and _TIME_BITS=64, set in CMakeLists.txt): without it

@@ -1,4 +1,4 @@
-#include "platform/sqlite_database.h"
+#include "users/enigma_sqlite.h"
 
 #include <string_view>
 

@@ -3,8 +3,8 @@
 // codes become the platform's DatabaseStatus. Each twin opens the connection
 // its own way and hands it over here.
 
-#ifndef QUARLEN_PLATFORM_SQLITE_DATABASE_H_
-#define QUARLEN_PLATFORM_SQLITE_DATABASE_H_
+#ifndef QUARLEN_USERS_ENIGMA_SQLITE_H_
+#define QUARLEN_USERS_ENIGMA_SQLITE_H_
 
 #include <sqlite3.h>
 
@@ -34,4 +34,4 @@ DatabaseStatus refusedOr(DatabaseStatus status);
 
 }  // namespace quarlen::platform::sqlite
 
-#endif  // QUARLEN_PLATFORM_SQLITE_DATABASE_H_
+#endif  // QUARLEN_USERS_ENIGMA_SQLITE_H_

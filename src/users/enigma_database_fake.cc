@@ -1,5 +1,5 @@
 // The fake's databases: SQLite over a file's bytes in memory. A build
-// without SQLite has none (no_database.cc).
+// without SQLite has none (enigma_no_database.cc).
 
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 
 #if QUARLEN_HAVE_SQLITE
-#include "platform/sqlite_database.h"
+#include "users/enigma_sqlite.h"
 #endif
 
 namespace quarlen {
