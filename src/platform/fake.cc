@@ -345,7 +345,6 @@ namespace fake {
 using namespace detail;
 
 void reset() {
-  platform::closeDatabase();
   machine() = Machine{};
 }
 

@@ -23,7 +23,6 @@
 #include "platform/platform.h"
 
 #if QUARLEN_HAVE_SQLITE
-#include "support/databases.h"
 #endif
 
 namespace quarlen {
@@ -1277,103 +1276,6 @@ TEST(Platform, ATemporaryFileIsLockedUntilItIsForgotten) {
     expected = {"left", "link", "mine"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(platform::closeFile(folder), 0);
-}
-
-// Databases, read only: a table of database files and the rows a query
-// gives of each, every column's text as SQLite spells it.
-TEST(Platform, DatabasesGiveTheirRows) {
-  if (!platform::databasesAvailable()) {
-    EXPECT_EQ(platform::openDatabase("user.sqlite3"), platform::DatabaseStatus::NotAvailable);
-    GTEST_SKIP() << "this build has no SQLite";
-  }
-#if QUARLEN_HAVE_SQLITE
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::string query;
-    std::vector<std::vector<std::string>> rows;  // "NULL" for a NULL
-  };
-  const std::string table = "CREATE TABLE user (id INTEGER PRIMARY KEY, name VARCHAR, x);";
-  const Case cases[] = {
-      {"no rows", test::databaseBytes(table), "SELECT id, name FROM user", {}},
-      {"rows in id order",
-       test::databaseBytes(table + "INSERT INTO user VALUES (3, 'Cary', 2.0);"
-                                   "INSERT INTO user VALUES (1, 'Z\xC3\xBCrich', NULL);"
-                                   "INSERT INTO user VALUES (7, '', '2x');"),
-       "SELECT id, name, x FROM user ORDER BY id",
-       {{"1", "Z\xC3\xBCrich", "NULL"}, {"3", "Cary", "2.0"}, {"7", "", "2x"}}},
-      {"a count",
-       test::databaseBytes(table + "INSERT INTO user VALUES (1, 'a', 1);"),
-       "SELECT count(*) FROM user",
-       {{"1"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch dir;
-    dir.writeFile("user.sqlite3", c.bytes);
-    const int handles = contract::openHandles();
-    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
-    ASSERT_EQ(platform::prepareQuery(c.query), platform::DatabaseStatus::Ok);
-    std::vector<std::vector<std::string>> rows;
-    platform::DatabaseStatus status;
-    while ((status = platform::stepQuery()) == platform::DatabaseStatus::Row) {
-      std::vector<std::string> row;
-      for (int i = 0; i < static_cast<int>(c.rows.empty() ? 0 : c.rows[0].size()); ++i)
-        row.push_back(platform::columnIsNull(i) ? "NULL" : std::string(platform::columnText(i)));
-      rows.push_back(row);
-    }
-    EXPECT_EQ(status, platform::DatabaseStatus::Done);
-    EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(platform::databaseIsStill(platform::idOfPath(dir / "user.sqlite3")),
-              platform::DatabaseStill::Same);
-    platform::closeDatabase();
-    EXPECT_EQ(contract::openHandles(), handles);
-    // Read only: the file is as it was.
-    EXPECT_EQ(dir.readFile("user.sqlite3"), c.bytes);
-  }
-#endif
-}
-
-// What is no database, or no file, says so; a link at the name is not
-// followed; a query on no table fails.
-TEST(Platform, DatabasesThatDoNotReadSaySo) {
-  if (!platform::databasesAvailable())
-    GTEST_SKIP() << "this build has no SQLite";
-#if QUARLEN_HAVE_SQLITE
-  Scratch dir;
-  dir.writeFile("text.sqlite3", std::string(4096, 'x'));
-  EXPECT_EQ(platform::openDatabase(dir / "text.sqlite3"), platform::DatabaseStatus::Ok);
-  EXPECT_EQ(platform::prepareQuery("SELECT count(*) FROM user"),
-            platform::DatabaseStatus::NotADatabase);
-  platform::closeDatabase();
-  EXPECT_EQ(platform::openDatabase(dir / "missing.sqlite3"), platform::DatabaseStatus::CannotOpen);
-  platform::closeDatabase();
-  EXPECT_FALSE(dir.exists("missing.sqlite3"));
-  dir.writeFile("user.sqlite3", test::databaseBytes("CREATE TABLE user (id INTEGER);"));
-  EXPECT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
-  EXPECT_EQ(platform::prepareQuery("SELECT * FROM user_property"),
-            platform::DatabaseStatus::Failed);
-  EXPECT_FALSE(platform::databaseWords().empty());
-  platform::closeDatabase();
-  // A FIFO at the name (put there after a look) neither holds the open up
-  // nor is read: no writer ever opens it here.
-  if (twin().fifos) {
-    dir.makeFifo("fifo.sqlite3");
-    const platform::DatabaseStatus opened = platform::openDatabase(dir / "fifo.sqlite3");
-    const platform::DatabaseStatus queried = opened == platform::DatabaseStatus::Ok
-                                                 ? platform::prepareQuery("SELECT 1 FROM user")
-                                                 : opened;
-    EXPECT_EQ(queried, platform::DatabaseStatus::Refused);
-    EXPECT_EQ(platform::databaseRefusal().why, "is not a regular file");
-    platform::closeDatabase();
-  }
-  if (twin().symlinks) {
-    dir.makeSymlink("link.sqlite3", "user.sqlite3");
-    const platform::DatabaseStatus status = platform::openDatabase(dir / "link.sqlite3");
-    platform::closeDatabase();
-    EXPECT_EQ(status, platform::DatabaseStatus::CannotOpen);
-  }
-#endif
 }
 
 }  // namespace

@@ -1,52 +1,58 @@
-// The database calls of a build without SQLite: the Windows builds, whose
+// The database twin of a build without SQLite: the Windows builds, whose
 // cross compilers have no SQLite of Debian's, and the fake over them. No
 // database is read; a base that is one is refused before any of these.
 
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "users/enigma_database.h"
 
-namespace quarlen::platform {
+namespace quarlen {
 
-bool databasesAvailable() {
+struct EnigmaDatabase::State {};
+
+EnigmaDatabase::EnigmaDatabase() : state_(std::make_unique<State>()) {}
+
+EnigmaDatabase::~EnigmaDatabase() = default;
+
+bool EnigmaDatabase::available() {
   return false;
 }
 
-DatabaseStatus openDatabase(const std::string& /*path*/, const DatabaseGuard& /*guard*/) {
+DatabaseStatus EnigmaDatabase::open(const std::string& /*path*/, const DatabaseGuard& /*guard*/) {
   return DatabaseStatus::NotAvailable;
 }
 
-DatabaseStatus prepareQuery(std::string_view /*sql*/) {
+DatabaseStatus EnigmaDatabase::prepare(std::string_view /*sql*/) {
   return DatabaseStatus::NotAvailable;
 }
 
-DatabaseStatus stepQuery() {
+DatabaseStatus EnigmaDatabase::step() {
   return DatabaseStatus::NotAvailable;
 }
 
-std::string_view columnText(int /*column*/) {
+std::string_view EnigmaDatabase::columnText(int /*column*/) const {
   return {};
 }
 
-bool columnIsNull(int /*column*/) {
+bool EnigmaDatabase::columnIsNull(int /*column*/) const {
   return true;
 }
 
-void finishQuery() {}
+void EnigmaDatabase::finish() {}
 
-DatabaseStill databaseIsStill(const FileId& /*judged*/) {
+DatabaseStill EnigmaDatabase::isStill(const platform::FileId& /*judged*/) const {
   return DatabaseStill::Replaced;
 }
 
-DatabaseRefusal databaseRefusal() {
+DatabaseRefusal EnigmaDatabase::refusal() const {
   return {};
 }
 
-std::string databaseWords() {
+std::string EnigmaDatabase::words() const {
   return "this build reads no SQLite databases";
 }
 
-void closeDatabase() {}
+void EnigmaDatabase::close() {}
 
-}  // namespace quarlen::platform
+}  // namespace quarlen
