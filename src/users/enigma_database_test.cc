@@ -19,7 +19,9 @@
 namespace quarlen {
 namespace {
 
+#if QUARLEN_HAVE_SQLITE
 using contract::Scratch;
+#endif
 
 // Databases, read only: a table of database files and the rows a query
 // gives of each, every column's text as SQLite spells it.
