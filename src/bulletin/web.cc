@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "bulletin/cells.h"
-#include "bulletin/cp437.h"
 #include "bulletin/header.h"
 #include "bulletin/web_map.h"
 
@@ -58,7 +58,7 @@ void appendHtml(std::string& out, unsigned char byte) {
       out += "&#39;";
       return;
     default:
-      appendUtf8(out, byte);
+      fromCp437(byte, out);
   }
 }
 
@@ -145,7 +145,7 @@ void appendJsonString(std::string& out, std::string_view bytes) {
       out += '\\';
       out += static_cast<char>(code);
     } else {
-      appendUtf8(out, byte);
+      fromCp437(byte, out);
     }
   }
   out += '"';

@@ -5,7 +5,7 @@
 //     Page  bulletinPath + ".html"   one self-contained HTML file
 //     Data  bulletinPath + ".json"   the run's counts and the listed cities
 //
-// Both are UTF-8 from code page 437 (bulletin/cp437.h) with LF line ends on
+// Both are UTF-8 from code page 437 (base/cp437.h) with LF line ends on
 // every system, and are written as a bulletin is (see writeBulletin): under
 // a temporary name beside the old file, checked as the bulletins are checked
 // before the run writes anything. The page holds no script and fetches

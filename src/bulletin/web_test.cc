@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.h"
 #include "bulletin/bulletin_test_support.h"
-#include "bulletin/cp437.h"
 
 namespace quarlen {
 namespace {
@@ -71,7 +71,7 @@ TEST(Cp437, EveryByteHasTheCharacterOfTheTable) {
   ASSERT_EQ(unicodeOf().size(), 256u);
   for (int byte = 0; byte < 256; ++byte) {
     std::string out;
-    appendUtf8(out, static_cast<unsigned char>(byte));
+    fromCp437(static_cast<unsigned char>(byte), out);
     EXPECT_EQ(out, unicodeOf()[static_cast<std::size_t>(byte)]) << "byte " << byte;
   }
 }

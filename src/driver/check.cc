@@ -31,7 +31,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "users/base_scan.h"
-#include "users/cp437.h"
+#include "base/cp437.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 

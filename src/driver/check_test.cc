@@ -13,6 +13,7 @@
 #include "support/base_records.h"
 #include "support/console_text.h"
 #include "support/records.h"
+#include "users/enigma_database.h"
 
 #if QUARLEN_HAVE_SQLITE
 #include "support/databases.h"
@@ -827,7 +828,7 @@ TEST_F(Check, TheRoomTheFilesNeed) {
 // one of those names, whether or not a file stands there, and the check
 // says so as the run refuses it, before anything is written.
 TEST_F(Check, NoBulletinTakesTheNameOfAFileSQLiteKeepsBesideTheBase) {
-  if (!platform::databasesAvailable())
+  if (!EnigmaDatabase::available())
     GTEST_SKIP() << "this build has no SQLite";
   const std::string base =
       test::databaseBytes(test::enigmaSchema() +

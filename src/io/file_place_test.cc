@@ -148,6 +148,15 @@ TEST_F(FilePlaceTest, WhatIsSwappedInAfterTheLookIsJudgedAsItIs) {
   EXPECT_EQ(place.status.kind, platform::FileKind::Regular);
   EXPECT_EQ(place.status.id, platform::idOfPath("shared/BLT"));
   EXPECT_EQ(fake::fileBytes("shared/BLT"), "the board's");
+
+  // A link removed between the look and the read of its text: the name is
+  // looked at again, and nothing stands there.
+  fake::addSymlink("shared/GONE", "mine");
+  fake::setOwner("shared/GONE", RunUser, RunUser);
+  fake::replaceAfterLook("shared/GONE", "");
+  ASSERT_EQ(find("shared/GONE", LinkRule::GuardSharedFolders, place), 0);
+  EXPECT_EQ(place.name, "GONE");
+  EXPECT_EQ(place.status.kind, platform::FileKind::Missing);
 }
 
 // Where a path leads: the folder that holds its last name, and that name.
@@ -325,6 +334,23 @@ TEST_F(FilePlaceTest, LinksToFilesTheRunReadsLeadOnlyToTheirOwnersFiles) {
       EXPECT_FALSE(file.held());
     }
   }
+}
+
+// A link in a shared folder that leads nowhere binds nothing: what it
+// leads to is not found, as the system would say, rather than refused for
+// an owner that nothing has.
+TEST_F(FilePlaceTest, ADanglingLinkInASharedFolderLeadsToNothingFound) {
+  fake::addFolder("shared");
+  fake::setMode("shared", 0775);
+  fake::setOwner("shared", Board, Board);
+  fake::addSymlink("shared/BLT", "../gone");
+  fake::setOwner("shared/BLT", Stranger, Stranger);
+  FilePlace place;
+  ASSERT_EQ(findPlace("shared/BLT", LinkRule::GuardReads, place), 0);
+  EXPECT_EQ(place.name, "gone");
+  EXPECT_EQ(place.status.kind, platform::FileKind::Missing);
+  HeldHandle file;
+  EXPECT_EQ(openToRead("shared/BLT", platform::ReadMode::NoWait, anyKind, file), -ENOENT);
 }
 
 // The file opened is the file judged: a file of root renamed over the

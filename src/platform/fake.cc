@@ -251,6 +251,18 @@ bool holdsNames(const std::string& folder) {
   return starts(m.files) || starts(m.symlinks);
 }
 
+// The status of a file as its names share it: the names it has are the
+// entries that hold it.
+platform::NameStatus statusOfFile(const std::shared_ptr<FakeFile>& file) {
+  const FakeFile& f = *file;
+  platform::NameStatus status{f.kind, platform::FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+  for (const auto& entry : machine().files)
+    status.links += entry.second == file ? 1 : 0;
+  status.size = f.bytes.size();
+  status.modifiedNanoseconds = f.modified * 1000000000;
+  return status;
+}
+
 // The status of whatever stands at the full name `path`, links not followed.
 int statusOfName(const std::string& path, platform::NameStatus& status) {
   Machine& m = machine();
@@ -264,12 +276,12 @@ int statusOfName(const std::string& path, platform::NameStatus& status) {
     if (inode == 0)
       inode = m.nextInode++;
     status.id = platform::FileId{1, inode, true};
+    status.links = 1;
+    status.size = link->second.size();
     return 0;
   }
   if (auto it = m.files.find(path); it != m.files.end()) {
-    const FakeFile& f = *it->second;
-    status =
-        platform::NameStatus{f.kind, platform::FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+    status = statusOfFile(it->second);
     return 0;
   }
   if (!holdsNames(path))
@@ -333,7 +345,6 @@ namespace fake {
 using namespace detail;
 
 void reset() {
-  platform::closeDatabase();
   machine() = Machine{};
 }
 
@@ -623,6 +634,26 @@ Handle openReadNoWait(const std::string& path) {
   return openExisting(path, false, false);
 }
 
+Handle openJudged(const std::string& given, NameStatus& status) {
+  const std::string path = canonical(given);
+  if (passable(path) && machine().symlinks.count(path) != 0) {
+    noteOpen();
+    ++machine().opens;
+    return -ELOOP;
+  }
+  Handle h = openExisting(path, false, false);
+  if (h >= 0)
+    statusOf(h, status);
+  return h;
+}
+
+int statusOfPath(const std::string& given, NameStatus& status) {
+  const std::string path = canonical(given);
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  return statusOfName(path, status);
+}
+
 int mayWrite(const std::string& given) {
   const std::string path = canonical(given);
   Machine& m = machine();
@@ -793,17 +824,31 @@ void releaseMemory(void* block) {
   ::operator delete(block);
 }
 
+// The fake's own reading of a path: its names one by one, each run of
+// separators one separator, "." and ".." kept for the walk to meet.
 int splitPath(const std::string& path, std::string& root, std::string& rest) {
   if (path.empty() || !passable(path))
     return -ENOENT;
-  if (path.front() != '/') {
-    root.assign(1, '.');
-    rest = path;
-    return 0;
+  root.assign(1, path.front() == '/' ? '/' : '.');
+  std::vector<std::string_view> names;
+  const std::string_view whole(path);
+  for (std::size_t at = 0; at < whole.size();) {
+    std::size_t end = whole.find('/', at);
+    if (end == std::string_view::npos)
+      end = whole.size();
+    if (end > at)
+      names.push_back(whole.substr(at, end - at));
+    at = end + 1;
   }
-  root.assign(1, '/');
-  std::size_t start = path.find_first_not_of('/');
-  rest = start == std::string::npos ? std::string() : path.substr(start);
+  std::string joined;
+  for (std::string_view name : names) {
+    if (!joined.empty())
+      joined.push_back('/');
+    joined.append(name.data(), name.size());
+  }
+  if (!joined.empty() && path.back() == '/')
+    joined.push_back('/');
+  rest = std::move(joined);
   return 0;
 }
 
@@ -856,8 +901,7 @@ int statusOf(Handle h, NameStatus& status) {
     return -EBADF;
   if (open->folder)
     return statusOfName(open->folderName, status);
-  const FakeFile& f = *open->file;
-  status = NameStatus{f.kind, FileId{1, f.inode, true}, f.mode, f.owner, f.group};
+  status = statusOfFile(open->file);
   return 0;
 }
 

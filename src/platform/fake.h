@@ -145,20 +145,6 @@ void setAcl(const std::string& path, const std::string& acl);
 std::string aclOf(const std::string& path);
 void setDefaultAcl(const std::string& folder, const std::string& acl);
 
-// Databases (openDatabase): SQLite over the bytes of the file at the path,
-// as they stand at the open; the fake keeps no -wal or -shm beside them, so
-// a database's bytes are its whole contents. Builds without SQLite have no
-// databases (databasesAvailable is false).
-//
-// Of the queries prepared from now on, the one numbered `query` (0 the next)
-// reports `status` at its step numbered `steps` (0 the first) and every
-// step after it (Busy: another program holds a lock past the wait).
-void failDatabaseStep(int query, long steps, platform::DatabaseStatus status);
-// Opens of databases so far; and whether the last one read the base alone
-// (DatabaseGuard::immutable).
-long databaseOpens();
-bool databaseImmutable();
-
 void setClock(const platform::DateTime& when);
 // Whether standard output is a terminal (it is until this says otherwise;
 // standard error always is).

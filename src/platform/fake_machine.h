@@ -163,16 +163,16 @@ struct Machine {
   long specialReads = 0;
   long waitingOpens = 0;
   platform::DateTime clock{2004, 1, 9, 7, 5, 3};
-  // The open database: its file and path, and the faults its steps report.
-  std::shared_ptr<FakeFile> databaseFile;
-  std::string databasePath;
+  // The databases the ENiGMA reader's fake twin opened
+  // (users/enigma_database_fake.h), and the fault its steps report (a
+  // DatabaseStatus of the reader's, 0 for none).
   bool databaseImmutable = false;
   long databaseOpens = 0;
   long databaseQueries = 0;  // prepared so far
   long databaseSteps = 0;    // of the last one
   long databaseFaultQuery = -1;
   long databaseFaultAfter = 0;
-  platform::DatabaseStatus databaseFault = platform::DatabaseStatus::Ok;
+  int databaseFault = 0;
 };
 
 Machine& machine();

@@ -56,7 +56,13 @@ void swapAfterLook(const std::string& path) {
       m.lookReplacement->looksBefore-- == 0) {
     LookReplacement swap = *m.lookReplacement;
     m.lookReplacement.reset();
-    rename(swap.replacement, swap.path);
+    if (swap.replacement.empty()) {
+      m.symlinks.erase(swap.path);
+      m.linkOwners.erase(swap.path);
+      m.files.erase(swap.path);
+    } else {
+      rename(swap.replacement, swap.path);
+    }
   }
 }
 

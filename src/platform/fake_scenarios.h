@@ -32,7 +32,8 @@ void writeDuringRead(const std::string& path, std::uint64_t offset, std::uint64_
 // The board swaps `path` between a look and an open: the next kindOfPath of
 // `path`, or statusAt of the name that is `path` in a held folder, after
 // `looksBefore` other such looks answers for what stands there, then renames
-// `replacement` (a file or a symbolic link) over `path`.
+// `replacement` (a file or a symbolic link) over `path`; an empty
+// `replacement` removes `path` instead.
 void replaceAfterLook(const std::string& path, const std::string& replacement, int looksBefore = 0);
 
 // A reader at the FIFO or device `path` that takes `atOnce` bytes of what

@@ -192,6 +192,12 @@ struct NameStatus {
   unsigned mode = 0;  // the permission bits, 07777 at most
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // The file's names (hard links), its size in bytes and when it was last
+  // written, in nanoseconds since 1970-01-01 00:00:00 UTC: what shows that a
+  // file read without a lock kept still. A link's are the link's own.
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
   friend bool operator==(const NameStatus&, const NameStatus&) = default;
 };
 // Result: 0, or minus an error number (-ENOENT when nothing stands there).
@@ -203,6 +209,18 @@ int statusOf(Handle h, NameStatus& status);
 // with another's text. Result: 0, or minus an error number (-EINVAL when
 // no link stands at the name now; always on Windows).
 int readLinkAt(Handle folder, const std::string& name, std::string& target, NameStatus& link);
+// Opens the file at `path` for reading only, for a library that reads it by
+// its own calls and must have it judged on the handle first: no link at its
+// last name is followed (-ELOOP), nothing waits (a FIFO or a device opens at
+// once), and no program the run starts inherits it. `status` is then the
+// handle's. On POSIX the handle is the file descriptor itself, which the
+// library is handed. Result: the handle, or minus an error number (-ENOSYS
+// on Windows, whose builds hand no library a file).
+Handle openJudged(const std::string& path, NameStatus& status);
+// The status of what stands at `path`, a link at its last name not
+// followed. Result: 0, or minus an error number (-ENOENT when nothing stands
+// there; -ENOSYS on Windows, as openJudged).
+int statusOfPath(const std::string& path, NameStatus& status);
 
 // Creates `name` in `folder` for writing, only if nothing at all stands at
 // that name (-EEXIST otherwise, a dangling link included), readable and
@@ -405,90 +423,6 @@ int freeSpaceAt(Handle folder, std::uint64_t& bytes);
 int randomBytes(unsigned char* buffer, std::size_t n);
 // Waits `seconds` seconds.
 void sleepSeconds(int seconds);
-
-// ---------------------------------------------------------------------------
-// SQLite databases, read only.
-//
-// One database open at a time, and one query on it at a time. The file is
-// opened by its path, the way SQLite opens it itself, so that a running
-// program's write-ahead log beside it (the -wal file) and its index (-shm)
-// are read as that program left them. Every file SQLite opens goes through
-// the guard below, judged on the handle; none is opened for writing or
-// made, and no owner or mode is ever changed. The caller judges the path
-// and the files beside it first, and after the reads asks databaseIsStill
-// whether the file read is the file judged.
-
-enum class DatabaseStatus {
-  Ok,
-  Row,           // stepQuery: a row stands
-  Done,          // stepQuery: no more rows
-  Busy,          // another program holds a lock past BusyWaitMilliseconds
-  NotADatabase,  // the file is no SQLite database, or is encrypted
-  Corrupt,       // a database whose pages do not hold together
-  CannotOpen,    // missing, a link at its name, not a regular file, or a
-                 // log or index beside it that does not open
-  Refused,       // a file SQLite opened failed the guard (databaseRefusal)
-  Failed,        // a read that failed, or another failure
-  NotAvailable,  // this build reads no databases
-};
-
-// How long a lock another program holds is waited for, in all.
-inline constexpr int BusyWaitMilliseconds = 3000;
-
-// The bounds of a connection: SQLite's heap in all (a query past it fails,
-// NOMEM), and the longest text or blob it makes or hands over (TOOBIG).
-inline constexpr long long DatabaseHeapBytes =
-    sizeof(void*) >= 8 ? 256LL * 1024 * 1024 : 128LL * 1024 * 1024;
-inline constexpr int DatabaseLengthBytes = 1024 * 1024;
-
-// Whether this build reads SQLite databases at all: false on Windows, whose
-// builds have no SQLite.
-bool databasesAvailable();
-
-// What every file SQLite opens for the database must be: a regular file with
-// exactly one link, opened for reading only; the first (the base itself)
-// the file `base` where that is valid; every other one of the base's owner,
-// neither the base nor any of `others` (files the run reads or writes for
-// another purpose). With `immutable`, SQLite reads the base alone, with no
-// lock, and opens nothing beside it: for a base with no log and no journal
-// beside it, which a folder the run may not write then still reads.
-struct DatabaseGuard {
-  FileId base;
-  std::vector<FileId> others;
-  bool immutable = false;
-};
-
-// Opens the SQLite database at `path` for reading only. A symbolic link at
-// its name is not followed. A -shm index beside it is read, never written;
-// where no board holds it, SQLite builds its own in memory from the log.
-// Nothing is read until the first query.
-DatabaseStatus openDatabase(const std::string& path, const DatabaseGuard& guard = {});
-// Prepares the one query (SQL text), a previous one finished first.
-DatabaseStatus prepareQuery(std::string_view sql);
-// The query's next row: Row, Done, or why not.
-DatabaseStatus stepQuery();
-// The row's column as text (a number as SQLite spells it, a text's bytes as
-// stored), valid until the next step; empty for NULL.
-std::string_view columnText(int column);
-bool columnIsNull(int column);
-void finishQuery();
-// Whether the file the open database reads is the file `judged`, and still
-// stands at the path it was opened by; opened immutable, also whether it
-// kept its size and its modification time to the nanosecond since the
-// open, with no log or journal come beside it.
-enum class DatabaseStill { Same, Replaced, Changed };
-DatabaseStill databaseIsStill(const FileId& judged);
-// The file the guard refused since the open (the path SQLite gave) and
-// why, in words after its name ("has 2 links"); both empty for none.
-struct DatabaseRefusal {
-  std::string path;
-  std::string why;
-};
-DatabaseRefusal databaseRefusal();
-// SQLite's own words for the last failure, for a line that names it.
-std::string databaseWords();
-// Closes the database, a query finished first; nothing happens without one.
-void closeDatabase();
 
 }  // namespace quarlen::platform
 

@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
 #if QUARLEN_HAVE_SQLITE
-#include "support/databases.h"
 #endif
 
 namespace quarlen {
@@ -398,6 +398,52 @@ TEST(Platform, ReplaceAndRemove) {
     EXPECT_FALSE(dir.exists("link"));
     EXPECT_EQ(dir.readFile("file"), "x");
   }
+}
+
+// Where a walk along a path starts and the names it meets, in order, and
+// whether it ends at a folder; the separators between the names are the
+// twin's own business. Windows' roots are its volumes (win32_test.cc).
+TEST(Platform, PathsSplitIntoARootAndTheirNames) {
+  if (contract::ThisTwin == TwinName::Windows)
+    GTEST_SKIP() << "the roots of Windows paths are its volumes";
+  struct Case {
+    std::string path;
+    std::string root;
+    std::vector<std::string> names;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"/", "/", {}, false},
+      {"///", "/", {}, false},
+      {"/GEN/BLT7", "/", {"GEN", "BLT7"}, false},
+      {"//GEN//BLT7", "/", {"GEN", "BLT7"}, false},
+      {"/GEN/", "/", {"GEN"}, true},
+      {"BLT7", ".", {"BLT7"}, false},
+      {"./GEN/../BLT7", ".", {".", "GEN", "..", "BLT7"}, false},
+      {"GEN//", ".", {"GEN"}, true},
+      {"a b/c", ".", {"a b", "c"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string root;
+    std::string rest;
+    ASSERT_EQ(platform::splitPath(c.path, root, rest), 0) << c.path;
+    EXPECT_EQ(root, c.root) << c.path;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = rest.find('/', start)) != std::string::npos;
+         start = slash + 1) {
+      if (slash > start)
+        names.push_back(rest.substr(start, slash - start));
+    }
+    const bool folder = !rest.empty() && rest.back() == '/';
+    if (start < rest.size())
+      names.push_back(rest.substr(start));
+    EXPECT_EQ(names, c.names) << c.path;
+    EXPECT_EQ(folder, c.folder) << c.path;
+  }
+  std::string root;
+  std::string rest;
+  EXPECT_EQ(platform::splitPath("", root, rest), -ENOENT);
 }
 
 // The folder that holds the last name of `path`, held open, reached the way
@@ -832,6 +878,124 @@ TEST(Platform, WhatPermissionBitsLetEachClassDo) {
   platform::closeFile(file);
 }
 
+// A replaced file gets the access ACL of the file judged at the name, and of
+// no other: a file swapped in since is -ENOENT, and the new file keeps what
+// its bits say. A run that may not read the old file still copies its list.
+TEST(Platform, AnAccessAclIsCopiedOnlyFromTheFileJudged) {
+  constexpr std::uint32_t Board = 7011;
+  const platform::AccessClasses bits{6, 4, 0, {}, {}};
+  struct Case {
+    const char* what;
+    std::string acl;
+    std::uint32_t runAs;  // 0: the test's own user
+    bool swapped;
+    int result;
+    platform::AccessClasses classes;
+  };
+  const Case cases[] = {
+      {"the file judged",
+       "u::rw-,u:4242:r--,g::---,m::r--,o::---",
+       0,
+       false,
+       0,
+       {6, 0, 0, {{4242, 4}}, {}}},
+      {"another file swapped in", "u::rw-,u:4242:r--,g::---,m::r--,o::---", 0, true, -ENOENT, bits},
+      {"a file the run may not read",
+       "u::-w-,u:4242:r--,g::---,m::r--,o::---",
+       Board,
+       false,
+       0,
+       {2, 0, 0, {{4242, 4}}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runAs != 0 && !contract::mayActAsOthers())
+      continue;
+    Scratch dir;
+    dir.makeFolder("gen");
+    dir.writeFile("gen/BLT", "yesterday");
+    dir.writeFile("gen/NEW", "today");
+    if (c.runAs != 0) {
+      dir.setMode("gen", 0777);
+      dir.setOwner("gen/BLT", c.runAs, c.runAs);
+      dir.setOwner("gen/NEW", c.runAs, c.runAs);
+    }
+    dir.setMode("gen/NEW", 0640);
+    if (!dir.setAcl("gen/BLT", c.acl))
+      GTEST_SKIP() << "no access control lists here";
+    std::string name;
+    platform::Handle folder = folderOf(dir / "gen/BLT", name);
+    ASSERT_GE(folder, 0);
+    platform::Handle to = platform::openReadWrite(dir / "gen/NEW");
+    ASSERT_GE(to, 0);
+    const platform::FileId from = platform::idOfPath(dir / (c.swapped ? "gen/NEW" : "gen/BLT"));
+    {
+      std::optional<contract::ActingAs> acting;
+      if (c.runAs != 0)
+        acting.emplace(c.runAs);
+      EXPECT_EQ(platform::copyAccessAcl(folder, name, from, to), c.result);
+    }
+    platform::AccessClasses classes;
+    EXPECT_EQ(platform::accessOf(to, classes), 0);
+    EXPECT_EQ(classes, c.classes);
+    platform::closeFile(to);
+    platform::closeFile(folder);
+  }
+}
+
+// A file opened for a library that reads it by its own calls: judged on its
+// handle, whose status tells its names, its size and when it was written;
+// no link at the name is followed, and nothing waits.
+TEST(Platform, AFileOpenedForALibraryIsJudgedOnItsHandle) {
+  Scratch dir;
+  dir.writeFile("base", "12345");
+  platform::NameStatus status;
+  if (contract::ThisTwin == TwinName::Windows) {
+    EXPECT_EQ(platform::openJudged(dir / "base", status), -ENOSYS);
+    EXPECT_EQ(platform::statusOfPath(dir / "base", status), -ENOSYS);
+    return;
+  }
+  platform::Handle h = platform::openJudged(dir / "base", status);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(status.kind, FileKind::Regular);
+  EXPECT_EQ(status.id, platform::idOfPath(dir / "base"));
+  EXPECT_EQ(status.links, 1u);
+  EXPECT_EQ(status.size, 5u);
+  std::int64_t seconds = 0;
+  ASSERT_EQ(platform::modificationTime(h, seconds), 0);
+  EXPECT_EQ(status.modifiedNanoseconds / 1000000000, seconds);
+  EXPECT_EQ(readAll(h), "12345");
+  EXPECT_EQ(platform::writeFile(h, bytesOf("6"), 1), -EBADF);
+  platform::closeFile(h);
+
+  platform::NameStatus there;
+  ASSERT_EQ(platform::statusOfPath(dir / "base", there), 0);
+  EXPECT_EQ(there, status);
+  dir.makeHardLink("alias", "base");
+  ASSERT_EQ(platform::statusOfPath(dir / "alias", there), 0);
+  EXPECT_EQ(there.id, status.id);
+  EXPECT_EQ(there.links, 2u);
+  dir.writeFile("base", "1234567");
+  ASSERT_EQ(platform::statusOfPath(dir / "base", there), 0);
+  EXPECT_EQ(there.size, 7u);
+
+  EXPECT_EQ(platform::openJudged(dir / "missing", status), -ENOENT);
+  EXPECT_EQ(platform::statusOfPath(dir / "missing", status), -ENOENT);
+  if (twin().symlinks) {
+    dir.makeSymlink("link", "base");
+    EXPECT_EQ(platform::openJudged(dir / "link", status), -ELOOP);
+    ASSERT_EQ(platform::statusOfPath(dir / "link", there), 0);
+    EXPECT_EQ(there.kind, FileKind::Link);
+  }
+  if (twin().fifos) {
+    dir.makeFifo("fifo");
+    h = platform::openJudged(dir / "fifo", status);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(status.kind, FileKind::Other);
+    platform::closeFile(h);
+  }
+}
+
 // A user that the user and group databases do not know is in no group.
 TEST(Platform, AnUnknownUserIsInNoGroup) {
   std::vector<std::uint32_t> groups{7};
@@ -1112,103 +1276,6 @@ TEST(Platform, ATemporaryFileIsLockedUntilItIsForgotten) {
     expected = {"left", "link", "mine"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(platform::closeFile(folder), 0);
-}
-
-// Databases, read only: a table of database files and the rows a query
-// gives of each, every column's text as SQLite spells it.
-TEST(Platform, DatabasesGiveTheirRows) {
-  if (!platform::databasesAvailable()) {
-    EXPECT_EQ(platform::openDatabase("user.sqlite3"), platform::DatabaseStatus::NotAvailable);
-    GTEST_SKIP() << "this build has no SQLite";
-  }
-#if QUARLEN_HAVE_SQLITE
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::string query;
-    std::vector<std::vector<std::string>> rows;  // "NULL" for a NULL
-  };
-  const std::string table = "CREATE TABLE user (id INTEGER PRIMARY KEY, name VARCHAR, x);";
-  const Case cases[] = {
-      {"no rows", test::databaseBytes(table), "SELECT id, name FROM user", {}},
-      {"rows in id order",
-       test::databaseBytes(table + "INSERT INTO user VALUES (3, 'Cary', 2.0);"
-                                   "INSERT INTO user VALUES (1, 'Z\xC3\xBCrich', NULL);"
-                                   "INSERT INTO user VALUES (7, '', '2x');"),
-       "SELECT id, name, x FROM user ORDER BY id",
-       {{"1", "Z\xC3\xBCrich", "NULL"}, {"3", "Cary", "2.0"}, {"7", "", "2x"}}},
-      {"a count",
-       test::databaseBytes(table + "INSERT INTO user VALUES (1, 'a', 1);"),
-       "SELECT count(*) FROM user",
-       {{"1"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch dir;
-    dir.writeFile("user.sqlite3", c.bytes);
-    const int handles = contract::openHandles();
-    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
-    ASSERT_EQ(platform::prepareQuery(c.query), platform::DatabaseStatus::Ok);
-    std::vector<std::vector<std::string>> rows;
-    platform::DatabaseStatus status;
-    while ((status = platform::stepQuery()) == platform::DatabaseStatus::Row) {
-      std::vector<std::string> row;
-      for (int i = 0; i < static_cast<int>(c.rows.empty() ? 0 : c.rows[0].size()); ++i)
-        row.push_back(platform::columnIsNull(i) ? "NULL" : std::string(platform::columnText(i)));
-      rows.push_back(row);
-    }
-    EXPECT_EQ(status, platform::DatabaseStatus::Done);
-    EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(platform::databaseIsStill(platform::idOfPath(dir / "user.sqlite3")),
-              platform::DatabaseStill::Same);
-    platform::closeDatabase();
-    EXPECT_EQ(contract::openHandles(), handles);
-    // Read only: the file is as it was.
-    EXPECT_EQ(dir.readFile("user.sqlite3"), c.bytes);
-  }
-#endif
-}
-
-// What is no database, or no file, says so; a link at the name is not
-// followed; a query on no table fails.
-TEST(Platform, DatabasesThatDoNotReadSaySo) {
-  if (!platform::databasesAvailable())
-    GTEST_SKIP() << "this build has no SQLite";
-#if QUARLEN_HAVE_SQLITE
-  Scratch dir;
-  dir.writeFile("text.sqlite3", std::string(4096, 'x'));
-  EXPECT_EQ(platform::openDatabase(dir / "text.sqlite3"), platform::DatabaseStatus::Ok);
-  EXPECT_EQ(platform::prepareQuery("SELECT count(*) FROM user"),
-            platform::DatabaseStatus::NotADatabase);
-  platform::closeDatabase();
-  EXPECT_EQ(platform::openDatabase(dir / "missing.sqlite3"), platform::DatabaseStatus::CannotOpen);
-  platform::closeDatabase();
-  EXPECT_FALSE(dir.exists("missing.sqlite3"));
-  dir.writeFile("user.sqlite3", test::databaseBytes("CREATE TABLE user (id INTEGER);"));
-  EXPECT_EQ(platform::openDatabase(dir / "user.sqlite3"), platform::DatabaseStatus::Ok);
-  EXPECT_EQ(platform::prepareQuery("SELECT * FROM user_property"),
-            platform::DatabaseStatus::Failed);
-  EXPECT_FALSE(platform::databaseWords().empty());
-  platform::closeDatabase();
-  // A FIFO at the name (put there after a look) neither holds the open up
-  // nor is read: no writer ever opens it here.
-  if (twin().fifos) {
-    dir.makeFifo("fifo.sqlite3");
-    const platform::DatabaseStatus opened = platform::openDatabase(dir / "fifo.sqlite3");
-    const platform::DatabaseStatus queried = opened == platform::DatabaseStatus::Ok
-                                                 ? platform::prepareQuery("SELECT 1 FROM user")
-                                                 : opened;
-    EXPECT_EQ(queried, platform::DatabaseStatus::Refused);
-    EXPECT_EQ(platform::databaseRefusal().why, "is not a regular file");
-    platform::closeDatabase();
-  }
-  if (twin().symlinks) {
-    dir.makeSymlink("link.sqlite3", "user.sqlite3");
-    const platform::DatabaseStatus status = platform::openDatabase(dir / "link.sqlite3");
-    platform::closeDatabase();
-    EXPECT_EQ(status, platform::DatabaseStatus::CannotOpen);
-  }
-#endif
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/sqlite_database.h"
 
 // On a 32-bit system (armhf) these are 64 bits only when the build asks for it
 // (_FILE_OFFSET_BITS=64 and _TIME_BITS=64, set in CMakeLists.txt): without it
@@ -378,6 +377,10 @@ void fill(const struct stat& st, NameStatus& status) {
   status.mode = static_cast<unsigned>(st.st_mode & 07777);
   status.owner = static_cast<std::uint32_t>(st.st_uid);
   status.group = static_cast<std::uint32_t>(st.st_gid);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modifiedNanoseconds =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 Handle openAt(Handle folder, const std::string& name, int flags, mode_t mode = 0) {
@@ -486,6 +489,35 @@ Handle openFolderAt(Handle folder, const std::string& name) {
     return -ELOOP;
   }
   return fd;
+}
+
+Handle openJudged(const std::string& path, NameStatus& status) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return static_cast<Handle>(failure());
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const Handle error = static_cast<Handle>(failure());
+    ::close(fd);
+    return error;
+  }
+  fill(st, status);
+  return fd;
+}
+
+int statusOfPath(const std::string& path, NameStatus& status) {
+  if (path.empty() || !passable(path))
+    return -ENOENT;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0)
+    return static_cast<int>(failure());
+  fill(st, status);
+  return 0;
 }
 
 int statusAt(Handle folder, const std::string& name, NameStatus& status) {
@@ -1121,210 +1153,6 @@ void sleepSeconds(int seconds) {
   struct timespec left = {seconds, 0};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
-}
-
-// ---------------------------------------------------------------------------
-// SQLite databases, through SQLite's own file calls.
-
-namespace {
-
-// A path as an SQLite URI's path: every byte but letters, digits and
-// "-._~/" percent-encoded, so that no '?', '#' or '%' in a file's name is
-// read as the URI's own.
-std::string uriOf(const std::string& path) {
-  constexpr char Hex[] = "0123456789ABCDEF";
-  std::string uri = !path.empty() && path.front() == '/' ? "file://" : "file:";
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += Hex[c >> 4];
-      uri += Hex[c & 0x0f];
-    }
-  }
-  return uri;
-}
-
-}  // namespace
-
-namespace sqlite {
-
-void prepared() {}
-
-DatabaseStatus stepFault() {
-  return DatabaseStatus::Ok;
-}
-
-}  // namespace sqlite
-
-namespace {
-
-// What the open database was opened by and with, and what the guard saw.
-struct Guarding {
-  std::string path;
-  DatabaseGuard guard;
-  bool baseSeen = false;
-  struct stat base = {};
-  DatabaseRefusal refusal;
-};
-
-Guarding& guarding() {
-  static Guarding g;
-  return g;
-}
-
-// Why `st` may not be read for the database, or nothing.
-std::string guardWords(const struct stat& st, const Guarding& g) {
-  if (!S_ISREG(st.st_mode))
-    return "is not a regular file";
-  if (st.st_nlink != 1)
-    return "has " + std::to_string(st.st_nlink) + " links, not one";
-  const FileId id = idOf(st);
-  if (!g.baseSeen)
-    return g.guard.base.valid && id != g.guard.base ? "is not the file judged" : "";
-  if (id == idOf(g.base))
-    return "is the base itself";
-  if (st.st_uid != g.base.st_uid)
-    return "belongs to user " + std::to_string(st.st_uid) + ", not to the base's owner, user " +
-           std::to_string(g.base.st_uid);
-  for (const FileId& other : g.guard.others)
-    if (id == other)
-      return "is a file the run reads or writes for another purpose";
-  return {};
-}
-
-// Every file SQLite opens (the base, its -wal, -shm and -journal) comes
-// here. Nothing is opened for writing or made: SQLite then reads what it
-// can read only. Each is opened without waiting and following no link, and
-// judged on the handle (guardWords): a FIFO or a device put at one of those
-// names would otherwise hold the open up for ever, and a link to another
-// file would hand it to SQLite as the base's.
-int openGuardedForDatabase(const char* path, int flags, int /*mode*/) {
-  Guarding& g = guarding();
-  if ((flags & O_ACCMODE) != O_RDONLY) {
-    errno = EACCES;
-    return -1;
-  }
-  flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
-  // The one file SQLite opens that is no database's: the source of the
-  // seed of its random numbers.
-  if (std::string_view(path) == "/dev/urandom")
-    return ::open(path, flags | O_CLOEXEC);
-  const int fd = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return fd;
-  struct stat st;
-  std::string why = ::fstat(fd, &st) != 0 ? "does not tell what it is" : guardWords(st, g);
-  if (!why.empty()) {
-    ::close(fd);
-    if (g.refusal.path.empty())
-      g.refusal = DatabaseRefusal{path, why};
-    errno = EACCES;
-    return -1;
-  }
-  if (!g.baseSeen) {
-    g.baseSeen = true;
-    g.base = st;
-  }
-  return fd;
-}
-
-// SQLite, run as root, gives the files it opens beside a base to the base's
-// owner, and sets the mode of an empty one: here it never does either.
-int keepOwner(int /*fd*/, uid_t /*owner*/, gid_t /*group*/) {
-  return 0;
-}
-int keepMode(int /*fd*/, mode_t /*mode*/) {
-  return 0;
-}
-
-bool databaseCallsGuarded() {
-  static const bool installed = [] {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    if (vfs == nullptr || vfs->iVersion < 3 || vfs->xSetSystemCall == nullptr)
-      return false;
-    const std::pair<const char*, sqlite3_syscall_ptr> calls[] = {
-        {"open", reinterpret_cast<sqlite3_syscall_ptr>(&openGuardedForDatabase)},
-        {"fchown", reinterpret_cast<sqlite3_syscall_ptr>(&keepOwner)},
-        {"fchmod", reinterpret_cast<sqlite3_syscall_ptr>(&keepMode)},
-    };
-    for (const auto& [name, call] : calls)
-      if (vfs->xSetSystemCall(vfs, name, call) != SQLITE_OK)
-        return false;
-    return true;
-  }();
-  return installed;
-}
-
-bool standsBeside(const std::string& path, const char* suffix) {
-  struct stat st;
-  return ::lstat((path + suffix).c_str(), &st) == 0 || errno != ENOENT;
-}
-
-}  // namespace
-
-DatabaseStatus openDatabase(const std::string& path, const DatabaseGuard& guard) {
-  closeDatabase();
-  Guarding& g = guarding();
-  g = Guarding{};
-  g.path = path;
-  g.guard = guard;
-  if (!passable(path) || !databaseCallsGuarded())
-    return DatabaseStatus::CannotOpen;
-  // immutable: the base alone, unlocked; else readonly_shm: the index a
-  // running board keeps is read, never written (SQLite then builds its own
-  // in memory where no board holds it open).
-  const std::string uri = uriOf(path) + (guard.immutable ? "?immutable=1" : "?readonly_shm=1");
-  sqlite3* db = nullptr;
-  const int code = sqlite3_open_v2(
-      uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI, nullptr);
-  if (db != nullptr)
-    sqlite::adopt(db);
-  if (code != SQLITE_OK && !g.refusal.path.empty())
-    return DatabaseStatus::Refused;
-  return sqlite::statusOf(code);
-}
-
-namespace sqlite {
-
-DatabaseStatus refusedOr(DatabaseStatus status) {
-  return status != DatabaseStatus::Ok && status != DatabaseStatus::Row &&
-                 status != DatabaseStatus::Done && !guarding().refusal.path.empty()
-             ? DatabaseStatus::Refused
-             : status;
-}
-
-}  // namespace sqlite
-
-DatabaseStill databaseIsStill(const FileId& judged) {
-  sqlite3* db = sqlite::current();
-  const Guarding& g = guarding();
-  if (db == nullptr || !g.baseSeen)
-    return DatabaseStill::Replaced;
-  // SQLite compares the file it holds open with what stands at its path
-  // now; the path must then still lead, with no link, to the file judged.
-  int moved = 1;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
-    return DatabaseStill::Replaced;
-  struct stat st;
-  if (::lstat(g.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || idOf(st) != judged ||
-      idOf(g.base) != judged)
-    return DatabaseStill::Replaced;
-  // Read unlocked, the base must be as it was at the open, with nothing come
-  // beside it that a writer makes.
-  if (g.guard.immutable &&
-      (st.st_size != g.base.st_size || st.st_mtim.tv_sec != g.base.st_mtim.tv_sec ||
-       st.st_mtim.tv_nsec != g.base.st_mtim.tv_nsec || standsBeside(g.path, "-wal") ||
-       standsBeside(g.path, "-journal")))
-    return DatabaseStill::Changed;
-  return DatabaseStill::Same;
-}
-
-DatabaseRefusal databaseRefusal() {
-  return guarding().refusal;
 }
 
 }  // namespace quarlen::platform

@@ -2,7 +2,6 @@
 // are in platform_test.cc.
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 
 #include "platform/platform.h"
 #include "platform/platform_test.h"
-#include "support/databases.h"
 
 namespace quarlen {
 namespace {
@@ -252,109 +250,6 @@ TEST(Posix, ClockIsTheLocalTimeOfTheCall) {
   }
   EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":"
                        << now.minute << ":" << now.second;
-}
-
-// Every file SQLite opens for a database is judged on its handle, after
-// any look the caller made: a hard link at the index or the log is refused,
-// naming it, and the file it leads to keeps its owner, mode and bytes.
-TEST(Posix, EveryFileOfADatabaseIsJudgedOnItsHandle) {
-  // A database of the write-ahead log's mode (2 and 2 at bytes 18 and 19).
-  std::string base = test::databaseBytes("CREATE TABLE t (a);");
-  base[18] = 2;
-  base[19] = 2;
-  for (const char* at : {"user.sqlite3-shm", "user.sqlite3-wal"}) {
-    SCOPED_TRACE(at);
-    Scratch dir;
-    dir.writeFile("user.sqlite3", base);
-    dir.writeFile("user.sqlite3-wal", "");
-    dir.writeFile("user.sqlite3-shm", "");
-    ASSERT_EQ(::unlink((dir / at).c_str()), 0);
-    dir.writeFile("victim", std::string(100, 'v'));
-    ASSERT_EQ(::chmod((dir / "victim").c_str(), 0660), 0);
-    dir.makeHardLink(at, "victim");
-    struct stat before;
-    ASSERT_EQ(::stat((dir / "victim").c_str(), &before), 0);
-    platform::DatabaseGuard guard;
-    guard.base = platform::idOfPath(dir / "user.sqlite3");
-    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3", guard), platform::DatabaseStatus::Ok);
-    platform::DatabaseStatus status = platform::prepareQuery("SELECT count(*) FROM t");
-    if (status == platform::DatabaseStatus::Ok)
-      status = platform::stepQuery();
-    EXPECT_EQ(status, platform::DatabaseStatus::Refused);
-    EXPECT_EQ(platform::databaseRefusal().path, dir / at);
-    EXPECT_EQ(platform::databaseRefusal().why, "has 2 links, not one");
-    platform::closeDatabase();
-    struct stat after;
-    ASSERT_EQ(::stat((dir / "victim").c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(dir.readFile("victim"), std::string(100, 'v'));
-  }
-}
-
-// Read unlocked (immutable), a base must stay as it was from the open to
-// the last read: the same size and modification time, and no log or
-// journal come beside it.
-TEST(Posix, ADatabaseReadUnlockedTellsWhetherItChanged) {
-  struct Case {
-    const char* what;
-    void (*change)(const Scratch& dir);
-    platform::DatabaseStill still;
-  };
-  const Case cases[] = {
-      {"untouched", [](const Scratch&) {}, platform::DatabaseStill::Same},
-      {"its time moved",
-       [](const Scratch& dir) {
-         const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 5}};
-         ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "user.sqlite3").c_str(), times, 0), 0);
-       },
-       platform::DatabaseStill::Changed},
-      {"grown",
-       [](const Scratch& dir) {
-         const int fd = ::open((dir / "user.sqlite3").c_str(), O_WRONLY | O_APPEND);
-         ASSERT_GE(fd, 0);
-         ASSERT_EQ(::write(fd, "x", 1), 1);
-         ::close(fd);
-       },
-       platform::DatabaseStill::Changed},
-      {"a log came", [](const Scratch& dir) { dir.writeFile("user.sqlite3-wal", ""); },
-       platform::DatabaseStill::Changed},
-      {"a journal came", [](const Scratch& dir) { dir.writeFile("user.sqlite3-journal", ""); },
-       platform::DatabaseStill::Changed},
-      {"replaced",
-       [](const Scratch& dir) {
-         dir.writeFile("other", dir.readFile("user.sqlite3"));
-         ASSERT_EQ(::rename((dir / "other").c_str(), (dir / "user.sqlite3").c_str()), 0);
-       },
-       platform::DatabaseStill::Replaced},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch dir;
-    std::string base = test::databaseBytes("CREATE TABLE t (a); INSERT INTO t VALUES (1);");
-    base[18] = 2;
-    base[19] = 2;
-    dir.writeFile("user.sqlite3", base);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "user.sqlite3").c_str(), times, 0), 0);
-    platform::DatabaseGuard guard;
-    guard.base = platform::idOfPath(dir / "user.sqlite3");
-    guard.immutable = true;
-    ASSERT_EQ(platform::openDatabase(dir / "user.sqlite3", guard), platform::DatabaseStatus::Ok);
-    // random() seeds SQLite's numbers afresh from the system's source, which
-    // is no file of the database's and is not judged as one.
-    sqlite3_randomness(0, nullptr);
-    ASSERT_EQ(platform::prepareQuery("SELECT a, random() FROM t"), platform::DatabaseStatus::Ok);
-    EXPECT_EQ(platform::stepQuery(), platform::DatabaseStatus::Row);
-    c.change(dir);
-    EXPECT_EQ(platform::stepQuery(), platform::DatabaseStatus::Done);
-    EXPECT_EQ(platform::databaseIsStill(guard.base), c.still);
-    EXPECT_EQ(platform::databaseRefusal().path, "");
-    platform::closeDatabase();
-    // Nothing was made beside it.
-    EXPECT_EQ(dir.exists("user.sqlite3-shm"), false);
-  }
 }
 
 }  // namespace

@@ -675,6 +675,16 @@ void describe(HANDLE file, NameStatus& status) {
   status = NameStatus{};
   status.kind = kindOf(file);
   status.id = idOf(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info)) {
+    status.links = info.nNumberOfLinks;
+    status.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    // 100-nanosecond steps since 1601-01-01, which is 11644473600 s before 1970.
+    const std::uint64_t steps = static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
+                                    << 32 |
+                                info.ftLastWriteTime.dwLowDateTime;
+    status.modifiedNanoseconds = (static_cast<std::int64_t>(steps) - 116444736000000000LL) * 100;
+  }
 }
 
 // Moving a file over one another program holds open fails with one of these;
@@ -805,6 +815,16 @@ Handle openFolderAt(Handle folder, const std::string& name) {
   // it.
   Handle h = openHeldFolder(path);
   return h == -ENOENT ? -ENOTDIR : h;
+}
+
+Handle openJudged(const std::string& /*path*/, NameStatus& status) {
+  status = NameStatus{};
+  return -ENOSYS;
+}
+
+int statusOfPath(const std::string& /*path*/, NameStatus& status) {
+  status = NameStatus{};
+  return -ENOSYS;
 }
 
 int statusAt(Handle folder, const std::string& name, NameStatus& status) {

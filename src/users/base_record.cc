@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 
@@ -199,8 +199,8 @@ std::string_view decodeMystic(Bytes record, BaseCaller& caller) {
   if (!pascalString(record, PhoneOffset, PhoneWidth, phone))
     return "has a phone number longer than its field";
   if (record[CodePageOffset] == Utf8CodePage) {
-    appendUtf8AsCp437(city, caller.location);
-    appendUtf8AsCp437(phone, caller.phone);
+    toCp437(city, caller.location);
+    toCp437(phone, caller.phone);
   } else {
     caller.location.append(city);
     caller.phone.append(phone);

@@ -250,7 +250,7 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
   }
   const std::string_view usersPath = asChars(config.usersPath.bytes());
   EnigmaCallers callers(platform::boardPath(usersPath), choice);
-  if (callers.opened() == platform::DatabaseStatus::CannotOpen) {
+  if (callers.opened() == DatabaseStatus::CannotOpen) {
     if (trouble != nullptr)
       trouble->error = ENOENT;
     return std::nullopt;
@@ -259,25 +259,24 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
   result.usersFile = choice.databaseFile;
   consoleLine("Checking user");
   std::uint64_t count = 0;
-  platform::DatabaseStatus status = platform::DatabaseStatus::Row;
+  DatabaseStatus status = DatabaseStatus::Row;
   for (;; ++count) {
     if (count % ProgressEvery == 0)
       consoleText(progress(count));
     BaseCaller caller;
     status = callers.next(caller);
-    if (status != platform::DatabaseStatus::Row)
+    if (status != DatabaseStatus::Row)
       break;
     countCaller(config, caller, tally);
   }
   result.records = count;
-  if (status == platform::DatabaseStatus::Corrupt) {
-    reportMalformed(config, choice, count, "does not read (" + enigmaTroubleWords(status) + ")");
-  } else if (status != platform::DatabaseStatus::Done &&
-             status != platform::DatabaseStatus::Refused) {
+  if (status == DatabaseStatus::Corrupt) {
+    reportMalformed(config, choice, count, "does not read (" + callers.troubleWords(status) + ")");
+  } else if (status != DatabaseStatus::Done && status != DatabaseStatus::Refused) {
     consoleLine(progress(count));
-    const int error = status == platform::DatabaseStatus::Busy ? EBUSY : EIO;
+    const int error = status == DatabaseStatus::Busy ? EBUSY : EIO;
     reportDosError(dosCodeOf(error));
-    consoleCauseLine("user base", usersPath, enigmaTroubleWords(status));
+    consoleCauseLine("user base", usersPath, callers.troubleWords(status));
     result.readFailed = true;
   } else {
     consoleLine(progress(count));

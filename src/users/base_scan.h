@@ -39,6 +39,8 @@
 
 namespace quarlen {
 
+struct EnigmaConnection;
+
 struct BaseChoice {
   BaseFormat format = BaseFormat::PCBoard;
   std::string fileName;  // the last part of line 1, as written
@@ -68,6 +70,7 @@ struct BaseChoice {
   // stand beside it, whether it holds the table of groups, and whether its
   // properties have their own UNIQUE(user_id, prop_name) index.
   platform::FileId databaseFile;
+  std::shared_ptr<EnigmaConnection> enigma;
   bool logBeside = false;
   bool indexBeside = false;
   bool journalBeside = false;

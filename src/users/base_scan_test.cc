@@ -14,6 +14,7 @@
 #include "support/base_records.h"
 #include "support/bulletin_text.h"
 #include "support/console_text.h"
+#include "users/enigma_database.h"
 #include "users/record_reader.h"
 
 namespace quarlen {
@@ -369,7 +370,7 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
        "parse as JSON."},
       {"an ENiGMA header and nothing more",
        {{"user.sqlite3", std::string("SQLite format 3\0", 16)}},
-       platform::databasesAvailable()
+       EnigmaDatabase::available()
            ? "ERROR:  user.sqlite3 is not an ENiGMA user.sqlite3: SQLite does not read it as a "
              "database (file is not a database)."
            : "ERROR:  user.sqlite3 is an ENiGMA user base, which this build of QUARLEN does not "

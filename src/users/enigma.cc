@@ -1,20 +1,19 @@
 #include "users/enigma.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "io/errors.h"
 #include "io/file_place.h"
 #include "users/base_format.h"
 #include "users/base_scan.h"
-#include "users/cp437.h"
 
 namespace quarlen {
 
 namespace {
-
-using platform::DatabaseStatus;
 
 Bytes bytesOf(std::string_view s) {
   return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
@@ -105,25 +104,16 @@ std::string callersQuery(const BaseChoice& choice) {
   return sql;
 }
 
-// The connection chooseEnigma leaves open for the scan, or none.
-struct Chosen {
-  bool open = false;
-  platform::FileId base;
-};
-Chosen& chosen() {
-  static Chosen c;
-  return c;
-}
-
-void closeChosen() {
-  chosen() = Chosen{};
-  platform::closeDatabase();
+void closeChosen(EnigmaConnection& c) {
+  c.open = false;
+  c.base = {};
+  c.database.close();
 }
 
 // What every file SQLite opens for the base must be; `choice` says what
 // stands beside it.
-platform::DatabaseGuard guardOf(const BaseChoice& choice) {
-  platform::DatabaseGuard guard;
+DatabaseGuard guardOf(const BaseChoice& choice) {
+  DatabaseGuard guard;
   guard.base = choice.databaseFile;
   guard.immutable = !choice.logBeside && !choice.journalBeside;
   return guard;
@@ -131,24 +121,32 @@ platform::DatabaseGuard guardOf(const BaseChoice& choice) {
 
 // Opens the base for the choice's reads, or takes the connection the
 // choice left open on it.
-DatabaseStatus openChosen(const std::string& path, const BaseChoice& choice) {
-  if (chosen().open && chosen().base == choice.databaseFile)
+DatabaseStatus openChosen(const std::string& path, EnigmaConnection& c, const BaseChoice& choice) {
+  if (c.open && c.base == choice.databaseFile)
     return DatabaseStatus::Ok;
-  closeChosen();
-  DatabaseStatus status = platform::openDatabase(path, guardOf(choice));
+  closeChosen(c);
+  DatabaseStatus status = c.database.open(path, guardOf(choice));
   if (status == DatabaseStatus::Ok)
-    status = platform::prepareQuery(BeginQuery);
+    status = c.database.prepare(BeginQuery);
   if (status == DatabaseStatus::Ok)
-    status = platform::stepQuery();
+    status = c.database.step();
   if (status == DatabaseStatus::Done)
     status = DatabaseStatus::Ok;
-  chosen() = Chosen{status == DatabaseStatus::Ok, choice.databaseFile};
+  c.open = status == DatabaseStatus::Ok;
+  c.base = choice.databaseFile;
   return status;
 }
 
+// The choice's connection, made where it has none yet.
+EnigmaConnection& connectionOf(BaseChoice& choice) {
+  if (!choice.enigma)
+    choice.enigma = std::make_shared<EnigmaConnection>();
+  return *choice.enigma;
+}
+
 // The line for a file the guard refused, naming it.
-std::string refusedLine(std::string_view fileName) {
-  const platform::DatabaseRefusal refused = platform::databaseRefusal();
+std::string refusedLine(const EnigmaDatabase& database, std::string_view fileName) {
+  const DatabaseRefusal refused = database.refusal();
   const std::string_view name = lastPathPart(refused.path);
   if (name == fileName || refused.path.empty())
     return errorLine(fileName, refused.why + ": SQLite opened it as the base, and it is not read.");
@@ -249,7 +247,7 @@ void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_
   // SQLite hands over a text's every byte; like a record's field, the
   // location ends at its first NUL.
   location = location.substr(0, location.find('\0'));
-  appendUtf8AsCp437(bytesOf(location), caller.location);
+  toCp437(bytesOf(location), caller.location);
   upperCaseAscii(caller.location);
   caller.level = id == enigma::RootId || sysop ? enigma::SysopLevel
                  : user                        ? enigma::UserLevel
@@ -259,7 +257,7 @@ void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_
 
 void chooseEnigma(const std::string& path, BaseChoice& choice) {
   choice.format = BaseFormat::Enigma;
-  if (!platform::databasesAvailable()) {
+  if (!EnigmaDatabase::available()) {
     choice.refusal = errorLine(choice,
                                "is an ENiGMA user base, which this build of QUARLEN does not read: "
                                "it has no SQLite.");
@@ -347,16 +345,18 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   // The tables, read through SQLite on the connection the scan goes on
   // with.
   choice.databaseFile = file.id;
-  DatabaseStatus status = openChosen(path, choice);
+  EnigmaConnection& connection = connectionOf(choice);
+  EnigmaDatabase& db = connection.database;
+  DatabaseStatus status = openChosen(path, connection, choice);
   bool user = false;
   bool property = false;
   bool groups = false;
   if (status == DatabaseStatus::Ok)
-    status = platform::prepareQuery(TablesQuery);
+    status = db.prepare(TablesQuery);
   while (status == DatabaseStatus::Ok || status == DatabaseStatus::Row) {
-    status = platform::stepQuery();
+    status = db.step();
     if (status == DatabaseStatus::Row) {
-      const std::string_view table = platform::columnText(0);
+      const std::string_view table = db.columnText(0);
       user = user || table == "user";
       property = property || table == "user_property";
       groups = groups || table == "user_group_member";
@@ -364,32 +364,31 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   }
   std::string generated;
   if (status == DatabaseStatus::Done && user && property)
-    status = platform::prepareQuery(GeneratedQuery);
+    status = db.prepare(GeneratedQuery);
   if (status == DatabaseStatus::Ok) {
-    status = platform::stepQuery();
+    status = db.step();
     if (status == DatabaseStatus::Row)
-      generated = "its table " + std::string(platform::columnText(0)) +
-                  " has a generated column, " + std::string(platform::columnText(1)) +
-                  ", which SQLite would compute at each read";
+      generated = "its table " + std::string(db.columnText(0)) + " has a generated column, " +
+                  std::string(db.columnText(1)) + ", which SQLite would compute at each read";
     if (status == DatabaseStatus::Row || status == DatabaseStatus::Done)
-      status = platform::prepareQuery(PropertyIndexQuery);
+      status = db.prepare(PropertyIndexQuery);
     if (status == DatabaseStatus::Ok)
-      status = platform::stepQuery();
+      status = db.step();
     if (status == DatabaseStatus::Row) {
-      choice.propertyIndex = platform::columnText(0) != "0";
+      choice.propertyIndex = db.columnText(0) != "0";
       status = DatabaseStatus::Done;
     }
   }
-  platform::finishQuery();
-  const platform::DatabaseStill still = platform::databaseIsStill(file.id);
-  const std::string words = platform::databaseWords();
+  db.finish();
+  const DatabaseStill still = db.isStill(file.id);
+  const std::string words = db.words();
   const auto refuse = [&](std::string line) {
-    closeChosen();
+    closeChosen(connection);
     choice.databaseFile = {};
     choice.refusal = std::move(line);
   };
   if (status == DatabaseStatus::Refused)
-    return refuse(refusedLine(choice.fileName));
+    return refuse(refusedLine(db, choice.fileName));
   if (status == DatabaseStatus::NotADatabase)
     return refuse(errorLine(choice,
                             "is not an ENiGMA user.sqlite3: SQLite does not read it as "
@@ -404,8 +403,8 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
                   words +
                   "). The run writes nothing of the board's; once the board has opened the "
                   "base again, it reads.");
-  if (status == DatabaseStatus::Done && still != platform::DatabaseStill::Same)
-    return refuse(errorLine(choice, still == platform::DatabaseStill::Replaced
+  if (status == DatabaseStatus::Done && still != DatabaseStill::Same)
+    return refuse(errorLine(choice, still == DatabaseStill::Replaced
                                         ? "was replaced while the run read it."
                                         : "changed while the run read it: a board wrote it."));
   if (status == DatabaseStatus::Done && (!user || !property))
@@ -418,29 +417,36 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   // that fails.
   choice.groupTable = groups || status != DatabaseStatus::Done;
   if (status != DatabaseStatus::Done)
-    closeChosen();
+    closeChosen(connection);
 }
 
 EnigmaCallers::EnigmaCallers(const std::string& path, const BaseChoice& choice)
-    : fileName_(choice.fileName), judged_(choice.databaseFile) {
-  opened_ = openChosen(path, choice);
+    : fileName_(choice.fileName),
+      judged_(choice.databaseFile),
+      connection_(choice.enigma ? choice.enigma : std::make_shared<EnigmaConnection>()) {
+  opened_ = openChosen(path, *connection_, choice);
   if (opened_ == DatabaseStatus::Ok)
-    opened_ = platform::prepareQuery(callersQuery(choice));
+    opened_ = connection_->database.prepare(callersQuery(choice));
 }
 
 EnigmaCallers::~EnigmaCallers() {
-  closeChosen();
+  closeChosen(*connection_);
+}
+
+std::string EnigmaCallers::troubleWords(DatabaseStatus status) const {
+  return enigmaTroubleWords(status, connection_->database);
 }
 
 DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
   if (opened_ != DatabaseStatus::Ok)
     return opened_;
-  const DatabaseStatus status = platform::stepQuery();
+  const EnigmaDatabase& db = connection_->database;
+  const DatabaseStatus status = connection_->database.step();
   if (status != DatabaseStatus::Row)
     return status;
   // Only the plain number 1 is root's id: "-1" or "01x" is no id of a user.
   std::int64_t id = 0;
-  for (char c : platform::columnText(0)) {
+  for (char c : db.columnText(0)) {
     if (c < '0' || c > '9') {
       id = 0;
       break;
@@ -448,20 +454,21 @@ DatabaseStatus EnigmaCallers::next(BaseCaller& caller) {
     if (id < (std::int64_t{1} << 56))
       id = id * 10 + (c - '0');
   }
-  decodeEnigmaCaller(id, platform::columnText(1), platform::columnText(2),
-                     platform::columnText(3) == "1", platform::columnText(4) == "1", caller);
+  decodeEnigmaCaller(id, db.columnText(1), db.columnText(2), db.columnText(3) == "1",
+                     db.columnText(4) == "1", caller);
   return status;
 }
 
 std::string EnigmaCallers::refusal() const {
-  if (platform::databaseRefusal().path.size() > 0)
-    return refusedLine(fileName_);
-  switch (platform::databaseIsStill(judged_)) {
-    case platform::DatabaseStill::Same:
+  const EnigmaDatabase& db = connection_->database;
+  if (db.refusal().path.size() > 0)
+    return refusedLine(db, fileName_);
+  switch (db.isStill(judged_)) {
+    case DatabaseStill::Same:
       return {};
-    case platform::DatabaseStill::Replaced:
+    case DatabaseStill::Replaced:
       return errorLine(fileName_, "was replaced while the run read it.");
-    case platform::DatabaseStill::Changed:
+    case DatabaseStill::Changed:
       break;
   }
   return errorLine(fileName_,
@@ -469,15 +476,15 @@ std::string EnigmaCallers::refusal() const {
                    "next run reads it again.");
 }
 
-std::string enigmaTroubleWords(DatabaseStatus status) {
+std::string enigmaTroubleWords(DatabaseStatus status, const EnigmaDatabase& database) {
   switch (status) {
     case DatabaseStatus::Busy:
-      return errorWords(EBUSY) + " past " + std::to_string(platform::BusyWaitMilliseconds / 1000) +
+      return errorWords(EBUSY) + " past " + std::to_string(BusyWaitMilliseconds / 1000) +
              " seconds";
     case DatabaseStatus::CannotOpen:
-      return "SQLite does not open it: " + platform::databaseWords();
+      return "SQLite does not open it: " + database.words();
     default:
-      return "SQLite: " + platform::databaseWords();
+      return "SQLite: " + database.words();
   }
 }
 
@@ -490,16 +497,19 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
     return out;
   }
   out.id = choice.databaseFile;
-  DatabaseStatus status = openChosen(path, choice);
+  const std::shared_ptr<EnigmaConnection> connection =
+      choice.enigma ? choice.enigma : std::make_shared<EnigmaConnection>();
+  EnigmaDatabase& db = connection->database;
+  DatabaseStatus status = openChosen(path, *connection, choice);
   if (status == DatabaseStatus::Ok)
-    status = platform::prepareQuery(CountQuery);
+    status = db.prepare(CountQuery);
   if (status == DatabaseStatus::Ok)
-    status = platform::stepQuery();
-  std::string count = status == DatabaseStatus::Row ? std::string(platform::columnText(0)) : "";
-  const std::string words =
-      status == DatabaseStatus::Refused ? refusedLine(choice.fileName) : enigmaTroubleWords(status);
-  const platform::DatabaseStill still = platform::databaseIsStill(choice.databaseFile);
-  closeChosen();
+    status = db.step();
+  std::string count = status == DatabaseStatus::Row ? std::string(db.columnText(0)) : "";
+  const std::string words = status == DatabaseStatus::Refused ? refusedLine(db, choice.fileName)
+                                                              : enigmaTroubleWords(status, db);
+  const DatabaseStill still = db.isStill(choice.databaseFile);
+  closeChosen(*connection);
   std::string fact = "An ENiGMA user.sqlite3";
   if (!choice.version.empty())
     fact += ", written last by SQLite " + choice.version;
@@ -525,7 +535,7 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
     out.problem = words.substr(std::string_view("ERROR:  ").size()) + " The run would end there.";
   else if (status != DatabaseStatus::Row)
     out.problem = "It opens, but a read failed (" + words + "): the run's scan would stop there.";
-  else if (still != platform::DatabaseStill::Same)
+  else if (still != DatabaseStill::Same)
     out.problem = "It was replaced while it was read. The run would end there.";
   return out;
 }

@@ -17,7 +17,7 @@
 // and rollback journal beside it, user.sqlite3-wal, -shm and -journal,
 // where they stand, must be regular files of the database's owner, and no
 // links; and every file SQLite opens is judged again on its handle by the
-// platform's guard (platform::DatabaseGuard). Nothing is written or made
+// database's guard (DatabaseGuard, users/enigma_database.h). Nothing is written or made
 // beside a base: where no log and no journal stand (a board closed it
 // cleanly), SQLite reads the base alone, unlocked, and the base must then
 // keep its size and modification time through the reads; a log is read
@@ -30,11 +30,13 @@
 #define QUARLEN_USERS_ENIGMA_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 #include "users/base_record.h"
+#include "users/enigma_database.h"
 
 namespace quarlen {
 
@@ -58,6 +60,15 @@ static_assert(LocationCharacters == LocationText::Capacity);
 inline constexpr std::size_t HeaderSize = 100;
 inline constexpr std::size_t WriterVersionOffset = 96;
 }  // namespace enigma
+
+// The connection chooseEnigma leaves open on the base it judged, for the
+// scan or --check to go on with: the database, and the base it was opened
+// on, while its first read went well.
+struct EnigmaConnection {
+  EnigmaDatabase database;
+  bool open = false;
+  platform::FileId base;
+};
 
 // Whether `status` (the account_status text) is active as ENiGMA itself
 // reads it, with JavaScript's parseInt(status, 10) === 2: after white space
@@ -90,19 +101,22 @@ class EnigmaCallers {
   EnigmaCallers& operator=(const EnigmaCallers&) = delete;
 
   // Ok when the query stands; else why not.
-  platform::DatabaseStatus opened() const { return opened_; }
+  DatabaseStatus opened() const { return opened_; }
   // Row with the next caller in `caller`, Done after the last, or why the
   // reads end.
-  platform::DatabaseStatus next(BaseCaller& caller);
+  DatabaseStatus next(BaseCaller& caller);
+  // The words for a status the reads ended with (enigmaTroubleWords).
+  std::string troubleWords(DatabaseStatus status) const;
   // After the reads: the line that ends the run, when a file SQLite opened
   // failed the guard (next gave Refused), or the file read is no longer the
   // file judged, as it was; else nothing.
   std::string refusal() const;
 
  private:
-  platform::DatabaseStatus opened_ = platform::DatabaseStatus::Failed;
+  DatabaseStatus opened_ = DatabaseStatus::Failed;
   std::string fileName_;
   platform::FileId judged_;
+  std::shared_ptr<EnigmaConnection> connection_;
 };
 
 // What a log ("-wal"), an index ("-shm") or a journal ("-journal") beside
@@ -114,7 +128,7 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
 
 // The line's words for a database that would not read: "held by another
 // program past 3 seconds", "SQLite: database disk image is malformed".
-std::string enigmaTroubleWords(platform::DatabaseStatus status);
+std::string enigmaTroubleWords(DatabaseStatus status, const EnigmaDatabase& database);
 
 }  // namespace quarlen
 

@@ -10,6 +10,7 @@
 #include "platform/fake.h"
 #include "support/bulletin_text.h"
 #include "support/console_text.h"
+#include "users/enigma_database_fake.h"
 
 #if QUARLEN_HAVE_SQLITE
 #include "support/databases.h"
@@ -160,7 +161,7 @@ class EnigmaRun : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
-    if (!platform::databasesAvailable())
+    if (!EnigmaDatabase::available())
       GTEST_SKIP() << "this build has no SQLite";
   }
   void addConfig(const std::string& base, const std::string& level = "20") {
@@ -369,7 +370,7 @@ TEST_F(EnigmaRun, ALockHeldPastTheWaitEndsTheScanAsAFailedRead) {
   // Query 0 begins the read, 1 finds the tables, 2 and 3 the columns and the
   // index, and query 4 reads the callers: five rows (-1, 1,
   // 2, 3, 5), then the lock.
-  fake::failDatabaseStep(4, 5, platform::DatabaseStatus::Busy);
+  fake::failDatabaseStep(4, 5, DatabaseStatus::Busy);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}, {"CARY, NC", 1}}));
   EXPECT_TRUE(consoleHas("\r# 0\r# 5\nDOS error [access denied]\n")) << fake::console();
@@ -387,7 +388,7 @@ TEST_F(EnigmaRun, ALockHeldBeforeTheFirstCallerIsAFailedNight) {
   fake::addFile("BLT", "yesterday's bulletin\r\n");
   addConfig("user.sqlite3");
   // Query 4 reads the callers (see above): locked at its first step.
-  fake::failDatabaseStep(4, 0, platform::DatabaseStatus::Busy);
+  fake::failDatabaseStep(4, 0, DatabaseStatus::Busy);
   EXPECT_EQ(run(), 100) << fake::console();
   EXPECT_TRUE(
       consoleHas("\r# 0\nDOS error [access denied]\nquarlen: user base user.sqlite3: held by "
@@ -401,7 +402,7 @@ TEST_F(EnigmaRun, ALockHeldBeforeTheFirstCallerIsAFailedNight) {
 TEST_F(EnigmaRun, ALockHeldAtTheChoiceStillGivesTheGroupsLevels) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(1, 0, platform::DatabaseStatus::Busy);
+  fake::failDatabaseStep(1, 0, DatabaseStatus::Busy);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2},
                               {"CARY, NC", 1},
@@ -414,7 +415,7 @@ TEST_F(EnigmaRun, ALockHeldAtTheChoiceStillGivesTheGroupsLevels) {
 TEST_F(EnigmaRun, ABrokenPageEndsTheScanAsAMalformedRecord) {
   fake::addFile("user.sqlite3", board());
   addConfig("user.sqlite3");
-  fake::failDatabaseStep(4, 3, platform::DatabaseStatus::Corrupt);
+  fake::failDatabaseStep(4, 3, DatabaseStatus::Corrupt);
   ASSERT_EQ(run(), 0) << fake::console();
   EXPECT_EQ(cities(), (Cities{{"WORCESTER, MA", 2}}));
   EXPECT_TRUE(consoleHas("WARNING:  Record 4 of user.sqlite3 does not read (SQLite: "))
@@ -599,7 +600,7 @@ TEST_F(EnigmaRun, TheCheckSaysABaseClosedCleanlyIsReadAlone) {
 
 // Where the build has no SQLite (the Windows builds), the base is refused.
 TEST(EnigmaWithoutSqlite, TheBaseIsRefused) {
-  if (platform::databasesAvailable())
+  if (EnigmaDatabase::available())
     GTEST_SKIP() << "this build reads ENiGMA bases";
   fake::reset();
   fake::addFile("user.sqlite3", std::string("SQLite format 3\0", 16) + std::string(84, '\0'));

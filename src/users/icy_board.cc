@@ -26,7 +26,7 @@
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 
@@ -634,15 +634,15 @@ std::string_view decodeCaller(const toml::table& user, BaseCaller& out) {
     return "has a flag that is no true or false";
 
   if (!cityOrState.empty()) {
-    appendUtf8AsCp437(bytesOf(cityOrState), out.location);
+    toCp437(bytesOf(cityOrState), out.location);
   } else {
-    appendUtf8AsCp437(bytesOf(city), out.location);
+    toCp437(bytesOf(city), out.location);
     if (!city.empty() && !state.empty()) {
       out.location.append(std::string_view(", "));
-      appendUtf8AsCp437(bytesOf(state), out.location);
+      toCp437(bytesOf(state), out.location);
     }
   }
-  appendUtf8AsCp437(bytesOf(phone), out.phone);
+  toCp437(bytesOf(phone), out.phone);
   out.level = static_cast<int>(level->get());
   // Level 0 is how PCBoard, and Icy Board after it, lock a caller out.
   out.counts = !deleted && !disabled && out.level != 0 && !isFidoAccount(name);

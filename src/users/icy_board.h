@@ -25,7 +25,7 @@
 //     [users.flags] delete_flag  deleted, until the sysop packs the file
 //     [users.flags] disabled_flag
 //
-// Texts are UTF-8 and become code page 437 (users/cp437.h). `users = []` is
+// Texts are UTF-8 and become code page 437 (base/cp437.h). `users = []` is
 // a board with no callers; a file without the users key is no users.toml.
 // The older layout of one home/NAME/user.toml per caller is not read.
 

@@ -1,6 +1,4 @@
-#include "users/cp437.h"
-
-#include "base/cp437_table.h"
+#include "base/cp437.h"
 
 namespace quarlen {
 
@@ -74,6 +72,20 @@ Utf8Step utf8StepAt(Bytes utf8, std::size_t at) {
 Cp437Step cp437StepAt(Bytes utf8, std::size_t at) {
   const Utf8Step step = utf8StepAt(utf8, at);
   return {step.wellFormed ? cp437OfCodePoint(step.codePoint) : Unmapped, step.length};
+}
+
+void fromCp437(unsigned char byte, std::string& out) {
+  const char32_t code = Cp437ToUnicode[byte];
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
 }
 
 }  // namespace quarlen

@@ -1,24 +1,10 @@
-#include "platform/sqlite_database.h"
+#include "users/enigma_sqlite.h"
 
 #include <string_view>
 
-namespace quarlen::platform {
+namespace quarlen {
 
 namespace sqlite {
-
-namespace {
-
-struct Connection {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* query = nullptr;
-};
-
-Connection& connection() {
-  static Connection c;
-  return c;
-}
-
-}  // namespace
 
 DatabaseStatus statusOf(int code) {
   switch (code & 0xff) {
@@ -42,9 +28,8 @@ DatabaseStatus statusOf(int code) {
   }
 }
 
-void adopt(sqlite3* db) {
-  closeDatabase();
-  connection().db = db;
+void adopt(EnigmaDatabase::State& state, sqlite3* db) {
+  state.db = db;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, BusyWaitMilliseconds);
   // Whatever a base holds or its schema computes, SQLite's memory stays
@@ -62,39 +47,39 @@ void adopt(sqlite3* db) {
   sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
-sqlite3* current() {
-  return connection().db;
-}
-
 }  // namespace sqlite
 
-bool databasesAvailable() {
+EnigmaDatabase::EnigmaDatabase() : state_(std::make_unique<State>()) {}
+
+EnigmaDatabase::~EnigmaDatabase() {
+  close();
+}
+
+bool EnigmaDatabase::available() {
   return true;
 }
 
-DatabaseStatus prepareQuery(std::string_view sql) {
-  finishQuery();
-  sqlite::Connection& c = sqlite::connection();
-  if (c.db == nullptr)
+DatabaseStatus EnigmaDatabase::prepare(std::string_view sql) {
+  finish();
+  if (state_->db == nullptr)
     return DatabaseStatus::Failed;
-  sqlite::prepared();
-  const int code =
-      sqlite3_prepare_v2(c.db, sql.data(), static_cast<int>(sql.size()), &c.query, nullptr);
-  return sqlite::refusedOr(sqlite::statusOf(code));
+  sqlite::prepared(*state_);
+  const int code = sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()),
+                                      &state_->query, nullptr);
+  return sqlite::refusedOr(*state_, sqlite::statusOf(code));
 }
 
-DatabaseStatus stepQuery() {
-  sqlite::Connection& c = sqlite::connection();
-  if (c.query == nullptr)
+DatabaseStatus EnigmaDatabase::step() {
+  if (state_->query == nullptr)
     return DatabaseStatus::Failed;
-  const DatabaseStatus fault = sqlite::stepFault();
+  const DatabaseStatus fault = sqlite::stepFault(*state_);
   if (fault != DatabaseStatus::Ok)
     return fault;
-  return sqlite::refusedOr(sqlite::statusOf(sqlite3_step(c.query)));
+  return sqlite::refusedOr(*state_, sqlite::statusOf(sqlite3_step(state_->query)));
 }
 
-std::string_view columnText(int column) {
-  sqlite3_stmt* query = sqlite::connection().query;
+std::string_view EnigmaDatabase::columnText(int column) const {
+  sqlite3_stmt* query = state_->query;
   if (query == nullptr || column < 0 || column >= sqlite3_column_count(query))
     return {};
   const unsigned char* text = sqlite3_column_text(query, column);
@@ -104,30 +89,33 @@ std::string_view columnText(int column) {
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
-bool columnIsNull(int column) {
-  sqlite3_stmt* query = sqlite::connection().query;
+bool EnigmaDatabase::columnIsNull(int column) const {
+  sqlite3_stmt* query = state_->query;
   return query == nullptr || column < 0 || column >= sqlite3_column_count(query) ||
          sqlite3_column_type(query, column) == SQLITE_NULL;
 }
 
-void finishQuery() {
-  sqlite::Connection& c = sqlite::connection();
-  if (c.query != nullptr)
-    sqlite3_finalize(c.query);
-  c.query = nullptr;
+void EnigmaDatabase::finish() {
+  if (state_->query != nullptr)
+    sqlite3_finalize(state_->query);
+  state_->query = nullptr;
 }
 
-std::string databaseWords() {
-  sqlite3* db = sqlite::connection().db;
-  return db == nullptr ? std::string("no database is open") : std::string(sqlite3_errmsg(db));
+DatabaseRefusal EnigmaDatabase::refusal() const {
+  return state_->refusal;
 }
 
-void closeDatabase() {
-  finishQuery();
-  sqlite::Connection& c = sqlite::connection();
-  if (c.db != nullptr)
-    sqlite3_close(c.db);
-  c.db = nullptr;
+std::string EnigmaDatabase::words() const {
+  return state_->db == nullptr ? std::string("no database is open")
+                               : std::string(sqlite3_errmsg(state_->db));
 }
 
-}  // namespace quarlen::platform
+void EnigmaDatabase::close() {
+  finish();
+  sqlite::closing(*state_);
+  if (state_->db != nullptr)
+    sqlite3_close(state_->db);
+  state_->db = nullptr;
+}
+
+}  // namespace quarlen

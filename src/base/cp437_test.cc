@@ -1,4 +1,4 @@
-#include "users/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 std::string mapped(const std::string& utf8) {
   FixedText<64> out;
-  appendUtf8AsCp437(Bytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()), out);
+  toCp437(Bytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()), out);
   return out.str();
 }
 
@@ -159,7 +159,7 @@ TEST(Cp437, SplitsUtf8IntoCharactersAndMaximalSubparts) {
 TEST(Cp437, StopsAtTheCapacity) {
   FixedText<3> out;
   const std::string utf8 = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
-  appendUtf8AsCp437(Bytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()), out);
+  toCp437(Bytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()), out);
   EXPECT_EQ(out.str(), "\x82\x82\x82");
 }
 

@@ -1,21 +1,20 @@
-// The fake's databases: SQLite over a file's bytes in memory. A build
-// without SQLite has none (no_database.cc).
+// The database twin over the fake platform: SQLite over the bytes of the
+// file, read whole through the platform at the open. A build without
+// SQLite has none (enigma_no_database.cc), and only the faults a test sets.
 
+#include "users/enigma_database_fake.h"
+
+#include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
 
-#include "platform/fake.h"
 #include "platform/fake_machine.h"
-#include "platform/platform.h"
 
 #if QUARLEN_HAVE_SQLITE
-#include "platform/sqlite_database.h"
+#include "users/enigma_sqlite.h"
 #endif
 
 namespace quarlen {
-
-using platform::DatabaseStatus;
 
 namespace fake {
 
@@ -23,7 +22,7 @@ void failDatabaseStep(int query, long steps, DatabaseStatus status) {
   detail::Machine& m = detail::machine();
   m.databaseFaultQuery = m.databaseQueries + query;
   m.databaseFaultAfter = steps;
-  m.databaseFault = status;
+  m.databaseFault = static_cast<int>(status);
 }
 
 long databaseOpens() {
@@ -38,61 +37,80 @@ bool databaseImmutable() {
 
 #if QUARLEN_HAVE_SQLITE
 
-namespace platform {
+namespace {
+
+using State = EnigmaDatabase::State;
+
+// The file's bytes from its start to its end, or false where a read fails.
+bool readWhole(platform::Handle h, std::string& bytes) {
+  unsigned char block[65536];
+  for (;;) {
+    const long got = platform::readAt(h, bytes.size(), block, sizeof block);
+    if (got < 0)
+      return false;
+    if (got == 0)
+      return true;
+    bytes.append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
 
 namespace sqlite {
 
-void prepared() {
+void prepared(State& /*state*/) {
   fake::detail::Machine& m = fake::detail::machine();
   ++m.databaseQueries;
   m.databaseSteps = 0;
 }
 
-DatabaseStatus refusedOr(DatabaseStatus status) {
+void closing(State& /*state*/) {}
+
+DatabaseStatus refusedOr(const State& /*state*/, DatabaseStatus status) {
   return status;
 }
 
-DatabaseStatus stepFault() {
+DatabaseStatus stepFault(State& /*state*/) {
   fake::detail::Machine& m = fake::detail::machine();
   const long step = m.databaseSteps++;
   const bool faulty = m.databaseFaultQuery >= 0 && m.databaseQueries - 1 == m.databaseFaultQuery &&
                       step >= m.databaseFaultAfter;
-  return faulty ? m.databaseFault : DatabaseStatus::Ok;
+  return faulty ? static_cast<DatabaseStatus>(m.databaseFault) : DatabaseStatus::Ok;
 }
 
 }  // namespace sqlite
 
-DatabaseRefusal& refusal() {
-  static DatabaseRefusal r;
-  return r;
-}
-
-DatabaseStatus openDatabase(const std::string& given, const DatabaseGuard& guard) {
-  using namespace fake::detail;
-  closeDatabase();
-  refusal() = {};
-  Machine& m = machine();
-  noteOpen();
+DatabaseStatus EnigmaDatabase::open(const std::string& path, const DatabaseGuard& guard) {
+  close();
+  State& s = *state_;
+  s.path = path;
+  s.guard = guard;
+  s.baseSeen = false;
+  s.base = {};
+  s.refusal = {};
+  fake::detail::Machine& m = fake::detail::machine();
   ++m.databaseOpens;
   m.databaseImmutable = guard.immutable;
-  const std::string path = canonical(given);
   // As SQLITE_OPEN_NOFOLLOW: a link at the name is not followed.
-  if (!passable(path) || endsInSeparator(path) || m.symlinks.count(path) != 0 || openFault(path))
+  platform::NameStatus file;
+  const platform::Handle h = platform::openJudged(path, file);
+  if (h < 0)
     return DatabaseStatus::CannotOpen;
-  auto found = m.files.find(path);
-  if (found == m.files.end())
-    return DatabaseStatus::CannotOpen;
-  if (found->second->kind != FileKind::Regular) {
-    refusal() = DatabaseRefusal{path, "is not a regular file"};
+  std::string bytes;
+  const bool read = file.kind == platform::FileKind::Regular && readWhole(h, bytes);
+  platform::closeFile(h);
+  if (file.kind != platform::FileKind::Regular) {
+    s.refusal = DatabaseRefusal{path, "is not a regular file"};
     return DatabaseStatus::Refused;
   }
   // The guard, as far as the fake has it: the file judged, and no other.
-  if (guard.base.valid && !(guard.base == FileId{1, found->second->inode, true}))
+  if (guard.base.valid && file.id != guard.base)
     return DatabaseStatus::CannotOpen;
-  m.databaseFile = found->second;
-  m.databasePath = path;
+  if (!read)
+    return DatabaseStatus::Failed;
+  s.baseSeen = true;
+  s.base = file;
 
-  std::string bytes = found->second->bytes;
   // A database in WAL mode says so at bytes 18 and 19 (2, 2); one in memory
   // takes it as a database of the rollback journal, which reads the same.
   constexpr std::size_t VersionBytes = 18;
@@ -104,7 +122,7 @@ DatabaseStatus openDatabase(const std::string& given, const DatabaseGuard& guard
   sqlite3* db = nullptr;
   int code = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
   if (db != nullptr)
-    sqlite::adopt(db);
+    sqlite::adopt(s, db);
   if (code != SQLITE_OK)
     return sqlite::statusOf(code);
   if (bytes.empty())
@@ -117,28 +135,21 @@ DatabaseStatus openDatabase(const std::string& given, const DatabaseGuard& guard
                              static_cast<sqlite3_int64>(bytes.size()),
                              SQLITE_DESERIALIZE_READONLY | SQLITE_DESERIALIZE_FREEONCLOSE);
   // A file put at the name once SQLite holds the base open is not read, and
-  // databaseIsStill tells.
-  swapAfterLook(path);
+  // isStill tells.
+  fake::detail::swapAfterLook(fake::detail::canonical(path));
   return sqlite::statusOf(code);
 }
 
-DatabaseStill databaseIsStill(const FileId& judged) {
-  using namespace fake::detail;
-  Machine& m = machine();
-  if (!m.databaseFile || sqlite::current() == nullptr)
+DatabaseStill EnigmaDatabase::isStill(const platform::FileId& judged) const {
+  const State& s = *state_;
+  if (s.db == nullptr || !s.baseSeen)
     return DatabaseStill::Replaced;
-  auto found = m.files.find(m.databasePath);
-  const bool same = m.symlinks.count(m.databasePath) == 0 && found != m.files.end() &&
-                    found->second == m.databaseFile &&
-                    judged == FileId{1, m.databaseFile->inode, true};
+  platform::NameStatus now;
+  const bool same = platform::statusOfPath(s.path, now) == 0 &&
+                    now.kind == platform::FileKind::Regular && now.id == s.base.id &&
+                    judged == s.base.id;
   return same ? DatabaseStill::Same : DatabaseStill::Replaced;
 }
-
-DatabaseRefusal databaseRefusal() {
-  return refusal();
-}
-
-}  // namespace platform
 
 #endif
 

@@ -1,6 +1,6 @@
-// UTF-8 texts made into code page 437, the program's only character set.
+// Code page 437, the program's only character set, to and from UTF-8.
 //
-// Some user bases store a caller's text as UTF-8. Each character that code
+// toCp437: some user bases store a caller's text as UTF-8. Each character that code
 // page 437 has becomes its one byte there (U+00E9 is 0x82, U+2591 is 0xB0);
 // ASCII stays as it is. A character that code page 437 lacks becomes `?`.
 // So does each ill-formed part of the text, one `?` for each maximal
@@ -12,11 +12,13 @@
 // sequence is one `?` by itself (0x80 to 0xC1, 0xF5 to 0xFF, and the second
 // byte of an overlong form, a surrogate or a code point past U+10FFFF).
 
-#ifndef QUARLEN_USERS_CP437_H_
-#define QUARLEN_USERS_CP437_H_
+#ifndef QUARLEN_BASE_CP437_H_
+#define QUARLEN_BASE_CP437_H_
 
 #include <cstdint>
+#include <string>
 
+#include "base/cp437_table.h"
 #include "base/fixed_text.h"
 
 namespace quarlen {
@@ -37,7 +39,12 @@ Utf8Step utf8StepAt(Bytes utf8, std::size_t at);
 // Appends `utf8`, made into code page 437, to `out`; what passes out's
 // capacity is dropped.
 template <std::size_t N>
-void appendUtf8AsCp437(Bytes utf8, FixedText<N>& out);
+void toCp437(Bytes utf8, FixedText<N>& out);
+
+// fromCp437: the web page and the data file show code page 437 as Unicode,
+// every byte a character of its own (base/cp437_table.h). Appends the
+// byte's character, in UTF-8, to `out`.
+void fromCp437(unsigned char byte, std::string& out);
 
 // One step of the decoding into code page 437: the byte the step at
 // utf8[at] becomes, and how many bytes of the text it took.
@@ -48,7 +55,7 @@ struct Cp437Step {
 Cp437Step cp437StepAt(Bytes utf8, std::size_t at);
 
 template <std::size_t N>
-void appendUtf8AsCp437(Bytes utf8, FixedText<N>& out) {
+void toCp437(Bytes utf8, FixedText<N>& out) {
   std::size_t at = 0;
   while (at < utf8.size() && !out.full()) {
     Cp437Step step = cp437StepAt(utf8, at);
@@ -59,4 +66,4 @@ void appendUtf8AsCp437(Bytes utf8, FixedText<N>& out) {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_USERS_CP437_H_
+#endif  // QUARLEN_BASE_CP437_H_
