@@ -23,8 +23,8 @@
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
+#include "base/cp437.h"
 #include "users/base_record.h"
-#include "users/cp437.h"
 #include "users/icy_board.h"
 
 namespace quarlen::icy_board_model {
@@ -267,16 +267,16 @@ inline WholeFile wholeFile(std::string_view toml) {
         return Bytes(reinterpret_cast<const unsigned char*>(t.data()), t.size());
       };
       if (!cityOrState.empty()) {
-        appendUtf8AsCp437(bytes(cityOrState), read.caller.location);
+        toCp437(bytes(cityOrState), read.caller.location);
       } else {
-        appendUtf8AsCp437(bytes(city), read.caller.location);
+        toCp437(bytes(city), read.caller.location);
         if (!city.empty() && !state.empty()) {
           read.caller.location.append(std::string_view(", "));
-          appendUtf8AsCp437(bytes(state), read.caller.location);
+          toCp437(bytes(state), read.caller.location);
         }
       }
       upperCaseAscii(read.caller.location);
-      appendUtf8AsCp437(bytes(phone), read.caller.phone);
+      toCp437(bytes(phone), read.caller.phone);
       read.caller.level = static_cast<int>(level->as_integer()->get());
       std::string upper(name);
       for (char& c : upper)

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../../fuzz/icy_board_model.h"
+#include "base/cp437.h"
 #include "support/bulletin_text.h"
-#include "users/cp437.h"
 
 namespace quarlen {
 namespace {
