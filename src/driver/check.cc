@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/fixed_text.h"
 #include "base/run_error.h"
 #include "base/settings.h"
@@ -31,7 +32,6 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "users/base_scan.h"
-#include "base/cp437.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
