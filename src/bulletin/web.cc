@@ -25,15 +25,16 @@ constexpr std::string_view Policy =
 
 // The art is 80 columns of DejaVu Sans Mono (0.602 em each, 48.2 em in all)
 // in a font of at most 16 px that shrinks with a narrow window (1.98 vw
-// keeps the 80 columns and the margins within it), never wrapped; a line
-// height below the font's 1.164 em makes the rows touch, so the box lines
-// join.
+// keeps the 80 columns and the margins within it), never wrapped. The box
+// lines join from row to row as on a terminal only where the rows overlap
+// by more than a pixel's rounding: the font's box glyphs are 1.164 em tall
+// but drawn a little shorter, so the line height is 1.1 em.
 constexpr std::string_view Style =
     "html{background:#000;color:#AAAAAA}\n"
     "body{margin:0;padding:8px 0}\n"
     ".screen{width:max-content;margin:0 auto;padding:0.5em;"
     "font-family:\"DejaVu Sans Mono\",\"Bitstream Vera Sans Mono\",monospace;"
-    "font-size:min(16px,1.98vw);line-height:1.15;font-kerning:none;"
+    "font-size:min(16px,1.98vw);line-height:1.1;font-kerning:none;"
     "font-variant-ligatures:none;background:#000}\n"
     ".screen div{white-space:pre;overflow:hidden}\n"
     ".vh{position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;"

@@ -371,6 +371,79 @@ test('the sample page shows what the terminal shows, and runs nothing', { timeou
     assert.deepEqual(data.listed.map((c) => [String(c.rank), c.city, String(c.callers)]), table.rows);
   });
 
+// The pixels of a PNG, decoded by the browser itself on a blank page of its
+// own (the board's page lets no image in).
+async function pixelsOf(png) {
+  const page = await browser.browser.newPage();
+  const image = await page.evaluate(async (base64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${base64}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(img, 0, 0);
+    return { width: img.width, height: img.height,
+      data: Array.from(context.getImageData(0, 0, img.width, img.height).data) };
+  }, png.toString('base64'));
+  await page.close();
+  return image;
+}
+
+// Each cell of the frame's double vertical line (U+2551) above another in
+// the same column, as the page lays them out.
+async function verticalPairs(page) {
+  return page.evaluate(() => {
+    const cells = [];
+    for (const [r, row] of [...document.querySelectorAll('.screen > div')].entries()) {
+      const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+      let column = 0;
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (let i = 0; i < node.length; i++) {
+          if (node.data[i] !== '\u2551') continue;
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const box = range.getBoundingClientRect();
+          cells.push({ r, column: column + i, left: box.left, width: box.width,
+            middle: (box.top + box.bottom) / 2 });
+        }
+        column += node.length;
+      }
+    }
+    return cells.flatMap((upper) => cells.filter((lower) => lower.r === upper.r + 1 &&
+      lower.column === upper.column).map((lower) => ({ upper, lower })));
+  });
+}
+
+// A terminal joins the box lines of one row to the next: so does the page.
+// Through each pair of frame cells one above the other, from the upper
+// cell's middle to the lower one's, every pixel row holds the two strokes of
+// the double line (each may fall a pixel apart from row to row, as the
+// browser places the glyphs): a gap between the rows is a pixel row dark
+// across the cell.
+test('the double lines of the frame join from row to row', { timeout: 120000 }, async () => {
+  for (const viewport of [{ width: 1280, height: 1000 }, { width: 777, height: 900 },
+    { width: 360, height: 640 }]) {
+    const opened = await openPage(join(work, 'sample', 'CITIES.html'), viewport);
+    const pairs = await verticalPairs(opened.page);
+    assert.ok(pairs.length >= 20, `${pairs.length} pairs of frame cells`);
+    const broken = [];
+    for (const { upper, lower } of pairs) {
+      const png = await opened.page.screenshot({ type: 'png', clip: { x: upper.left,
+        y: upper.middle, width: upper.width, height: lower.middle - upper.middle } });
+      const { width, height, data } = await pixelsOf(png);
+      const lit = (x, y) => Math.max(...data.slice((y * width + x) * 4, (y * width + x) * 4 + 3)) >= 64;
+      const litInRow = (y) => [...Array(width).keys()].filter((x) => lit(x, y)).length;
+      const dark = [...Array(height).keys()].filter((y) => litInRow(y) < 2);
+      if (dark.length > 0) broken.push(`row ${upper.r}, column ${upper.column}`);
+    }
+    assert.deepEqual(broken, [], `frame lines with a gap at ${viewport.width} px`);
+    await opened.page.close();
+  }
+});
+
 test('a narrow window scales the art down to fit, and no row wraps', { timeout: 60000 },
   async () => {
     const opened = await openPage(join(work, 'sample', 'CITIES.html'), { width: 360, height: 640 });
