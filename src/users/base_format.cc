@@ -12,10 +12,6 @@ namespace quarlen {
 
 namespace {
 
-constexpr unsigned char Tab = 0x09;
-constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
-
 struct NamedFormat {
   std::string_view name;  // lower case
   BaseFormat format;
@@ -283,7 +279,7 @@ ShapeVerdict judgeShape(BaseFormat byName, Bytes head, bool mysticDatNearby,
 }
 
 std::string refusalLine(std::string_view fileName, const ShapeVerdict& verdict) {
-  std::string line = "ERROR:  " + std::string(fileName) + " " + verdict.refusal + ".";
+  std::string line = std::string(fileName) + " " + verdict.refusal + ".";
   if (verdict.proven && verdict.format != BaseFormat::PCBoard)
     line += " Its bytes prove " + withArticle(formatTitle(*verdict.proven)) + ": give it " +
             nameToGive(*verdict.proven) + ".";

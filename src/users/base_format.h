@@ -61,7 +61,7 @@ struct ShapeVerdict {
 ShapeVerdict judgeShape(BaseFormat byName, Bytes head, bool mysticDatNearby,
                         std::size_t wwivRecordSize, std::string_view mysticDatLookedFor = {});
 
-// The line that refuses the file `fileName`: "ERROR:  NAME " and the
+// The words that refuse the file `fileName`: "NAME " and the
 // verdict's words, and where its bytes prove another format, which and the
 // name to give it.
 std::string refusalLine(std::string_view fileName, const ShapeVerdict& verdict);

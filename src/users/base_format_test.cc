@@ -15,10 +15,6 @@ void put(std::string& record, std::size_t offset, const std::string& value) {
   std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-Bytes bytesOf(const std::string& s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 TEST(BaseFormat, TheNameChoosesTheReader) {
   struct Case {
     const char* path;

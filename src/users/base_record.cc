@@ -10,10 +10,6 @@ namespace quarlen {
 
 namespace {
 
-constexpr unsigned char Tab = 0x09;
-constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
-
 // The numbers are read as Synchronet reads them, by the C library's calls
 // where it makes them (the run never sets a locale, so the C locale's blanks
 // are skipped: space, TAB, LF, VT, FF, CR). A field that holds no number is

@@ -22,10 +22,6 @@ using test::wwivRecord;
 // The records come from support/base_records.h, built from the layouts as the
 // packages write them, with offsets not taken from the header under test.
 
-Bytes bytesOf(const std::string& s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 std::string text(const LocationText& t) {
   return t.str();
 }

@@ -17,22 +17,13 @@
 #include "users/base_proof.h"
 #include "users/enigma.h"
 #include "users/icy_board.h"
+#include "users/reader_words.h"
 #include "users/record_reader.h"
 #include "users/users_file.h"
 
 namespace quarlen {
 
 namespace {
-
-constexpr std::uint64_t ProgressEvery = 25;
-
-bool isRegularKind(platform::FileKind kind) {
-  return kind == platform::FileKind::Regular;
-}
-
-std::string progress(std::uint64_t recordNumber) {
-  return "\r# " + std::to_string(recordNumber);
-}
 
 // The folder part of a system path, its last separator included; empty for
 // a bare name.
@@ -103,12 +94,8 @@ bool exists(const std::string& path) {
   return platform::kindOfPath(path) != platform::FileKind::Missing;
 }
 
-Bytes bytesOf(const std::string& s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 std::string errorLine(const BaseChoice& choice, std::string_view words) {
-  return "ERROR:  " + choice.fileName + " " + std::string(words);
+  return refusalOf(choice.fileName, words);
 }
 
 // An Icy Board users.toml of a large board is some megabytes; one past this
@@ -420,7 +407,7 @@ BaseChoice chooseBase(const Config& config) {
       choice.recordSize = synchronet_dat::RecordSize;
       if (exists(folder + "user.tab"))
         choice.warnings.push_back(
-            "WARNING:  user.tab stands beside " + choice.fileName +
+            std::string(WarningLead) + "user.tab stands beside " + choice.fileName +
             ": a Synchronet board of version 3.20 or later keeps its callers there, and " +
             choice.fileName + " is left from before.");
       break;
@@ -457,10 +444,8 @@ BaseChoice chooseBase(const Config& config) {
 
 BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   BaseDescription out;
-  constexpr std::string_view ErrorLead = "ERROR:  ";
   if (!choice.refusal.empty()) {
-    out.problem = choice.refusal.substr(ErrorLead.size()) +
-                  " The run would end there, with exit status 2, and write nothing.";
+    out.problem = choice.refusal + std::string(RunWouldEnd);
     return out;
   }
   if (choice.format == BaseFormat::Enigma)
@@ -485,40 +470,18 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   }
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0) {
-    out.problem =
-        "It does not open for reading as a regular file. The run ends with "
-        "\"ERROR:  Users file not found.\"";
+    out.problem = "It does not open for reading as a regular file. The run ends with \"" +
+                  std::string(UsersNotFound) + "\"";
     return out;
   }
   out.id = platform::idOfHandle(handle);
-  std::string buffer(choice.recordSize, '\0');
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-  bool failed = false;
-  bool firstFailed = false;
-  auto whole = [&](std::uint64_t n) {
-    long got = platform::readAt(handle, (choice.firstRecord + n) * choice.recordSize, bytes,
+  const RecordCount count =
+      countRecords(choice.recordSize, [&](std::uint64_t n, unsigned char* buffer) {
+        return platform::readAt(handle, (choice.firstRecord + n) * choice.recordSize, buffer,
                                 choice.recordSize);
-    failed = failed || got < 0;
-    firstFailed = firstFailed || (n == 0 && got < 0);
-    return got == static_cast<long>(choice.recordSize);
-  };
-  // The first record that is not whole: found by doubling, then halving.
-  std::uint64_t records = 0;
-  if (whole(0)) {
-    std::uint64_t known = 0;
-    std::uint64_t beyond = 1;
-    while (whole(beyond)) {
-      known = beyond;
-      beyond *= 2;
-    }
-    while (beyond - known > 1) {
-      const std::uint64_t middle = known + (beyond - known) / 2;
-      (whole(middle) ? known : beyond) = middle;
-    }
-    records = beyond;
-  }
-  const long rest = platform::readAt(handle, (choice.firstRecord + records) * choice.recordSize,
-                                     bytes, choice.recordSize);
+      });
+  const std::uint64_t records = count.whole;
+  const long rest = count.rest;
   closeHandle(handle);
   std::string fact = "A " + std::string(formatTitle(choice.format));
   if (!choice.version.empty())
@@ -534,16 +497,16 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
     fact += ", and " + std::to_string(rest) +
             " bytes of a part record at the end, which the run ignores";
   out.facts.push_back(fact + ". Opens for reading only.");
-  if (firstFailed)
+  if (count.firstFailed)
     out.problem =
         "It opens, but the read of its first caller's record fails: the run reads no "
         "caller and ends with \"Runtime error " +
         std::to_string(runtime_code::DiskReadError) + " at " + std::string(UsersReadStage) +
         ".\", writing nothing.";
-  else if (failed || rest < 0)
+  else if (count.failed || rest < 0)
     out.problem = "It opens, but a read failed: the run's scan would stop there.";
   for (const std::string& warning : choice.warnings)
-    out.notes.push_back(warning.substr(std::string_view("WARNING:  ").size()));
+    out.notes.push_back(warning.substr(WarningLead.size()));
   return out;
 }
 

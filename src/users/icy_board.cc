@@ -233,10 +233,6 @@ std::string unparsable(std::string_view toml) {
   return {};
 }
 
-Bytes bytesOf(std::string_view s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 }  // namespace
 
 IcyBoardUsers::IcyBoardUsers(std::string_view toml) : parsed_(std::make_unique<Parsed>()) {

@@ -6,21 +6,12 @@
 #include "io/console.h"
 #include "io/file_place.h"
 #include "labels/city_label.h"
+#include "users/reader_words.h"
 #include "users/record_reader.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
 
 namespace quarlen {
-
-namespace {
-
-constexpr std::uint64_t ProgressEvery = 25;
-
-std::string progress(std::uint64_t recordNumber) {
-  return "\r# " + std::to_string(recordNumber);
-}
-
-}  // namespace
 
 std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally, UsersTrouble* trouble) {
   UsersTrouble ignored;
