@@ -278,6 +278,38 @@ std::optional<ScanResult> scanEnigma(const Config& config, const BaseChoice& cho
 
 }  // namespace
 
+void upperCaseAscii(LocationText& text) {
+  LocationText upper;
+  for (unsigned char c : text.bytes())
+    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c);
+  text = upper;
+}
+
+std::string_view decodeRecord(BaseFormat format, Bytes record, BaseCaller& caller) {
+  std::string_view problem;
+  switch (format) {
+    case BaseFormat::SynchronetTab:
+      problem = decodeSynchronetTab(record, caller);
+      break;
+    case BaseFormat::SynchronetDat:
+      problem = decodeSynchronetDat(record, caller);
+      break;
+    case BaseFormat::Wwiv:
+      problem = decodeWwiv(record, caller);
+      break;
+    case BaseFormat::Mystic:
+      problem = decodeMystic(record, caller);
+      break;
+    case BaseFormat::PCBoard:
+    case BaseFormat::Enigma:
+    case BaseFormat::IcyBoard:
+      caller = BaseCaller{};
+      return "is not a record of a fixed-length user base";
+  }
+  upperCaseAscii(caller.location);
+  return problem;
+}
+
 platform::Handle openBaseFile(const std::string& path, UsersTrouble* trouble) {
   // A FIFO or a device would hold the run up or never end it: only a regular
   // file is opened, and what was opened is judged again.

@@ -1,5 +1,7 @@
 #include "support/base_records.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -85,6 +87,13 @@ std::string mysticDat(const std::string& version, std::size_t size) {
   file[0] = static_cast<char>(version.size());
   put(file, 1, version);
   return file;
+}
+
+void expectCaller(const BaseCaller& caller, const Expected& e) {
+  EXPECT_EQ(caller.location.str(), e.location);
+  EXPECT_EQ(caller.phone.str(), e.phone);
+  EXPECT_EQ(caller.level, e.level);
+  EXPECT_EQ(caller.counts, e.counts);
 }
 
 }  // namespace quarlen::test
