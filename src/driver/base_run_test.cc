@@ -1,5 +1,3 @@
-#include "users/base_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/base_run_fixture.h"
 #include "driver/run.h"
 #include "platform/fake.h"
 #include "support/base_records.h"
@@ -25,26 +24,9 @@ using test::mysticRecord;
 using test::tabRecord;
 using test::wwivRecord;
 
-using Cities = std::vector<std::pair<std::string, long long>>;
+using test::Cities;
 
-class BaseScan : public ::testing::Test {
- protected:
-  void SetUp() override { fake::reset(); }
-  // A configuration whose line 1 names `base`, minimum level `level`.
-  void addConfig(const std::string& base, const std::string& level = "20") {
-    fake::addFile("q.cnf", base + "\r\nBLT\r\nNUL\r\n0\r\n" + level + "\r\nTest Board\r\nNH\r\n");
-  }
-  int run() { return runQuarlen({"q.cnf", "/A"}); }
-  Cities cities() {
-    Cities out;
-    for (const test::ListedCity& c : test::listedCities(fake::fileBytes("BLT")))
-      out.emplace_back(c.label, c.count);
-    return out;
-  }
-  bool consoleHas(const std::string& text) {
-    return fake::console().find(text) != std::string::npos;
-  }
-};
+using BaseScan = test::BaseRun;
 
 // Each base's callers on one run: who counts, at which level, under which
 // label, and what the counter counts.
@@ -899,33 +881,6 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
         EXPECT_EQ(console, expected);
       }
     }
-  }
-}
-
-// The scan's decoder: each base's, then the location's ASCII letters in
-// capitals; other bytes stay.
-TEST(BaseRecords, DecodeRecordUpperCasesTheLocation) {
-  struct Case {
-    BaseFormat format;
-    std::string record;
-    std::string location;
-  };
-  const Case cases[] = {
-      {BaseFormat::SynchronetTab, tabRecord(68, "Worcester, Ma", "", "0", "5"), "WORCESTER, MA"},
-      {BaseFormat::SynchronetDat, datRecord("worcester, ma", "", "5", "0"), "WORCESTER, MA"},
-      {BaseFormat::Wwiv, wwivRecord("San Francisco", "ca", "", 0, 5), "SAN FRANCISCO, CA"},
-      {BaseFormat::Mystic,
-       mysticRecord("Montr\xC3\xA9"
-                    "al, qc",
-                    "", 0, 5, 1),
-       "MONTR\x82"
-       "AL, QC"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.location);
-    BaseCaller caller;
-    EXPECT_EQ(decodeRecord(c.format, bytesOf(c.record), caller), "");
-    EXPECT_EQ(caller.location.str(), c.location);
   }
 }
 
