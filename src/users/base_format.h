@@ -1,4 +1,6 @@
 // Which user base a file is: by its name, then by what its bytes prove.
+// base_format.cc holds the whole choice, chooseBase (users/base_scan.h)
+// with the files it reads besides the base, as well as the judgments below.
 //
 // The name is the last part of line 1 of the configuration as written, after
 // its last slash or backslash, before any link is followed; case does not
