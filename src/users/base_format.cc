@@ -352,9 +352,10 @@ bool wwivRecordSizeOfConfigJson(Bytes configJson, std::size_t& recordSize, std::
   const std::uint64_t magnitude = negative
                                       ? 0 - static_cast<std::uint64_t>(length->get<std::int64_t>())
                                       : length->get<std::uint64_t>();
-  if (negative || magnitude < wwiv::MinRecordSize || magnitude > 0xFFFF) {
+  if (negative || magnitude < wwiv::MinRecordSize || magnitude > wwiv::MaxRecordSize) {
     why = "gives a \"userreclen\" of " + std::string(negative ? "-" : "") +
-          std::to_string(magnitude) + ", not " + std::to_string(wwiv::MinRecordSize) + " to 65535";
+          std::to_string(magnitude) + ", not " + std::to_string(wwiv::MinRecordSize) + " to " +
+          std::to_string(wwiv::MaxRecordSize);
     return false;
   }
   recordSize = static_cast<std::size_t>(magnitude);

@@ -120,8 +120,10 @@ inline constexpr std::size_t StateOffset = 147;
 inline constexpr std::size_t StateWidth = 3;
 inline constexpr std::size_t InactOffset = 576;
 inline constexpr std::size_t LevelOffset = 584;
-// The shortest record that holds every field read here.
+// The shortest record that holds every field read here, and the longest a
+// 16-bit userreclen gives.
 inline constexpr std::size_t MinRecordSize = LevelOffset + 1;
+inline constexpr std::size_t MaxRecordSize = 0xFFFF;
 inline constexpr unsigned char Deleted = 0x01;
 inline constexpr unsigned char Inactive = 0x02;
 static_assert(CityOffset + CityWidth == StateOffset);

@@ -272,9 +272,12 @@ std::optional<ScanResult> scanBase(const Config& config, const BaseChoice& choic
   // As the USERS scan, in blocks with the same fallback: the end is the
   // first read that holds no whole record, so callers the board adds
   // meanwhile are counted too. A WWIV record length comes from the board's
-  // configuration, so the block holds one record at least, however long.
+  // configuration, and a block holds one record at least, however long.
   // WWIV's dummy record 0 is never read.
-  std::vector<unsigned char> block(std::max(BlockBytes, choice.recordSize));
+  static_assert(wwiv::MaxRecordSize <= BlockBytes && mystic::RecordSize <= BlockBytes &&
+                synchronet_tab::RecordSize <= BlockBytes &&
+                synchronet_dat::RecordSize <= BlockBytes);
+  std::vector<unsigned char> block(BlockBytes);
   RecordReader reader(handle, choice.recordSize, block.data(), block.size(),
                       asChars(config.usersPath.bytes()), choice.firstRecord);
   std::uint64_t callers = 0;
