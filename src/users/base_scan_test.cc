@@ -24,6 +24,7 @@ TEST(BaseRecords, DecodeRecordUpperCasesTheLocation) {
   };
   const Case cases[] = {
       {BaseFormat::SynchronetTab, tabRecord(68, "Worcester, Ma", "", "0", "5"), "WORCESTER, MA"},
+      {BaseFormat::SynchronetTab, tabRecord(68, "Frazee, mn", "", "0", "5"), "FRAZEE, MN"},
       {BaseFormat::SynchronetDat, datRecord("worcester, ma", "", "5", "0"), "WORCESTER, MA"},
       {BaseFormat::Wwiv, wwivRecord("San Francisco", "ca", "", 0, 5), "SAN FRANCISCO, CA"},
       {BaseFormat::Mystic,

@@ -207,6 +207,9 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
   };
   std::string crInLocation = datRecord("Boise, Id", "", "20", "0");
   put(crInLocation, 281, "\r");
+  // The level is 2 bytes wide: a digit after them is another field's.
+  std::string digitAfterLevel = datRecord("Boise, Id", "", "12", "0");
+  put(digitAfterLevel, 499, "7");
   const Case cases[] = {
       {"as written",
        datRecord("Worcester, Ma", "508-555-1212", "50", "4"),
@@ -221,6 +224,7 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
        datRecord("Llanfairpwllgwyngyll, Anglesey", "208-555-0100", "99", "0"),
        {"Llanfairpwllgwyngyll, Anglesey", "208-555-0100", 99, true}},
       {"a field ends at CR", crInLocation, {"Boise", "", 20, true}},
+      {"a digit after the level", digitAfterLevel, {"Boise, Id", "", 12, true}},
       {"empty fields", datRecord("", "", "", ""), {"", "", 0, true}},
   };
   for (const Case& c : cases) {
@@ -234,6 +238,8 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
 TEST(SynchronetDat, MalformedRecordsSayWhy) {
   std::string noLineEnd = datRecord("Boise, Id", "", "20", "0");
   put(noLineEnd, 832, "\x03\x03");
+  std::string noCarriageReturn = datRecord("Boise, Id", "", "20", "0");
+  put(noCarriageReturn, 832, "\x03");
   struct Case {
     const char* what;
     std::string record;
@@ -243,6 +249,7 @@ TEST(SynchronetDat, MalformedRecordsSayWhy) {
       {"short last record", datRecord("Boise, Id", "", "20", "0").substr(0, 833),
        "is not 834 bytes long"},
       {"no CR LF at 832", noLineEnd, "does not end in CR LF"},
+      {"LF alone at 833", noCarriageReturn, "does not end in CR LF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +272,7 @@ TEST(SynchronetDat, ReadsItsNumbersAsSynchronetDoes) {
       {"40", false},
       {"C6", false},
       {"c0", false},
+      {"f", false},  // 15
       {"86", true},
       {"g", true},      // 16
       {"G", true},      // 16
