@@ -367,7 +367,7 @@ TEST(BaseProof, EachRuleOfEachProof) {
       {"Synchronet user.tab, a TAB first", BaseFormat::SynchronetTab,
        tabLine(68).replace(0, 1, "\t"), "starts with \"<09>\", not a user number and a TAB"},
       {"Synchronet user.tab, a user number that is no number", BaseFormat::SynchronetTab,
-       tabLine(68).replace(0, 1, "x"), "starts with \"x<09>\", not a user number and a TAB"},
+       tabLine(68).replace(0, 1, "x"), "starts with \"x\", not a user number and a TAB"},
       {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
        tabLine(68).replace(400, 1, "\n"), "has 0x0A at byte 400, a line end within the line"},
   };
