@@ -462,14 +462,14 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   const long rest = counted.rest;
   const bool failed = counted.failed;
   closeHandle(handle);
-  if (records == 0 && (failed || rest < 0)) {
+  if (records == 0 && failed) {
     report.problem(
         "It opens, but the read of its first record fails (the DOS error above): the run reads "
         "no record and ends with " +
         runtimeErrorLine(runtime_code::DiskReadError, UsersReadStage) + ", writing nothing.");
     return id;
   }
-  if (failed || rest < 0) {
+  if (failed) {
     report.problem(
         "It opens, but a read failed (the DOS error above): the run's scan would "
         "stop there.");

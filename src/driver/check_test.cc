@@ -109,6 +109,11 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
        [] {},
        "USERS file \"NOUSERS\": Problem: It does not open: not found. The run ends with "
        "\"ERROR:  Users file not found.\""},
+      // A file on the way is "path not found" on Windows, and not found here.
+      {"a file on the way to USERS",
+       {"USERS/INSIDE", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] {},
+       "Problem: It does not open: not found. The run ends with"},
       {"USERS is a folder", GoodLines,
        [] {
          fake::removeFile("USERS");
@@ -636,6 +641,53 @@ TEST_F(Check, RecordsAreCountedWithoutAScan) {
     // footer aside.
     EXPECT_LE(fake::readCalls() - readsBefore, 2 * 14 + 2 + 8);
   }
+}
+
+// Another package's base is counted as PCBoard's is: its whole records, a
+// part record at the end, and a read that fails on the way or at the first.
+TEST_F(Check, ABaseIsCountedWithoutAScan) {
+  const std::string record = test::tabRecord(68, "Worcester, Ma", "", "0", "20");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t failingAt;  // the offset of a read that fails, or past the file
+    int status;
+    std::string statement;
+  };
+  constexpr std::uint64_t None = 1 << 20;
+  const Case cases[] = {
+      {"a part record of one byte", record + record + "x", None, 0,
+       "A Synchronet user.tab: 2 callers' records, 1000 bytes each, and 1 bytes of a part "
+       "record at the end, which the run ignores. Opens for reading only."},
+      {"a read after the first record fails", record + record + record, 1000, 2,
+       "Problem: It opens, but a read failed: the run's scan would stop there."},
+      {"the part record's read fails", record + record + "xyz", 2000, 2,
+       "Problem: It opens, but a read failed: the run's scan would stop there."},
+      {"the first record's read fails", record + record, 0, 2,
+       "Problem: It opens, but the read of its first caller's record fails: the run reads no "
+       "caller and ends with \"Runtime error 100 at users read.\", writing nothing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::addFile("user.tab", c.bytes);
+    if (c.failingAt != None)
+      fake::failReadsOf("user.tab", c.failingAt, 1, EIO);
+    EXPECT_EQ(check({"user.tab", "BLT", "FOOT", "30", "10", "Test Board", "NH"}), c.status);
+    expectStatement(fake::standardOutput(), c.statement);
+  }
+}
+
+// A base that chooseBase refused under a name PCBoard's too is told as
+// refused, and never counted as a PCBoard USERS file.
+TEST_F(Check, APCBoardNamedBaseThatIsAnothersIsRefusedUncounted) {
+  fake::addFile("users.dat", test::mysticRecord("Reno, NV", "", 0, 20, 0));
+  EXPECT_EQ(check({"users.dat", "BLT", "FOOT", "30", "10", "Test Board", "NH"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "Problem: users.dat is not a PCBoard USERS file: its bytes prove a Mystic 1.10 "
+                  "users.dat");
+  EXPECT_EQ(fake::standardOutput().find("Opens for reading and writing"), std::string::npos)
+      << fake::standardOutput();
 }
 
 // A file named --check is never the configuration: the check is made, and

@@ -247,7 +247,7 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
         "caller and ends with \"Runtime error " +
         std::to_string(runtime_code::DiskReadError) + " at " + std::string(UsersReadStage) +
         ".\", writing nothing.";
-  else if (count.failed || rest < 0)
+  else if (count.failed)
     out.problem = "It opens, but a read failed: the run's scan would stop there.";
   for (const std::string& warning : choice.warnings)
     out.notes.push_back(warning.substr(WarningLead.size()));

@@ -67,26 +67,36 @@ long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned ch
 RecordCount countRecords(std::size_t recordSize, const ReadRecordAt& read) {
   RecordCount count;
   std::vector<unsigned char> buffer(recordSize);
-  auto whole = [&](std::uint64_t n) {
+  const long whole = static_cast<long>(recordSize);
+  auto probe = [&](std::uint64_t n) {
     const long got = read(n, buffer.data());
     count.failed = count.failed || got < 0;
     count.firstFailed = count.firstFailed || (n == 0 && got < 0);
-    return got == static_cast<long>(recordSize);
+    return got;
   };
-  if (whole(0)) {
+  // What the read of the first record that is not whole gave: the part
+  // record, or its failure.
+  long atBeyond = probe(0);
+  if (atBeyond == whole) {
     std::uint64_t known = 0;
     std::uint64_t beyond = 1;
-    while (whole(beyond)) {
+    while ((atBeyond = probe(beyond)) == whole) {
       known = beyond;
       beyond *= 2;
     }
     while (beyond - known > 1) {
       const std::uint64_t middle = known + (beyond - known) / 2;
-      (whole(middle) ? known : beyond) = middle;
+      const long got = probe(middle);
+      if (got == whole) {
+        known = middle;
+      } else {
+        beyond = middle;
+        atBeyond = got;
+      }
     }
     count.whole = beyond;
   }
-  count.rest = read(count.whole, buffer.data());
+  count.rest = atBeyond;
   return count;
 }
 

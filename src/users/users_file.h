@@ -53,7 +53,7 @@ struct RecordCount {
 // for a failed read.
 using ReadRecordAt = std::function<long(std::uint64_t n, unsigned char* buffer)>;
 // Counts with a few reads by `read`: the first record that is not whole is
-// found by doubling, then halving.
+// found by doubling, then halving, and its read gives the part record.
 RecordCount countRecords(std::size_t recordSize, const ReadRecordAt& read);
 // Closes the handle; the outcome is not examined.
 void closeHandle(platform::Handle handle);
