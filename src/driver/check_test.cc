@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -623,19 +624,23 @@ TEST_F(Check, AByteOrderMarkIsNotedAndSkipped) {
 // the file through; a part record at the end is told apart.
 TEST_F(Check, RecordsAreCountedWithoutAScan) {
   const std::string record = userRecord("WORCESTER, MA", "", 10);
-  for (std::size_t records : {0u, 1u, 2u, 3u, 1000u, 12345u}) {
+  // Records, and the bytes of the part record after them.
+  const std::pair<std::size_t, std::size_t> sizes[] = {{0, 17},  {1, 1},     {2, 17},
+                                                       {3, 399}, {1000, 17}, {12345, 17}};
+  for (const auto& [records, part] : sizes) {
     SCOPED_TRACE(records);
     SetUp();
     std::string users;
-    users.reserve(records * record.size() + 17);
+    users.reserve(records * record.size() + part);
     for (std::size_t i = 0; i < records; ++i)
       users += record;
-    fake::addFile("USERS", users + std::string(17, 'p'));
+    fake::addFile("USERS", users + std::string(part, 'p'));
     long readsBefore = fake::readCalls();
     EXPECT_EQ(check(GoodLines), 0);
     std::string expected = "Opens for reading and writing; " + std::to_string(records) +
-                           (records == 1 ? " record" : " records") +
-                           ", and 17 bytes of a part record at the end, which the run ignores.";
+                           (records == 1 ? " record" : " records") + ", and " +
+                           std::to_string(part) +
+                           " bytes of a part record at the end, which the run ignores.";
     expectStatement(fake::standardOutput(), expected);
     // Twice the bits of the count, the reads of the configuration and the
     // footer aside.
