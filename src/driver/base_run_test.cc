@@ -28,6 +28,11 @@ using test::Cities;
 
 using BaseScan = test::BaseRun;
 
+// `json` and blanks after it, `size` bytes in all: JSON still.
+std::string paddedTo(const std::string& json, std::size_t size) {
+  return json + std::string(size - json.size(), ' ');
+}
+
 // Each base's callers on one run: who counts, at which level, under which
 // label, and what the counter counts.
 TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
@@ -83,6 +88,12 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
                                    wwivRecord("Reno", "NV", "", 0, 30)}},
        "\r# 0\r# 2\n",
        {{"CARY, NC", 1}, {"RENO, NV", 1}}},
+      {"WWIV user.lst, a config.json of the most that is read, 1 MiB",
+       {{"wwiv/config.json",
+         paddedTo(R"({"version": 1, "config": {"userreclen": 1024}})", 1 << 20)},
+        {"wwiv/data/user.lst", std::string(1024, '\0') + wwivRecord("Cary", "NC", "", 0, 30)}},
+       "\r# 0\r# 1\n",
+       {{"CARY, NC", 1}}},
       {"Icy Board users.toml",
        {{"icy/main/users.toml",
          "[[users]]\nname = \"SYSOP\"\ncity_or_state = \"Reno, Nv\"\nsecurity_level = 110\n"
@@ -345,6 +356,12 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
        {{"wwiv/config.dat", "WWIV"}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
        "ERROR:  user.lst is a WWIV user.lst, but the config.dat in the folder above gives no "
        "record length of 585 bytes or more."},
+      {"a WWIV config.json one byte past 1 MiB",
+       {{"wwiv/config.json",
+         paddedTo(R"({"version": 1, "config": {"userreclen": 1024}})", (1 << 20) + 1)},
+        {"wwiv/data/user.lst", std::string(2048, '\0')}},
+       "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above is larger "
+       "than WWIV writes one."},
       {"a WWIV config.json that is no JSON",
        {{"wwiv/config.json", "{\"config\": "}, {"wwiv/data/user.lst", std::string(2048, '\0')}},
        "ERROR:  user.lst is a WWIV user.lst, but the config.json in the folder above does not "
@@ -681,6 +698,27 @@ TEST_F(BaseScan, TheFilesReadBesidesTheBaseAreNeitherBulletinsNorFooters) {
       }
     }
   }
+}
+
+// A config.json that opens but does not read is still a file the run reads:
+// no bulletin takes its name, and --check says so.
+TEST_F(BaseScan, AConfigJsonThatDoesNotReadIsStillAFileTheRunReads) {
+  const std::string json = R"({"version": 1, "config": {"userreclen": 1024}})";
+  fake::addFile("wwiv/config.json", json);
+  fake::addFile("wwiv/data/user.lst",
+                std::string(1024, '\0') + wwivRecord("Cary", "NC", "", 0, 30));
+  fake::failReadsOf("wwiv/config.json", 0, 1, EIO);
+  fake::addFile("q.cnf",
+                "wwiv/data/user.lst\r\nwwiv/config.json\r\nNUL\r\n0\r\n20\r\nTest "
+                "Board\r\nNH\r\n");
+  EXPECT_EQ(runQuarlen({"--check", "q.cnf"}), 2);
+  const std::string report = std::regex_replace(
+      std::regex_replace(fake::standardOutput(), std::regex("\n +"), " "), std::regex(" +"), " ");
+  EXPECT_NE(report.find("Problem: It would replace a file the run reads (the WWIV configuration "
+                        "config.json the user base's record length came from)"),
+            std::string::npos)
+      << fake::standardOutput();
+  EXPECT_EQ(fake::fileBytes("wwiv/config.json"), json);
 }
 
 // A name of letters for record `i`, so that every record is a city of its own.
