@@ -197,6 +197,11 @@ TEST_F(BaseScan, AMalformedRecordEndsTheScan) {
                            "found.\n"))
         << fake::console();
     EXPECT_EQ(cities(), (Cities{{"SALEM, OR", c.salem}}));
+    EXPECT_EQ(runQuarlen({"q.cnf", "/A", "/W"}), 0);
+    EXPECT_NE(
+        fake::fileBytes("BLT.json").find("\n  \"records\": " + std::to_string(c.salem) + ",\n"),
+        std::string::npos)
+        << fake::fileBytes("BLT.json");
   }
 }
 
@@ -325,6 +330,10 @@ TEST_F(BaseScan, AMalformedIcyBoardTableEndsTheScan) {
                  "that does not decode\n1 cities found.\n"))
       << fake::console();
   EXPECT_EQ(cities(), (Cities{{"RENO, NV", 1}}));
+  // The web data counts the records read before the malformed one.
+  EXPECT_EQ(runQuarlen({"q.cnf", "/A", "/W"}), 0);
+  EXPECT_NE(fake::fileBytes("BLT.json").find("\n  \"records\": 1,\n"), std::string::npos)
+      << fake::fileBytes("BLT.json");
 }
 
 // A base whose shape is not its name's, a version not known, or a base this
@@ -697,6 +706,40 @@ TEST_F(BaseScan, TheFilesReadBesidesTheBaseAreNeitherBulletinsNorFooters) {
         EXPECT_NE(report.find(statement), std::string::npos) << fake::standardOutput();
       }
     }
+  }
+}
+
+// The base as it was read is no bulletin, though another file has taken its
+// name during the scan: the scanned file is known by its identity, not by
+// its path.
+TEST_F(BaseScan, TheBaseAsReadIsNoBulletinOnceAnotherTakesItsName) {
+  std::string tab;
+  for (int i = 0; i < 40; ++i)
+    tab += tabRecord(68, "Salem, Or", "", "0", "20");
+  struct Base {
+    std::string name;
+    std::string bytes;
+    std::uint64_t replacedAt;  // a byte the scan reads, and the choice before it does not
+  };
+  const Base bases[] = {
+      {"user.tab", tab, 30 * 1000},
+      // Read whole once, by the choice.
+      {"users.toml", "[[users]]\ncity_or_state = \"Reno, NV\"\nsecurity_level = 20\n", 0},
+  };
+  for (const auto& [name, bytes, replacedAt] : bases) {
+    SCOPED_TRACE(name);
+    fake::reset();
+    fake::addFile(name, bytes);
+    fake::linkFile("OLD", name);
+    fake::addFile("NEW", bytes);
+    fake::replaceDuringRead(name, replacedAt, "NEW");
+    fake::addFile("q.cnf", name + "\r\nOLD\r\nNUL\r\n0\r\n20\r\nTest Board\r\nNH\r\n");
+    EXPECT_EQ(run(), 5) << fake::console();
+    EXPECT_EQ(
+        test::lastLines(fake::console(), 2),
+        "Runtime error 5 at bulletin create.\nquarlen: bulletin OLD: it is the USERS file " + name);
+    EXPECT_TRUE(fake::fileBytes("OLD") == bytes);
+    EXPECT_EQ(fake::openHandles(), 0);
   }
 }
 
