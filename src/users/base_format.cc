@@ -437,10 +437,6 @@ bool exists(const std::string& path) {
   return platform::kindOfPath(path) != platform::FileKind::Missing;
 }
 
-std::string errorLine(const BaseChoice& choice, std::string_view words) {
-  return refusalOf(choice.fileName, words);
-}
-
 // An Icy Board users.toml of a large board is some megabytes; one past this
 // is not read.
 constexpr std::size_t IcyBoardLimit = std::size_t{256} << 20;
@@ -486,8 +482,9 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
               ", where the WWIV that keeps config.json reads only records of 1024 bytes";
       }
     }
-    choice.refusal = errorLine(
-        choice, "is a WWIV user.lst, but the config.json in the folder above " + why + ".");
+    choice.refusal =
+        refusalOf(choice.fileName,
+                  "is a WWIV user.lst, but the config.json in the folder above " + why + ".");
     return;
   }
   if (!exists(above + "config.dat"))
@@ -498,7 +495,7 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
                      "the WWIV configuration config.dat the user base's record length came "
                      "from") ||
       !wwivRecordSizeOfConfigDat(bytesOf(config), size)) {
-    choice.refusal = errorLine(choice,
+    choice.refusal = refusalOf(choice.fileName,
                                "is a WWIV user.lst, but the config.dat in the folder above gives "
                                "no record length of " +
                                    std::to_string(wwiv::MinRecordSize) + " bytes or more.");
@@ -543,12 +540,12 @@ BaseChoice chooseBase(const Config& config) {
                    &choice.readError))
       return choice;
     if (contents.size() > IcyBoardLimit) {
-      choice.refusal = errorLine(choice, "is larger than QUARLEN reads (256 MiB).");
+      choice.refusal = refusalOf(choice.fileName, "is larger than QUARLEN reads (256 MiB).");
       return choice;
     }
     choice.icyBoard = std::make_shared<const IcyBoardFile>(std::move(contents));
     if (!choice.icyBoard->users.refusal().empty())
-      choice.refusal = errorLine(choice, choice.icyBoard->users.refusal() + ".") +
+      choice.refusal = refusalOf(choice.fileName, choice.icyBoard->users.refusal() + ".") +
                        provenSentence(bytesOf(choice.icyBoard->bytes), BaseFormat::IcyBoard);
     return choice;
   }
@@ -592,7 +589,7 @@ BaseChoice chooseBase(const Config& config) {
     // WWIV wrote.
     if (byName == BaseFormat::Wwiv && headRead && head.size() < choice.recordSize) {
       choice.refusal =
-          errorLine(choice,
+          refusalOf(choice.fileName,
                     "is not a WWIV user.lst: it does not hold its record 0 whole at the record "
                     "length of " +
                         std::to_string(choice.recordSize) + " bytes (" +
@@ -633,14 +630,15 @@ BaseChoice chooseBase(const Config& config) {
       if (!readAuxiliary(mysticDatPath, MysticDatSize + 1, dat, choice,
                          "the Mystic configuration mystic.dat the user base's version came "
                          "from")) {
-        choice.refusal = errorLine(choice,
+        choice.refusal = refusalOf(choice.fileName,
                                    "is a Mystic users.dat, but its mystic.dat does not "
                                    "read, so its version is not known.");
       } else if (!mysticVersionKnown(bytesOf(dat), found)) {
-        choice.refusal = errorLine(
-            choice, "is a Mystic users.dat whose mystic.dat gives the data version " + found +
-                        ". Only the layout of version " + std::string(MysticKnownVersion) +
-                        " (Mystic 1.10) is known, and no other is guessed.");
+        choice.refusal =
+            refusalOf(choice.fileName,
+                      "is a Mystic users.dat whose mystic.dat gives the data version " + found +
+                          ". Only the layout of version " + std::string(MysticKnownVersion) +
+                          " (Mystic 1.10) is known, and no other is guessed.");
       } else {
         choice.version = found;
       }
