@@ -70,13 +70,7 @@ TEST_F(BaseScan, EachBaseGivesItsCallersCities) {
        "\r# 0\r# 5\n",
        {{"CARY, NC", 2}, {"SAN FRANCISCO, CA", 1}}},
       {"WWIV user.lst, its record length from config.dat",
-       {{"wwiv/config.dat",
-         [] {
-           std::string config(6228, '\0');
-           config[5313] = 0x4C;  // 1100
-           config[5314] = 0x04;
-           return config;
-         }()},
+       {{"wwiv/config.dat", test::wwivConfigDat(1100)},
         {"wwiv/data/user.lst", std::string(1100, '\0') + wwivRecord("Cary", "NC", "", 0, 30, 1100) +
                                    wwivRecord("Reno", "NV", "", 0, 30, 1100)}},
        "\r# 0\r# 2\n",
@@ -409,13 +403,7 @@ TEST_F(BaseScan, WhatIsNotReadEndsTheRunWithStatus2) {
        "\"userreclen\" of 1100, where the WWIV that keeps config.json reads only records of 1024 "
        "bytes."},
       {"a user.lst short of its record 0",
-       {{"wwiv/config.dat",
-         [] {
-           std::string config(6228, '\0');
-           config[5313] = 0x4C;  // 1100
-           config[5314] = 0x04;
-           return config;
-         }()},
+       {{"wwiv/config.dat", test::wwivConfigDat(1100)},
         {"wwiv/data/user.lst", std::string(1000, '\0')}},
        "ERROR:  user.lst is not a WWIV user.lst: it does not hold its record 0 whole at the record "
        "length of 1100 bytes (from the config.dat in the folder above): the file is 1000 bytes "
@@ -585,9 +573,7 @@ TEST_F(BaseScan, TheFilesReadBesidesTheBaseAreNeitherBulletinsNorFooters) {
     std::string words;                                       // what it is, after "it is "
   };
   const std::string json = R"({"version": 1, "config": {"userreclen": 1024}})";
-  std::string configDat(6228, 'p');  // the sysop's password is in there
-  configDat[5313] = 0x00;            // 1024
-  configDat[5314] = 0x04;
+  const std::string configDat = test::wwivConfigDat(1024, 'p');  // the sysop's password is in there
   const Base bases[] = {
       {"WWIV config.json",
        {{"wwiv/config.json", json},
@@ -823,13 +809,7 @@ TEST_F(BaseScan, BlockReadsStopWhereOneReadPerRecordStops) {
        nullptr},
       {"WWIV user.lst, records longer than a block's share",
        "wwiv/data/user.lst",
-       {{"wwiv/config.dat",
-         [] {
-           std::string config(6228, '\0');
-           config[5313] = 0x40;  // 40000
-           config[5314] = static_cast<char>(0x9C);
-           return config;
-         }()}},
+       {{"wwiv/config.dat", test::wwivConfigDat(40000)}},
        40000,
        true,
        [](std::size_t i, std::size_t size) { return wwivRecord(townOf(i), "MA", "", 0, 20, size); },

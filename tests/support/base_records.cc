@@ -89,6 +89,13 @@ std::string mysticDat(const std::string& version, std::size_t size) {
   return file;
 }
 
+std::string wwivConfigDat(std::size_t recordSize, char fill) {
+  std::string config(6228, fill);
+  config[5313] = static_cast<char>(recordSize & 0xFF);
+  config[5314] = static_cast<char>(recordSize >> 8 & 0xFF);
+  return config;
+}
+
 void expectCaller(const BaseCaller& caller, const Expected& e) {
   EXPECT_EQ(caller.location.str(), e.location);
   EXPECT_EQ(caller.phone.str(), e.phone);

@@ -41,6 +41,10 @@ std::string wwivRecord(const std::string& city, const std::string& state, const 
 std::string mysticRecord(const std::string& city, const std::string& phone, std::uint32_t flags,
                          int security, unsigned char codePage);
 
+// WWIV's config.dat, 6228 bytes of `fill` with the record length
+// `recordSize` little-endian at byte 5313.
+std::string wwivConfigDat(std::size_t recordSize, char fill = '\0');
+
 // Mystic's mystic.dat of `size` bytes whose DataChanged string is `version`.
 std::string mysticDat(const std::string& version, std::size_t size = 5282);
 
