@@ -115,6 +115,11 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
        {"USERS/INSIDE", "BLT", "FOOT", "30", "10", "T", "NH"},
        [] {},
        "Problem: It does not open: not found. The run ends with"},
+      {"a user.tab that is a FIFO",
+       {"user.tab", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] { fake::addFifo("user.tab"); },
+       "USERS file \"user.tab\": Problem: It does not open for reading as a regular file. The "
+       "run ends with \"ERROR:  Users file not found.\""},
       {"USERS is a folder", GoodLines,
        [] {
          fake::removeFile("USERS");

@@ -214,8 +214,7 @@ BaseDescription describeBase(const Config& config, const BaseChoice& choice) {
   }
   platform::Handle handle = openBaseFile(platform::boardPath(asChars(config.usersPath.bytes())));
   if (handle < 0) {
-    out.problem = "It does not open for reading as a regular file. The run ends with \"" +
-                  std::string(UsersNotFound) + "\"";
+    out.problem = notOpenedWords();
     return out;
   }
   out.id = platform::idOfHandle(handle);

@@ -481,8 +481,7 @@ std::string enigmaTroubleWords(DatabaseStatus status) {
 BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice) {
   BaseDescription out;
   if (!choice.databaseFile.valid) {
-    out.problem = "It does not open for reading as a regular file. The run ends with \"" +
-                  std::string(UsersNotFound) + "\"";
+    out.problem = notOpenedWords();
     return out;
   }
   out.id = choice.databaseFile;

@@ -18,6 +18,9 @@ inline constexpr std::string_view WarningLead = "WARNING:  ";
 // The line a run ends with, exit status 2, when its USERS file does not open.
 inline constexpr std::string_view UsersNotFound = "ERROR:  Users file not found.";
 
+// The check's words for a base that does not open as the run opens it.
+std::string notOpenedWords();
+
 // What the check adds to the words of a refusal the run would make.
 inline constexpr std::string_view RunWouldEnd =
     " The run would end there, with exit status 2, and write nothing.";
