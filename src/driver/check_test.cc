@@ -120,6 +120,12 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
        [] { fake::addFifo("user.tab"); },
        "USERS file \"user.tab\": Problem: It does not open for reading as a regular file. The "
        "run ends with \"ERROR:  Users file not found.\""},
+      {"a user.tab that is none",
+       {"user.tab", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] { fake::addFile("user.tab", std::string(1000, ' ')); },
+       "USERS file \"user.tab\": Problem: user.tab is not a Synchronet user.tab: its record 1 has "
+       "0x20 at byte 999, where a line feed ends it. The run would end there, with exit status 2, "
+       "and write nothing."},
       {"USERS is a folder", GoodLines,
        [] {
          fake::removeFile("USERS");
