@@ -694,6 +694,45 @@ TEST_F(Check, ABaseIsCountedWithoutAScan) {
   }
 }
 
+// What the check tells of each base beside its count: WWIV's dummy record
+// and where its record length came from, Mystic's data version, and a
+// user.tab that stands beside a user.dat.
+TEST_F(Check, EachBaseIsDescribedAsItsReaderReadsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // the base last
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"WWIV",
+       {{"wwiv/config.dat", test::wwivConfigDat(1024)},
+        {"wwiv/data/user.lst",
+         std::string(1024, '\0') + test::wwivRecord("Cary", "NC", "", 0, 30)}},
+       "A WWIV user.lst: 1 caller's record after the dummy record 0, 1024 bytes each (config.dat). "
+       "Opens for reading only."},
+      {"Mystic",
+       {{"mystic/mystic.dat", test::mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", test::mysticRecord("Reno, NV", "", 0, 20, 0) +
+                                      test::mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "A Mystic 1.10 users.dat, data version 1.10 A11: 2 callers' records, 1536 bytes each. Opens "
+       "for reading only."},
+      {"user.dat with a user.tab beside",
+       {{"sbbs/user.tab", test::tabRecord(68, "Salem, Or", "", "0", "20")},
+        {"sbbs/user.dat", test::datRecord("Boise, Id", "", "20", "0")}},
+       "Note: user.tab stands beside user.dat: a Synchronet board of version 3.20 or later keeps "
+       "its "
+       "callers there, and user.dat is left from before."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (const auto& [path, bytes] : c.files)
+      fake::addFile(path, bytes);
+    EXPECT_EQ(check({c.files.back().first, "BLT", "FOOT", "30", "10", "Test Board", "NH"}), 0);
+    expectStatement(fake::standardOutput(), c.statement);
+  }
+}
+
 // A base that chooseBase refused under a name PCBoard's too is told as
 // refused, and never counted as a PCBoard USERS file.
 TEST_F(Check, APCBoardNamedBaseThatIsAnothersIsRefusedUncounted) {
