@@ -23,6 +23,16 @@ using Bytes = std::basic_string_view<unsigned char>;
 // The blank, code 32: the separator and padding of the texts a sysop writes.
 inline constexpr unsigned char Blank = ' ';
 
+// The control bytes that frame the lines of text files.
+inline constexpr unsigned char Tab = 0x09;
+inline constexpr unsigned char LineFeed = 0x0A;
+inline constexpr unsigned char CarriageReturn = 0x0D;
+
+// The bytes of a text, as they stand.
+inline Bytes bytesOf(std::string_view text) {
+  return Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 template <std::size_t N>
 class FixedText {
  public:

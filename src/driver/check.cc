@@ -50,8 +50,6 @@ constexpr int ConditionStatus = 3;
 constexpr std::size_t ReportWidth = 79;
 constexpr char UnbrokenBlank = '\x1f';
 
-constexpr int CarriageReturn = TextReader::CarriageReturn;
-constexpr int LineFeed = TextReader::LineFeed;
 constexpr unsigned char FirstPrintable = 32;
 
 class Report {
@@ -225,17 +223,13 @@ struct TextShape {
   std::size_t longest = 0;
 };
 
-// No value when the file does not open; a read failure is a run-time error.
-bool isRegularFile(platform::FileKind kind) {
-  return kind == platform::FileKind::Regular;
-}
-
 // Opened as the run opens the files it reads, its links followed by the same
-// rule: the shape told is that of the file the run would read.
+// rule: the shape told is that of the file the run would read. No value when
+// the file does not open; a read failure is a run-time error.
 std::optional<TextShape> shapeOf(const std::string& path) {
   TextReader in("check read");
   HeldHandle opened;
-  if (openToRead(path, platform::ReadMode::NoWait, isRegularFile, opened) != 0)
+  if (openToRead(path, platform::ReadMode::NoWait, isRegularKind, opened) != 0)
     return std::nullopt;
   in.adopt(opened.release());
   TextShape shape;
@@ -462,40 +456,21 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   }
 
   platform::FileId id = platform::idOfHandle(handle);
-  UserRecord record;
-  bool failed = false;
-  auto whole = [&](std::uint64_t n) {
-    long got =
-        readRecord(handle, n, record.bytes.data(), RecordSize, asChars(config.usersPath.bytes()));
-    failed = failed || got < 0;
-    return got == static_cast<long>(RecordSize);
-  };
-  // The first record that is not whole: found by doubling, then halving.
-  std::uint64_t records = 0;
-  if (whole(0)) {
-    std::uint64_t known = 0;
-    std::uint64_t beyond = 1;
-    while (whole(beyond)) {
-      known = beyond;
-      beyond *= 2;
-    }
-    while (beyond - known > 1) {
-      std::uint64_t middle = known + (beyond - known) / 2;
-      (whole(middle) ? known : beyond) = middle;
-    }
-    records = beyond;
-  }
-  long rest = readRecord(handle, records, record.bytes.data(), RecordSize,
-                         asChars(config.usersPath.bytes()));
+  const RecordCount counted = countRecords(RecordSize, [&](std::uint64_t n, unsigned char* buffer) {
+    return readRecord(handle, n, buffer, RecordSize, asChars(config.usersPath.bytes()));
+  });
+  const std::uint64_t records = counted.whole;
+  const long rest = counted.rest;
+  const bool failed = counted.failed;
   closeHandle(handle);
-  if (records == 0 && (failed || rest < 0)) {
+  if (records == 0 && failed) {
     report.problem(
         "It opens, but the read of its first record fails (the DOS error above): the run reads "
         "no record and ends with " +
         runtimeErrorLine(runtime_code::DiskReadError, UsersReadStage) + ", writing nothing.");
     return id;
   }
-  if (failed || rest < 0) {
+  if (failed) {
     report.problem(
         "It opens, but a read failed (the DOS error above): the run's scan would "
         "stop there.");
@@ -509,8 +484,7 @@ platform::FileId reportUsers(Report& report, const Config& config, const ConfigR
   report.fact(text + ".");
   const std::string lookAlike = refusalOfLookAlike(config, id);
   if (!lookAlike.empty())
-    report.problem(lookAlike.substr(std::string_view("ERROR:  ").size()) +
-                   " The run would end there, with exit status 2, and write nothing.");
+    report.problem(lookAlike + std::string(RunWouldEnd));
   return id;
 }
 

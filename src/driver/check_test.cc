@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -110,6 +111,22 @@ TEST_F(Check, EachFailureOfTonightsRunIsNamed) {
        [] {},
        "USERS file \"NOUSERS\": Problem: It does not open: not found. The run ends with "
        "\"ERROR:  Users file not found.\""},
+      // A file on the way is "path not found" on Windows, and not found here.
+      {"a file on the way to USERS",
+       {"USERS/INSIDE", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] {},
+       "Problem: It does not open: not found. The run ends with"},
+      {"a user.tab that is a FIFO",
+       {"user.tab", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] { fake::addFifo("user.tab"); },
+       "USERS file \"user.tab\": Problem: It does not open for reading as a regular file. The "
+       "run ends with \"ERROR:  Users file not found.\""},
+      {"a user.tab that is none",
+       {"user.tab", "BLT", "FOOT", "30", "10", "T", "NH"},
+       [] { fake::addFile("user.tab", std::string(1000, ' ')); },
+       "USERS file \"user.tab\": Problem: user.tab is not a Synchronet user.tab: its record 1 has "
+       "0x20 at byte 999, where a line feed ends it. The run would end there, with exit status 2, "
+       "and write nothing."},
       {"USERS is a folder", GoodLines,
        [] {
          fake::removeFile("USERS");
@@ -619,24 +636,114 @@ TEST_F(Check, AByteOrderMarkIsNotedAndSkipped) {
 // the file through; a part record at the end is told apart.
 TEST_F(Check, RecordsAreCountedWithoutAScan) {
   const std::string record = userRecord("WORCESTER, MA", "", 10);
-  for (std::size_t records : {0u, 1u, 2u, 3u, 1000u, 12345u}) {
+  // Records, and the bytes of the part record after them.
+  const std::pair<std::size_t, std::size_t> sizes[] = {{0, 17},  {1, 1},     {2, 17},
+                                                       {3, 399}, {1000, 17}, {12345, 17}};
+  for (const auto& [records, part] : sizes) {
     SCOPED_TRACE(records);
     SetUp();
     std::string users;
-    users.reserve(records * record.size() + 17);
+    users.reserve(records * record.size() + part);
     for (std::size_t i = 0; i < records; ++i)
       users += record;
-    fake::addFile("USERS", users + std::string(17, 'p'));
+    fake::addFile("USERS", users + std::string(part, 'p'));
     long readsBefore = fake::readCalls();
     EXPECT_EQ(check(GoodLines), 0);
     std::string expected = "Opens for reading and writing; " + std::to_string(records) +
-                           (records == 1 ? " record" : " records") +
-                           ", and 17 bytes of a part record at the end, which the run ignores.";
+                           (records == 1 ? " record" : " records") + ", and " +
+                           std::to_string(part) +
+                           " bytes of a part record at the end, which the run ignores.";
     expectStatement(fake::standardOutput(), expected);
     // Twice the bits of the count, the reads of the configuration and the
     // footer aside.
     EXPECT_LE(fake::readCalls() - readsBefore, 2 * 14 + 2 + 8);
   }
+}
+
+// Another package's base is counted as PCBoard's is: its whole records, a
+// part record at the end, and a read that fails on the way or at the first.
+TEST_F(Check, ABaseIsCountedWithoutAScan) {
+  const std::string record = test::tabRecord(68, "Worcester, Ma", "", "0", "20");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t failingAt;  // the offset of a read that fails, or past the file
+    int status;
+    std::string statement;
+  };
+  constexpr std::uint64_t None = 1 << 20;
+  const Case cases[] = {
+      {"a part record of one byte", record + record + "x", None, 0,
+       "A Synchronet user.tab: 2 callers' records, 1000 bytes each, and 1 bytes of a part "
+       "record at the end, which the run ignores. Opens for reading only."},
+      {"a read after the first record fails", record + record + record, 1000, 2,
+       "Problem: It opens, but a read failed: the run's scan would stop there."},
+      {"the part record's read fails", record + record + "xyz", 2000, 2,
+       "Problem: It opens, but a read failed: the run's scan would stop there."},
+      {"the first record's read fails", record + record, 0, 2,
+       "Problem: It opens, but the read of its first caller's record fails: the run reads no "
+       "caller and ends with \"Runtime error 100 at users read.\", writing nothing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::addFile("user.tab", c.bytes);
+    if (c.failingAt != None)
+      fake::failReadsOf("user.tab", c.failingAt, 1, EIO);
+    EXPECT_EQ(check({"user.tab", "BLT", "FOOT", "30", "10", "Test Board", "NH"}), c.status);
+    expectStatement(fake::standardOutput(), c.statement);
+  }
+}
+
+// What the check tells of each base beside its count: WWIV's dummy record
+// and where its record length came from, Mystic's data version, and a
+// user.tab that stands beside a user.dat.
+TEST_F(Check, EachBaseIsDescribedAsItsReaderReadsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // the base last
+    std::string statement;
+  };
+  const Case cases[] = {
+      {"WWIV",
+       {{"wwiv/config.dat", test::wwivConfigDat(1024)},
+        {"wwiv/data/user.lst",
+         std::string(1024, '\0') + test::wwivRecord("Cary", "NC", "", 0, 30)}},
+       "A WWIV user.lst: 1 caller's record after the dummy record 0, 1024 bytes each (config.dat). "
+       "Opens for reading only."},
+      {"Mystic",
+       {{"mystic/mystic.dat", test::mysticDat("1.10 A11")},
+        {"mystic/data/users.dat", test::mysticRecord("Reno, NV", "", 0, 20, 0) +
+                                      test::mysticRecord("Reno, NV", "", 0, 20, 0)}},
+       "A Mystic 1.10 users.dat, data version 1.10 A11: 2 callers' records, 1536 bytes each. Opens "
+       "for reading only."},
+      {"user.dat with a user.tab beside",
+       {{"sbbs/user.tab", test::tabRecord(68, "Salem, Or", "", "0", "20")},
+        {"sbbs/user.dat", test::datRecord("Boise, Id", "", "20", "0")}},
+       "Note: user.tab stands beside user.dat: a Synchronet board of version 3.20 or later keeps "
+       "its "
+       "callers there, and user.dat is left from before."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (const auto& [path, bytes] : c.files)
+      fake::addFile(path, bytes);
+    EXPECT_EQ(check({c.files.back().first, "BLT", "FOOT", "30", "10", "Test Board", "NH"}), 0);
+    expectStatement(fake::standardOutput(), c.statement);
+  }
+}
+
+// A base that chooseBase refused under a name PCBoard's too is told as
+// refused, and never counted as a PCBoard USERS file.
+TEST_F(Check, APCBoardNamedBaseThatIsAnothersIsRefusedUncounted) {
+  fake::addFile("users.dat", test::mysticRecord("Reno, NV", "", 0, 20, 0));
+  EXPECT_EQ(check({"users.dat", "BLT", "FOOT", "30", "10", "Test Board", "NH"}), 2);
+  expectStatement(fake::standardOutput(),
+                  "Problem: users.dat is not a PCBoard USERS file: its bytes prove a Mystic 1.10 "
+                  "users.dat");
+  EXPECT_EQ(fake::standardOutput().find("Opens for reading and writing"), std::string::npos)
+      << fake::standardOutput();
 }
 
 // A file named --check is never the configuration: the check is made, and

@@ -54,14 +54,13 @@ FixedText<TokenLimit> readToken(TextReader& in, int& lineEnds) {
 // opened as a file. So does a device: /dev/zero would never end, a terminal
 // would wait for the sysop to type seven lines, and opening some devices
 // does something (a modem line waits for its carrier). A FIFO or a pipe
-// (quarlen <(make-config)) is read when it is the run's user's or root's
-// (openToRead opens no other).
+// (quarlen <(make-config)) of the run's user or root is read, the run
+// waiting for its writer; any other is refused unopened (openToRead opens
+// no other).
 bool isConfiguration(platform::FileKind kind) {
   return kind != platform::FileKind::Directory && kind != platform::FileKind::Device;
 }
 
-constexpr unsigned GroupWritable = 020;
-constexpr unsigned OthersWritable = 002;
 // The user who may do anything, and may therefore always be trusted with
 // the configuration.
 constexpr std::uint32_t Root = 0;
@@ -161,12 +160,7 @@ std::optional<Config> readConfig(const std::string& path, platform::FileId* file
   ConfigReading ignored;
   ConfigReading& notes = reading != nullptr ? *reading : ignored;
   notes = ConfigReading{};
-  // A folder counts as not found, as on a system where a folder cannot be
-  // opened as a file. So does a device: /dev/zero would never end, a
-  // terminal would wait for the sysop to type seven lines, and opening some
-  // devices does something (a modem line waits for its carrier). A FIFO or a
-  // pipe (quarlen <(make-config)) of the run's user or root is read, the run
-  // waiting for its writer; any other is refused unopened.
+  // Opened as isConfiguration accepts.
   TextReader in(Stage);
   {
     HeldHandle opened;

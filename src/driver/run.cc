@@ -282,7 +282,7 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
   // Line 1 names PCBoard's USERS file or another package's user base.
   const BaseChoice base = chooseBase(*config);
   if (!base.refusal.empty()) {
-    consoleErrorLine(base.refusal);
+    consoleErrorLine(std::string(ErrorLead) + base.refusal);
     consoleCauseLine("user base", usersPath, causeWords(Cause::BaseNotRead));
     return NotFoundStatus;
   }
@@ -301,7 +301,7 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
     return NotFoundStatus;
   }
   if (!scan->refusal.empty()) {
-    consoleErrorLine(scan->refusal);
+    consoleErrorLine(std::string(ErrorLead) + scan->refusal);
     consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));
     return NotFoundStatus;
   }
@@ -310,7 +310,7 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
   if (base.format == BaseFormat::PCBoard) {
     const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
     if (!refusal.empty()) {
-      consoleErrorLine(refusal);
+      consoleErrorLine(std::string(ErrorLead) + refusal);
       consoleCauseLine("USERS file", usersPath, causeWords(Cause::BaseNotRead));
       return NotFoundStatus;
     }

@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "users/reader_words.h"
+
 namespace quarlen {
 
-// The lines a run ends with, exit status 2, when it finds no configuration
-// or no USERS file: nothing was written.
+// The line a run ends with, exit status 2, when it finds no configuration:
+// nothing was written. (UsersNotFound is the readers'.)
 inline constexpr std::string_view ConfigurationNotFound = "ERROR:  Configuration file not found.";
-inline constexpr std::string_view UsersNotFound = "ERROR:  Users file not found.";
 
 struct Switches {
   bool asciiSwitch = false;

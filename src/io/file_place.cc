@@ -13,8 +13,6 @@ namespace {
 // As many links as the kernel follows in one lookup.
 constexpr int MaxLinks = 40;
 
-constexpr unsigned GroupWritable = 020;
-constexpr unsigned OthersWritable = 002;
 constexpr unsigned Sticky = 01000;
 
 // The names of a path in order; doubled separators count once, and a path
@@ -426,6 +424,10 @@ int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(
     }
   }
   return 0;
+}
+
+bool isRegularKind(platform::FileKind kind) {
+  return kind == platform::FileKind::Regular;
 }
 
 bool samePlace(const FilePlace& a, const FilePlace& b) {

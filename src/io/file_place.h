@@ -188,6 +188,14 @@ inline constexpr int RefusedOwner = -4096;
 int openToRead(const std::string& path, platform::ReadMode mode, bool (*accept)(platform::FileKind),
                HeldHandle& file, RefusedLink* refused = nullptr);
 
+// The `accept` of the files read as records or text: a regular file only,
+// since a FIFO or a device would hold the run up or never end it.
+bool isRegularKind(platform::FileKind kind);
+
+// The permission bits that let a folder's or file's group, or anyone, write.
+inline constexpr unsigned GroupWritable = 020;
+inline constexpr unsigned OthersWritable = 002;
+
 // Whether `a` and `b` name the same place: the same folder and name, or the
 // same descriptor's file.
 bool samePlace(const FilePlace& a, const FilePlace& b);

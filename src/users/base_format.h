@@ -1,4 +1,6 @@
 // Which user base a file is: by its name, then by what its bytes prove.
+// base_format.cc holds the whole choice, chooseBase (users/base_scan.h)
+// with the files it reads besides the base, as well as the judgments below.
 //
 // The name is the last part of line 1 of the configuration as written, after
 // its last slash or backslash, before any link is followed; case does not
@@ -61,7 +63,7 @@ struct ShapeVerdict {
 ShapeVerdict judgeShape(BaseFormat byName, Bytes head, bool mysticDatNearby,
                         std::size_t wwivRecordSize, std::string_view mysticDatLookedFor = {});
 
-// The line that refuses the file `fileName`: "ERROR:  NAME " and the
+// The words that refuse the file `fileName`: "NAME " and the
 // verdict's words, and where its bytes prove another format, which and the
 // name to give it.
 std::string refusalLine(std::string_view fileName, const ShapeVerdict& verdict);

@@ -15,10 +15,6 @@ void put(std::string& record, std::size_t offset, const std::string& value) {
   std::copy(value.begin(), value.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-Bytes bytesOf(const std::string& s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 TEST(BaseFormat, TheNameChoosesTheReader) {
   struct Case {
     const char* path;
@@ -151,6 +147,9 @@ TEST(BaseFormat, TheShapeConfirmsTheName) {
        "Synchronet record has CR LF"},
       {"USER.DAT of a PCBoard board", BaseFormat::SynchronetDat, pcboardRecords(3), false,
        BaseFormat::PCBoard, ""},
+      // Synchronet's sign is CR and LF both: CR alone is no sign.
+      {"user.dat whose first record ends in CR alone", BaseFormat::SynchronetDat,
+       datRecord().substr(0, 833) + " ", false, BaseFormat::PCBoard, ""},
       {"users.dat beside mystic.dat", BaseFormat::Mystic, test::mysticRecord("", "", 0, 20, 0),
        true, BaseFormat::Mystic, ""},
       {"users.dat of zero bytes beside mystic.dat", BaseFormat::Mystic, std::string(1536, '\0'),
@@ -246,6 +245,11 @@ TEST(BaseFormat, OnlyMystic110IsKnown) {
                    5),
        false, "1.10"},
       {"", false, "(an empty file)"},
+      // DEL is no printable byte.
+      {mysticDat("1.10\x7F"
+                 "A11",
+                 5282),
+       false, "1.10?A11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.found);
@@ -263,8 +267,11 @@ TEST(BaseFormat, WwivConfigDatGivesTheRecordLength) {
   std::size_t size = 0;
   EXPECT_TRUE(wwivRecordSizeOfConfigDat(bytesOf(config), size));
   EXPECT_EQ(size, 1024u);
-  config[5313] = 0x48;
-  config[5314] = 0x02;  // 584, one short of the level's byte
+  config[5313] = 0x49;
+  config[5314] = 0x02;  // 585, the shortest that holds the level's byte
+  EXPECT_TRUE(wwivRecordSizeOfConfigDat(bytesOf(config), size));
+  EXPECT_EQ(size, 585u);
+  config[5313] = 0x48;  // 584, one short of it
   EXPECT_FALSE(wwivRecordSizeOfConfigDat(bytesOf(config), size));
   EXPECT_FALSE(wwivRecordSizeOfConfigDat(bytesOf(config.substr(0, 5314)), size));
 }
@@ -284,6 +291,7 @@ TEST(BaseFormat, WwivConfigJsonGivesTheRecordLength) {
       {R"({"config": {"userreclen": 585}})", true, 585, ""},
       {R"({"config": {"userreclen": 584}})", false, 0,
        "gives a \"userreclen\" of 584, not 585 to 65535"},
+      {R"({"config": {"userreclen": 65535}})", true, 65535, ""},
       {R"({"config": {"userreclen": 65536}})", false, 0,
        "gives a \"userreclen\" of 65536, not 585 to 65535"},
       {R"({"config": {"userreclen": -1024}})", false, 0,
@@ -362,6 +370,10 @@ TEST(BaseProof, EachRuleOfEachProof) {
       {"Synchronet user.dat, its last CR LF", BaseFormat::SynchronetDat,
        datRecord().substr(0, 832) + "\n\r",
        "has 0x0A 0x0D at bytes 832-833, where every Synchronet record has CR LF"},
+      {"Synchronet user.tab, a TAB first", BaseFormat::SynchronetTab,
+       tabLine(68).replace(0, 1, "\t"), "starts with \"<09>\", not a user number and a TAB"},
+      {"Synchronet user.tab, a user number that is no number", BaseFormat::SynchronetTab,
+       tabLine(68).replace(0, 1, "x"), "starts with \"x\", not a user number and a TAB"},
       {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
        withByteAt(tabLine(68), 400, '\n'), "has 0x0A at byte 400, a line end within the line"},
   };

@@ -8,9 +8,6 @@ namespace quarlen {
 
 namespace {
 
-constexpr unsigned char Tab = 0x09;
-constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
 constexpr unsigned char FirstText = 0x20;
 constexpr unsigned char Delete = 0x7F;
 

@@ -54,6 +54,8 @@
 #ifndef QUARLEN_USERS_BASE_RECORD_H_
 #define QUARLEN_USERS_BASE_RECORD_H_
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -118,8 +120,10 @@ inline constexpr std::size_t StateOffset = 147;
 inline constexpr std::size_t StateWidth = 3;
 inline constexpr std::size_t InactOffset = 576;
 inline constexpr std::size_t LevelOffset = 584;
-// The shortest record that holds every field read here.
+// The shortest record that holds every field read here, and the longest a
+// 16-bit userreclen gives.
 inline constexpr std::size_t MinRecordSize = LevelOffset + 1;
+inline constexpr std::size_t MaxRecordSize = 0xFFFF;
 inline constexpr unsigned char Deleted = 0x01;
 inline constexpr unsigned char Inactive = 0x02;
 static_assert(CityOffset + CityWidth == StateOffset);
@@ -175,6 +179,21 @@ std::string_view decodeRecord(BaseFormat format, Bytes record, BaseCaller& calle
 
 // a to z become A to Z; every other byte stays.
 void upperCaseAscii(LocationText& text);
+
+// The bytes of a field up to the first of `ends`, within its width.
+template <std::size_t N>
+inline Bytes fieldUpTo(Bytes record, std::size_t offset, std::size_t width,
+                       const std::array<unsigned char, N>& ends) {
+  Bytes field = record.substr(offset, width);
+  std::size_t end = field.size();
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (std::find(ends.begin(), ends.end(), field[i]) != ends.end()) {
+      end = i;
+      break;
+    }
+  }
+  return field.substr(0, end);
+}
 
 }  // namespace quarlen
 

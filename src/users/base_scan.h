@@ -50,7 +50,8 @@ struct BaseChoice {
   std::string recordSizeFrom;     // for WWIV: which file gave it, or "the default"
   // Lines for the console before the scan ("WARNING:  ...").
   std::vector<std::string> warnings;
-  // When not empty, the run ends here with this line and status 2.
+  // When not empty, the run ends here with status 2 and these words, told
+  // after ErrorLead (users/reader_words.h).
   std::string refusal;
   // Icy Board's users.toml, read whole and parsed once here, for the scan
   // and the check; its file, for the guards.

@@ -10,17 +10,15 @@
 #include "io/file_place.h"
 #include "users/base_format.h"
 #include "users/base_scan.h"
+#include "users/reader_words.h"
 
 namespace quarlen {
 
 namespace {
 
-Bytes bytesOf(std::string_view s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
 
 std::string errorLine(std::string_view fileName, std::string_view words) {
-  return "ERROR:  " + std::string(fileName) + " " + std::string(words);
+  return refusalOf(fileName, words);
 }
 
 std::string errorLine(const BaseChoice& choice, std::string_view words) {
@@ -150,7 +148,7 @@ std::string refusedLine(const EnigmaDatabase& database, std::string_view fileNam
   const std::string_view name = lastPathPart(refused.path);
   if (name == fileName || refused.path.empty())
     return errorLine(fileName, refused.why + ": SQLite opened it as the base, and it is not read.");
-  return "ERROR:  " + std::string(name) + " beside " + std::string(fileName) + " " + refused.why +
+  return std::string(name) + " beside " + std::string(fileName) + " " + refused.why +
          ". SQLite would read it as the base's own.";
 }
 
@@ -324,7 +322,7 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
     platform::FileId id;
     const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands, id);
     if (!why.empty()) {
-      choice.refusal = "ERROR:  " + beside + " beside " + choice.fileName + " " + why +
+      choice.refusal = beside + " beside " + choice.fileName + " " + why +
                        ". SQLite would read it as the base's own.";
       return;
     }
@@ -335,7 +333,7 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   // A log is read through its index; SQLite would make one where none
   // stands, and nothing is made beside a base.
   if (choice.logBeside && !choice.indexBeside) {
-    choice.refusal = "ERROR:  " + std::string(name) + "-wal beside " + choice.fileName +
+    choice.refusal = std::string(name) + "-wal beside " + choice.fileName +
                      " stands without its index, " + std::string(name) +
                      "-shm, which SQLite would have to make to read the log. Once the board "
                      "has opened and closed the base, it reads.";
@@ -397,7 +395,7 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
   // A journal SQLite must play back into the base before it reads it: a
   // board stopped in the middle of a change.
   if (status == DatabaseStatus::Failed && choice.journalBeside)
-    return refuse("ERROR:  " + std::string(name) + "-journal beside " + choice.fileName +
+    return refuse(std::string(name) + "-journal beside " + choice.fileName +
                   " holds a change a board left unfinished, which SQLite would have to roll "
                   "back into the base to read it (SQLite: " +
                   words +
@@ -491,9 +489,7 @@ std::string enigmaTroubleWords(DatabaseStatus status, const EnigmaDatabase& data
 BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice) {
   BaseDescription out;
   if (!choice.databaseFile.valid) {
-    out.problem =
-        "It does not open for reading as a regular file. The run ends with "
-        "\"ERROR:  Users file not found.\"";
+    out.problem = notOpenedWords();
     return out;
   }
   out.id = choice.databaseFile;
@@ -532,7 +528,7 @@ BaseDescription describeEnigma(const std::string& path, const BaseChoice& choice
         "It has no table user_group_member: every caller but user 1 has the "
         "level 10.");
   if (status == DatabaseStatus::Refused)
-    out.problem = words.substr(std::string_view("ERROR:  ").size()) + " The run would end there.";
+    out.problem = words + " The run would end there.";
   else if (status != DatabaseStatus::Row)
     out.problem = "It opens, but a read failed (" + words + "): the run's scan would stop there.";
   else if (still != DatabaseStill::Same)

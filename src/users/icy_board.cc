@@ -603,10 +603,6 @@ std::size_t firstBadUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
-Bytes bytesOf(std::string_view s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
 std::string_view decodeCaller(const toml::table& user, BaseCaller& out) {
   out = BaseCaller{};
   std::string_view cityOrState;

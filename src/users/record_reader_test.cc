@@ -78,6 +78,28 @@ TEST_F(Reader, AFailedBlockFallsBackToOneRecordARead) {
   EXPECT_EQ(fake::positionedReads(), 1 + 1 + 4 + 1 + 1);
 }
 
+// Read one record at a time after a failed block, the file's end is the
+// end, not a failure: whether it falls between records or in a part record.
+TEST_F(Reader, AFailedBlockOverTheEndOfTheFileEndsAsTheFileDoes) {
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{3}}) {
+    SCOPED_TRACE(piece);
+    fake::reset();
+    fake::addFile("DATA", recordsOf(6) + std::string(piece, '#'));
+    fake::failReadsOf("DATA", 4 * Size, 1, EAGAIN, 1);
+    platform::Handle h = platform::openReadWrite("DATA");
+    ASSERT_GE(h, 0);
+    std::vector<unsigned char> buffer(30);
+    RecordReader reader(h, Size, buffer.data(), buffer.size(), "C:\\PCB\\DATA");
+    std::string got;
+    while (const unsigned char* record = reader.next())
+      got.append(reinterpret_cast<const char*>(record), Size);
+    platform::closeFile(h);
+    EXPECT_EQ(got, recordsOf(6));
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(fake::console(), "");
+  }
+}
+
 // A reader that starts past a header record never asks for the header's
 // bytes: a read of them that would fail changes nothing.
 TEST_F(Reader, RecordsBeforeTheFirstAreNeverRead) {

@@ -8,6 +8,7 @@
 #include "io/console.h"
 #include "io/file_place.h"
 #include "labels/city_label.h"
+#include "users/reader_words.h"
 #include "users/record_reader.h"
 #include "users/user_record.h"
 #include "users/users_file.h"
@@ -15,8 +16,6 @@
 namespace quarlen {
 
 namespace {
-
-constexpr std::uint64_t ProgressEvery = 25;
 
 // The counter's text, "\r# " and the record's number, made in place: it is
 // shown every ProgressEvery records.

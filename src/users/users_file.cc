@@ -1,6 +1,7 @@
 #include "users/users_file.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "base/dos_error.h"
 #include "io/console.h"
@@ -12,10 +13,6 @@ namespace quarlen {
 namespace {
 
 constexpr int OpenAttempts = 3;
-
-bool isRegular(platform::FileKind kind) {
-  return kind == platform::FileKind::Regular;
-}
 
 }  // namespace
 
@@ -29,7 +26,7 @@ platform::Handle openShared(const std::string& path, int& error, RefusedLink* re
   RefusedLink link;
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
     HeldHandle opened;
-    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegular, opened, &link);
+    int result = openToRead(path, platform::ReadMode::ReadWrite, isRegularKind, opened, &link);
     if (result == RefusedKind) {
       error = 0;
       return -1;
@@ -65,6 +62,42 @@ long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned ch
     return -1;
   }
   return result;
+}
+
+RecordCount countRecords(std::size_t recordSize, const ReadRecordAt& read) {
+  RecordCount count;
+  std::vector<unsigned char> buffer(recordSize);
+  const long whole = static_cast<long>(recordSize);
+  auto probe = [&](std::uint64_t n) {
+    const long got = read(n, buffer.data());
+    count.failed = count.failed || got < 0;
+    count.firstFailed = count.firstFailed || (n == 0 && got < 0);
+    return got;
+  };
+  // What the read of the first record that is not whole gave: the part
+  // record, or its failure.
+  long atBeyond = probe(0);
+  if (atBeyond == whole) {
+    std::uint64_t known = 0;
+    std::uint64_t beyond = 1;
+    while ((atBeyond = probe(beyond)) == whole) {
+      known = beyond;
+      beyond *= 2;
+    }
+    while (beyond - known > 1) {
+      const std::uint64_t middle = known + (beyond - known) / 2;
+      const long got = probe(middle);
+      if (got == whole) {
+        known = middle;
+      } else {
+        beyond = middle;
+        atBeyond = got;
+      }
+    }
+    count.whole = beyond;
+  }
+  count.rest = atBeyond;
+  return count;
 }
 
 void closeHandle(platform::Handle handle) {

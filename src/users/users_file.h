@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,25 @@ platform::Handle openShared(const std::string& path);
 // after it, which names the file by `usersPath` as configured.
 long readRecord(platform::Handle handle, std::uint64_t recordNumber, unsigned char* buffer,
                 std::size_t recordSize, std::string_view usersPath);
+// What a file holds as records of one length, as the check tells it before
+// a run: the records that read whole, and the bytes of the part record
+// after them. The run's scan counts as it reads instead, so that records a
+// board appends meanwhile are counted too.
+struct RecordCount {
+  std::uint64_t whole = 0;
+  // The bytes of the part record after the whole ones (0 for none), or
+  // negative when its read failed.
+  long rest = 0;
+  // Whether any read failed, and whether the read of the first record did.
+  bool failed = false;
+  bool firstFailed = false;
+};
+// Reads record `n` of its file into `buffer`: the bytes read, or negative
+// for a failed read.
+using ReadRecordAt = std::function<long(std::uint64_t n, unsigned char* buffer)>;
+// Counts with a few reads by `read`: the first record that is not whole is
+// found by doubling, then halving, and its read gives the part record.
+RecordCount countRecords(std::size_t recordSize, const ReadRecordAt& read);
 // Closes the handle; the outcome is not examined.
 void closeHandle(platform::Handle handle);
 // Prints "DOS error [TEXT]" for a DOS error code: its words, or its number.

@@ -1,5 +1,7 @@
 #include "support/base_records.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -85,6 +87,20 @@ std::string mysticDat(const std::string& version, std::size_t size) {
   file[0] = static_cast<char>(version.size());
   put(file, 1, version);
   return file;
+}
+
+std::string wwivConfigDat(std::size_t recordSize, char fill) {
+  std::string config(6228, fill);
+  config[5313] = static_cast<char>(recordSize & 0xFF);
+  config[5314] = static_cast<char>(recordSize >> 8 & 0xFF);
+  return config;
+}
+
+void expectCaller(const BaseCaller& caller, const Expected& e) {
+  EXPECT_EQ(caller.location.str(), e.location);
+  EXPECT_EQ(caller.phone.str(), e.phone);
+  EXPECT_EQ(caller.level, e.level);
+  EXPECT_EQ(caller.counts, e.counts);
 }
 
 }  // namespace quarlen::test

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "users/base_record.h"
+
 namespace quarlen::test {
 
 // `value`'s bytes over `record`'s from `offset` on.
@@ -39,8 +41,24 @@ std::string wwivRecord(const std::string& city, const std::string& state, const 
 std::string mysticRecord(const std::string& city, const std::string& phone, std::uint32_t flags,
                          int security, unsigned char codePage);
 
+// WWIV's config.dat, 6228 bytes of `fill` with the record length
+// `recordSize` little-endian at byte 5313.
+std::string wwivConfigDat(std::size_t recordSize, char fill = '\0');
+
 // Mystic's mystic.dat of `size` bytes whose DataChanged string is `version`.
 std::string mysticDat(const std::string& version, std::size_t size = 5282);
+
+// What a decoder should make of a record: the location as stored, the
+// phone, the level and whether the caller counts.
+struct Expected {
+  std::string location;
+  std::string phone;
+  int level;
+  bool counts;
+};
+
+// Expects each of `caller`'s fields to be `e`'s.
+void expectCaller(const BaseCaller& caller, const Expected& e);
 
 }  // namespace quarlen::test
 

@@ -14,38 +14,13 @@ namespace quarlen {
 namespace {
 
 using test::datRecord;
-using test::mysticRecord;
+using test::expectCaller;
+using test::Expected;
 using test::put;
 using test::tabRecord;
-using test::wwivRecord;
 
 // The records come from support/base_records.h, built from the layouts as the
 // packages write them, with offsets not taken from the header under test.
-
-Bytes bytesOf(const std::string& s) {
-  return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
-
-std::string text(const LocationText& t) {
-  return t.str();
-}
-std::string text(const PhoneText& t) {
-  return t.str();
-}
-
-struct Expected {
-  std::string location;  // as stored
-  std::string phone;
-  int level;
-  bool counts;
-};
-
-void expectCaller(const BaseCaller& caller, const Expected& e) {
-  EXPECT_EQ(text(caller.location), e.location);
-  EXPECT_EQ(text(caller.phone), e.phone);
-  EXPECT_EQ(caller.level, e.level);
-  EXPECT_EQ(caller.counts, e.counts);
-}
 
 TEST(SynchronetTab, DecodesFieldsByIndex) {
   struct Case {
@@ -232,6 +207,9 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
   };
   std::string crInLocation = datRecord("Boise, Id", "", "20", "0");
   put(crInLocation, 281, "\r");
+  // The level is 2 bytes wide: a digit after them is another field's.
+  std::string digitAfterLevel = datRecord("Boise, Id", "", "12", "0");
+  put(digitAfterLevel, 499, "7");
   const Case cases[] = {
       {"as written",
        datRecord("Worcester, Ma", "508-555-1212", "50", "4"),
@@ -246,6 +224,7 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
        datRecord("Llanfairpwllgwyngyll, Anglesey", "208-555-0100", "99", "0"),
        {"Llanfairpwllgwyngyll, Anglesey", "208-555-0100", 99, true}},
       {"a field ends at CR", crInLocation, {"Boise", "", 20, true}},
+      {"a digit after the level", digitAfterLevel, {"Boise, Id", "", 12, true}},
       {"empty fields", datRecord("", "", "", ""), {"", "", 0, true}},
   };
   for (const Case& c : cases) {
@@ -259,6 +238,8 @@ TEST(SynchronetDat, DecodesFieldsByOffset) {
 TEST(SynchronetDat, MalformedRecordsSayWhy) {
   std::string noLineEnd = datRecord("Boise, Id", "", "20", "0");
   put(noLineEnd, 832, "\x03\x03");
+  std::string noCarriageReturn = datRecord("Boise, Id", "", "20", "0");
+  put(noCarriageReturn, 832, "\x03");
   struct Case {
     const char* what;
     std::string record;
@@ -268,6 +249,7 @@ TEST(SynchronetDat, MalformedRecordsSayWhy) {
       {"short last record", datRecord("Boise, Id", "", "20", "0").substr(0, 833),
        "is not 834 bytes long"},
       {"no CR LF at 832", noLineEnd, "does not end in CR LF"},
+      {"LF alone at 833", noCarriageReturn, "does not end in CR LF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,6 +272,7 @@ TEST(SynchronetDat, ReadsItsNumbersAsSynchronetDoes) {
       {"40", false},
       {"C6", false},
       {"c0", false},
+      {"f", false},  // 15
       {"86", true},
       {"g", true},      // 16
       {"G", true},      // 16
@@ -324,158 +307,6 @@ TEST(SynchronetDat, ReadsItsNumbersAsSynchronetDoes) {
     BaseCaller caller;
     EXPECT_EQ(decodeSynchronetDat(bytesOf(datRecord("Boise, Id", "", c.text, "0")), caller), "");
     EXPECT_EQ(caller.level, c.level);
-  }
-}
-
-TEST(Wwiv, JoinsCityAndState) {
-  struct Case {
-    const char* what;
-    std::string record;
-    Expected expected;
-  };
-  const Case cases[] = {
-      {"city and state",
-       wwivRecord("San Francisco", "CA", "415-555-1212", 0, 30),
-       {"San Francisco, CA", "415-555-1212", 30, true}},
-      {"no state", wwivRecord("Springfield", "", "", 0, 30), {"Springfield", "", 30, true}},
-      {"a blank state", wwivRecord("Springfield", "  ", "", 0, 30), {"Springfield", "", 30, true}},
-      {"no city", wwivRecord("", "TX", "", 0, 30), {"", "", 30, true}},
-      {"sysop", wwivRecord("Cary", "NC", "", 0, 255), {"Cary, NC", "", 255, true}},
-      {"deleted", wwivRecord("Cary", "NC", "", 0x01, 30), {"Cary, NC", "", 30, false}},
-      {"inactive", wwivRecord("Cary", "NC", "", 0x02, 30), {"Cary, NC", "", 30, false}},
-      {"another bit counts", wwivRecord("Cary", "NC", "", 0x04, 30), {"Cary, NC", "", 30, true}},
-      {"city filling 30 and its NUL",
-       wwivRecord("Rancho Palos Verdes Estates CA", "CA", "", 0, 30),
-       {"Rancho Palos Verdes Estates CA, CA", "", 30, true}},
-      // WWIV's own read puts a NUL in each field's last byte.
-      {"city of 31 bytes, no NUL, ends at byte 30",
-       wwivRecord("Rancho Palos Verdes Estates CAL", "", "", 0, 30),
-       {"Rancho Palos Verdes Estates CA", "", 30, true}},
-      {"city of 31 bytes before a state",
-       wwivRecord("Rancho Palos Verdes Estates CAL", "CA", "", 0, 30),
-       {"Rancho Palos Verdes Estates CA, CA", "", 30, true}},
-      {"state of 3 bytes, no NUL, ends at byte 2",
-       wwivRecord("Cary", "NCX", "", 0, 30),
-       {"Cary, NC", "", 30, true}},
-      {"state of 1 byte", wwivRecord("Cary", "N", "", 0, 30), {"Cary, N", "", 30, true}},
-      {"phone of 13 bytes, no NUL, ends at byte 12",
-       wwivRecord("Cary", "NC", "919-555-01009", 0, 30),
-       {"Cary, NC", "919-555-0100", 30, true}},
-      {"record length from the configuration",
-       wwivRecord("Cary", "NC", "919-555-0100", 0, 80, 1100),
-       {"Cary, NC", "919-555-0100", 80, true}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    BaseCaller caller;
-    EXPECT_EQ(decodeWwiv(bytesOf(c.record), caller), "");
-    expectCaller(caller, c.expected);
-  }
-  BaseCaller caller;
-  EXPECT_EQ(decodeWwiv(bytesOf(wwivRecord("Cary", "NC", "", 0, 30).substr(0, 584)), caller),
-            "is too short for its fields");
-}
-
-TEST(Mystic, DecodesPascalStrings) {
-  std::string leftovers = mysticRecord("Reno, NV", "", 0, 20, 0);
-  put(leftovers, 118 + 8, "GARBAGE");
-  struct Case {
-    const char* what;
-    std::string record;
-    Expected expected;
-  };
-  const Case cases[] = {
-      {"as written",
-       mysticRecord("Reno, NV", "775-555-0100", 0, 20, 0),
-       {"Reno, NV", "775-555-0100", 20, true}},
-      {"leftover bytes after the length", leftovers, {"Reno, NV", "", 20, true}},
-      {"locked out", mysticRecord("Reno, NV", "", 0x01, 20, 0), {"Reno, NV", "", 20, false}},
-      {"deleted", mysticRecord("Reno, NV", "", 0x04, 20, 0), {"Reno, NV", "", 20, false}},
-      {"QWK network account",
-       mysticRecord("Reno, NV", "", 0x100, 20, 0),
-       {"Reno, NV", "", 20, false}},
-      {"no-kill counts", mysticRecord("Reno, NV", "", 0x08, 20, 0), {"Reno, NV", "", 20, true}},
-      {"security 255", mysticRecord("Reno, NV", "", 0, 255, 0), {"Reno, NV", "", 255, true}},
-      {"security is signed", mysticRecord("Reno, NV", "", 0, -1, 0), {"Reno, NV", "", -1, true}},
-      {"city filling its 25 bytes",
-       mysticRecord("Truth or Consequences, NM", "", 0, 20, 0),
-       {"Truth or Consequences, NM", "", 20, true}},
-      {"code page 437 caller",
-       mysticRecord("Montr\x82"
-                    "al, QC",
-                    "", 0, 20, 0),
-       {"Montr\x82"
-        "al, QC",
-        "", 20, true}},
-      {"UTF-8 caller",
-       mysticRecord("Montr\xC3\xA9"
-                    "al, QC",
-                    "", 0, 20, 1),
-       {"Montr\x82"
-        "al, QC",
-        "", 20, true}},
-      {"UTF-8 with no code page 437 form",
-       mysticRecord("\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 0, 20, 1),
-       {"??, JP", "", 20, true}},
-      {"the same bytes from a code page 437 caller",
-       mysticRecord("\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 0, 20, 0),
-       {"\xE6\x9D\xB1\xE4\xBA\xAC, JP", "", 20, true}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    BaseCaller caller;
-    EXPECT_EQ(decodeMystic(bytesOf(c.record), caller), "");
-    expectCaller(caller, c.expected);
-  }
-}
-
-TEST(Mystic, MalformedRecordsSayWhy) {
-  std::string longCity = mysticRecord("Reno, NV", "", 0, 20, 0);
-  longCity[117] = 26;
-  std::string longPhone = mysticRecord("Reno, NV", "", 0, 20, 0);
-  longPhone[153] = 16;
-  struct Case {
-    const char* what;
-    std::string record;
-    std::string problem;
-  };
-  const Case cases[] = {
-      {"short last record", mysticRecord("Reno, NV", "", 0, 20, 0).substr(0, 1000),
-       "is not 1536 bytes long"},
-      {"city length 26", longCity, "has a city longer than its field"},
-      {"phone length 16", longPhone, "has a phone number longer than its field"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    BaseCaller caller;
-    EXPECT_EQ(decodeMystic(bytesOf(c.record), caller), c.problem);
-  }
-}
-
-// The scan's decoder: each base's, then the location's ASCII letters in
-// capitals; other bytes stay.
-TEST(BaseRecord, DecodeRecordUpperCasesTheLocation) {
-  struct Case {
-    BaseFormat format;
-    std::string record;
-    std::string location;
-  };
-  const Case cases[] = {
-      {BaseFormat::SynchronetTab, tabRecord(68, "Worcester, Ma", "", "0", "5"), "WORCESTER, MA"},
-      {BaseFormat::SynchronetDat, datRecord("worcester, ma", "", "5", "0"), "WORCESTER, MA"},
-      {BaseFormat::Wwiv, wwivRecord("San Francisco", "ca", "", 0, 5), "SAN FRANCISCO, CA"},
-      {BaseFormat::Mystic,
-       mysticRecord("Montr\xC3\xA9"
-                    "al, qc",
-                    "", 0, 5, 1),
-       "MONTR\x82"
-       "AL, QC"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.location);
-    BaseCaller caller;
-    EXPECT_EQ(decodeRecord(c.format, bytesOf(c.record), caller), "");
-    EXPECT_EQ(text(caller.location), c.location);
   }
 }
 

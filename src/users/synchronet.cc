@@ -1,18 +1,14 @@
+// Synchronet's user.tab and user.dat, decoded as base_record.h lays them out.
+
 #include "users/base_record.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "base/cp437.h"
-
 namespace quarlen {
 
 namespace {
-
-constexpr unsigned char Tab = 0x09;
-constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
 
 // The numbers are read as Synchronet reads them, by the C library's calls
 // where it makes them (the run never sets a locale, so the C locale's blanks
@@ -74,46 +70,8 @@ std::uint32_t datFlags(Bytes field) {
   return value;
 }
 
-// The bytes of a field up to the first of `ends`, within its width.
-template <std::size_t N>
-Bytes fieldUpTo(Bytes record, std::size_t offset, std::size_t width,
-                const std::array<unsigned char, N>& ends) {
-  Bytes field = record.substr(offset, width);
-  std::size_t end = field.size();
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (std::find(ends.begin(), ends.end(), field[i]) != ends.end()) {
-      end = i;
-      break;
-    }
-  }
-  return field.substr(0, end);
-}
-
 constexpr std::array<unsigned char, 3> DatFieldEnds = {synchronet_dat::Padding, CarriageReturn,
                                                        LineFeed};
-constexpr std::array<unsigned char, 1> Nul = {0};
-
-// A Pascal string: its length byte, then that many bytes; false when the
-// length passes the field's capacity.
-bool pascalString(Bytes record, std::size_t offset, std::size_t capacity, Bytes& text) {
-  const std::size_t length = record[offset];
-  if (length > capacity)
-    return false;
-  text = record.substr(offset + 1, length);
-  return true;
-}
-
-std::uint32_t littleEndian32(Bytes record, std::size_t offset) {
-  return static_cast<std::uint32_t>(record[offset]) |
-         static_cast<std::uint32_t>(record[offset + 1]) << 8 |
-         static_cast<std::uint32_t>(record[offset + 2]) << 16 |
-         static_cast<std::uint32_t>(record[offset + 3]) << 24;
-}
-
-int littleEndianSigned16(Bytes record, std::size_t offset) {
-  const unsigned value = record[offset] | static_cast<unsigned>(record[offset + 1]) << 8;
-  return value >= 0x8000 ? static_cast<int>(value) - 0x10000 : static_cast<int>(value);
-}
 
 constexpr std::uint32_t SynchronetDeleted = 0x01;
 constexpr std::uint32_t SynchronetInactive = 0x40;
@@ -161,86 +119,6 @@ std::string_view decodeSynchronetDat(Bytes record, BaseCaller& caller) {
   caller.level = synchronetLevel(fieldUpTo(record, LevelOffset, LevelWidth, DatFieldEnds));
   caller.counts = (misc & (SynchronetDeleted | SynchronetInactive)) == 0;
   return {};
-}
-
-std::string_view decodeWwiv(Bytes record, BaseCaller& caller) {
-  using namespace wwiv;
-  caller = BaseCaller{};
-  if (record.size() < MinRecordSize)
-    return "is too short for its fields";
-  // The text stops at its NUL. One that fills its field without one ends a
-  // byte before the field does, where WWIV's own User::FixUp puts a NUL on
-  // every read (sdk/user.cpp:79-99 at 56dfa2381): a city of 30 bytes at
-  // most, a state of 2, a phone number of 12.
-  const Bytes city = fieldUpTo(record, CityOffset, CityWidth - 1, Nul);
-  const Bytes state = fieldUpTo(record, StateOffset, StateWidth - 1, Nul);
-  caller.location.append(city);
-  const bool stateBlank =
-      std::all_of(state.begin(), state.end(), [](unsigned char c) { return c == Blank; });
-  if (!city.empty() && !stateBlank) {
-    caller.location.append(std::string_view(", "));
-    caller.location.append(state);
-  }
-  caller.phone.append(fieldUpTo(record, PhoneOffset, PhoneWidth - 1, Nul));
-  caller.level = record[LevelOffset];
-  caller.counts = (record[InactOffset] & (Deleted | Inactive)) == 0;
-  return {};
-}
-
-std::string_view decodeMystic(Bytes record, BaseCaller& caller) {
-  using namespace mystic;
-  caller = BaseCaller{};
-  if (record.size() != RecordSize)
-    return "is not 1536 bytes long";
-  Bytes city;
-  if (!pascalString(record, CityOffset, CityWidth, city))
-    return "has a city longer than its field";
-  Bytes phone;
-  if (!pascalString(record, PhoneOffset, PhoneWidth, phone))
-    return "has a phone number longer than its field";
-  if (record[CodePageOffset] == Utf8CodePage) {
-    toCp437(city, caller.location);
-    toCp437(phone, caller.phone);
-  } else {
-    caller.location.append(city);
-    caller.phone.append(phone);
-  }
-  caller.level = littleEndianSigned16(record, SecurityOffset);
-  const std::uint32_t flags = littleEndian32(record, FlagsOffset);
-  caller.counts = (flags & (LockedOut | Deleted | QwkNetwork)) == 0;
-  return {};
-}
-
-void upperCaseAscii(LocationText& text) {
-  LocationText upper;
-  for (unsigned char c : text.bytes())
-    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c);
-  text = upper;
-}
-
-std::string_view decodeRecord(BaseFormat format, Bytes record, BaseCaller& caller) {
-  std::string_view problem;
-  switch (format) {
-    case BaseFormat::SynchronetTab:
-      problem = decodeSynchronetTab(record, caller);
-      break;
-    case BaseFormat::SynchronetDat:
-      problem = decodeSynchronetDat(record, caller);
-      break;
-    case BaseFormat::Wwiv:
-      problem = decodeWwiv(record, caller);
-      break;
-    case BaseFormat::Mystic:
-      problem = decodeMystic(record, caller);
-      break;
-    case BaseFormat::PCBoard:
-    case BaseFormat::Enigma:
-    case BaseFormat::IcyBoard:
-      caller = BaseCaller{};
-      return "is not a record of a fixed-length user base";
-  }
-  upperCaseAscii(caller.location);
-  return problem;
 }
 
 }  // namespace quarlen
