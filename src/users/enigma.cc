@@ -16,7 +16,6 @@ namespace quarlen {
 
 namespace {
 
-
 std::string errorLine(std::string_view fileName, std::string_view words) {
   return refusalOf(fileName, words);
 }
