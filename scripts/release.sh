@@ -178,6 +178,12 @@ crlf() {  # FILE...: to standard output with CR LF line ends
 # bold, underline, colour or hyphenation, and col for the overstruck
 # characters that are left (bullets).
 manual=$work/quarlen.txt
+# Both versions of the page render without a word from groff: a character
+# it cannot find, a macro it does not know, shows in the page a sysop reads.
+for register in 0 1; do
+  groff -man -Tascii -ww -rW$register "$tree/docs/quarlen.1" 2>"$work/groff.txt" >/dev/null
+  [ ! -s "$work/groff.txt" ] || fail "groff warns on docs/quarlen.1 (W=$register): $(head -n 3 "$work/groff.txt")"
+done
 groff -man -Tascii -rW1 -rHY=0 -P -c -P -b -P -u "$tree/docs/quarlen.1" | col -b -x | crlf >"$manual"
 
 for arch in win64 win32; do
