@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace quarlen {
 
@@ -52,10 +53,19 @@ std::string tabFailure(Bytes record) {
   if (record[LineFeedOffset] != LineFeed)
     return "has " + hexByte(record[LineFeedOffset]) + " at byte 999, where a line feed ends it";
   const Bytes body = record.substr(0, LineFeedOffset);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == CarriageReturn || body[i] == LineFeed)
-      return "has " + hexByte(body[i]) + " at byte " + std::to_string(i) +
-             ", a line end within the line";
+  // Every record of a board is judged, so each rule is one pass of the C
+  // library's own search: a line end anywhere, then the first 65 TABs.
+  const void* cr = std::memchr(body.data(), CarriageReturn, body.size());
+  const void* lf = std::memchr(body.data(), LineFeed, body.size());
+  if (cr != nullptr || lf != nullptr) {
+    const auto at = [&](const void* p) {
+      return p == nullptr
+                 ? body.size()
+                 : static_cast<std::size_t>(static_cast<const unsigned char*>(p) - body.data());
+    };
+    const std::size_t i = std::min(at(cr), at(lf));
+    return "has " + hexByte(body[i]) + " at byte " + std::to_string(i) +
+           ", a line end within the line";
   }
   std::size_t digits = 0;
   while (digits < body.size() && isDigit(body[digits]))
@@ -63,7 +73,13 @@ std::string tabFailure(Bytes record) {
   if (digits == 0 || body[digits] != Tab)
     return "starts with " + shown(body.substr(0, std::min<std::size_t>(digits + 1, 12))) +
            ", not a user number and a TAB";
-  const auto fields = static_cast<std::size_t>(std::count(body.begin(), body.end(), Tab));
+  std::size_t fields = 0;
+  for (const unsigned char* tab = body.data(); fields < MinFields; ++fields, ++tab) {
+    tab = static_cast<const unsigned char*>(
+        std::memchr(tab, Tab, static_cast<std::size_t>(body.data() + body.size() - tab)));
+    if (tab == nullptr)
+      break;
+  }
   if (fields < MinFields)
     return "has " + std::to_string(fields) + " fields, fewer than 65";
   return {};
