@@ -371,9 +371,9 @@ TEST(BaseProof, EachRuleOfEachProof) {
        datRecord().substr(0, 832) + "\n\r",
        "has 0x0A 0x0D at bytes 832-833, where every Synchronet record has CR LF"},
       {"Synchronet user.tab, a TAB first", BaseFormat::SynchronetTab,
-       tabLine(68).replace(0, 1, "\t"), "starts with \"<09>\", not a user number and a TAB"},
+       withByteAt(tabLine(68), 0, '\t'), "starts with \"<09>\", not a user number and a TAB"},
       {"Synchronet user.tab, a user number that is no number", BaseFormat::SynchronetTab,
-       tabLine(68).replace(0, 1, "x"), "starts with \"x\", not a user number and a TAB"},
+       withByteAt(tabLine(68), 0, 'x'), "starts with \"x\", not a user number and a TAB"},
       {"Synchronet user.tab, a LF inside", BaseFormat::SynchronetTab,
        withByteAt(tabLine(68), 400, '\n'), "has 0x0A at byte 400, a line end within the line"},
   };
