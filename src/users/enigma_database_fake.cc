@@ -83,11 +83,7 @@ DatabaseStatus stepFault(State& /*state*/) {
 DatabaseStatus EnigmaDatabase::open(const std::string& path, const DatabaseGuard& guard) {
   close();
   State& s = *state_;
-  s.path = path;
-  s.guard = guard;
-  s.baseSeen = false;
-  s.base = {};
-  s.refusal = {};
+  s.begin(path, guard);
   fake::detail::Machine& m = fake::detail::machine();
   ++m.databaseOpens;
   m.databaseImmutable = guard.immutable;

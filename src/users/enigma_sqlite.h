@@ -24,6 +24,15 @@ struct EnigmaDatabase::State {
   bool baseSeen = false;
   platform::NameStatus base;
   DatabaseRefusal refusal;
+
+  // What an open starts from: the path and the guard, nothing seen yet.
+  void begin(const std::string& opened, const DatabaseGuard& with) {
+    path = opened;
+    guard = with;
+    baseSeen = false;
+    base = {};
+    refusal = {};
+  }
 };
 
 namespace sqlite {

@@ -168,11 +168,7 @@ DatabaseStatus refusedOr(const State& state, DatabaseStatus status) {
 DatabaseStatus EnigmaDatabase::open(const std::string& path, const DatabaseGuard& guard) {
   close();
   State& s = *state_;
-  s.path = path;
-  s.guard = guard;
-  s.baseSeen = false;
-  s.base = {};
-  s.refusal = {};
+  s.begin(path, guard);
   if (path.empty() || path.find('\0') != std::string::npos || !callsGuarded())
     return DatabaseStatus::CannotOpen;
   guarding = &s;
