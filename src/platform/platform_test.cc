@@ -920,9 +920,9 @@ TEST(Platform, AnAccessAclIsCopiedOnlyFromTheFileJudged) {
       dir.setOwner("gen/BLT", c.runAs, c.runAs);
       dir.setOwner("gen/NEW", c.runAs, c.runAs);
     }
-    dir.setMode("gen/NEW", 0640);
     if (!dir.setAcl("gen/BLT", c.acl))
       GTEST_SKIP() << "no access control lists here";
+    dir.setMode("gen/NEW", 0640);
     std::string name;
     platform::Handle folder = folderOf(dir / "gen/BLT", name);
     ASSERT_GE(folder, 0);
