@@ -32,7 +32,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "users/base_scan.h"
-#include "users/user_record.h"
+#include "users/pcboard_record.h"
 #include "users/users_file.h"
 
 namespace quarlen {

@@ -1,4 +1,4 @@
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 #include <gtest/gtest.h>
 
