@@ -131,6 +131,10 @@ class TextWalk {
     i_ = toml_.size();
     return false;
   }
+  void skipInside();
+  void endLine();
+  bool normalByte(char c, bool& header);
+  bool multiLineByte(char c);
 
   std::string_view toml_;
   std::size_t i_;
@@ -152,125 +156,174 @@ class TextWalk {
   std::string refusal_;
 };
 
-bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
-  const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
-  const auto isOneOf = [](char c, std::string_view set) {
-    for (char in : set) {
-      if (c == in)
-        return true;
+bool pastAscii(char c) {
+  return (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+bool isOneOf(char c, std::string_view set) {
+  for (char in : set) {
+    if (c == in)
+      return true;
+  }
+  return false;
+}
+std::string pastAsciiAt(const Place& where) {
+  return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
+         std::to_string(where.column) + ": a character past ASCII outside a text";
+}
+
+// Inside a text or a comment, on to the next byte that may end it.
+void TextWalk::skipInside() {
+  const std::string_view toml = toml_;
+  const std::size_t size = toml.size();
+  switch (state_) {
+    case State::Comment:
+      while (i_ < size && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Basic:
+      while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Literal:
+      while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::MultiBasic:
+      while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::MultiLiteral:
+      while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Normal:
+      break;
+  }
+}
+
+// A line ends: a one-line string or a comment ends with it (a string that
+// does not is the parser's to refuse).
+void TextWalk::endLine() {
+  ++line_;
+  lineStart_ = i_ + 1;
+  columnsFrom_ = i_ + 1;
+  skippedColumns_ = 0;
+  if (state_ == State::Normal || state_ == State::Comment || state_ == State::Basic ||
+      state_ == State::Literal) {
+    state_ = State::Normal;
+    dots_ = 0;
+    previous_ = '\n';
+    header_ = false;
+  }
+}
+
+// A byte outside any text or comment: `header` once it opens a header of a
+// table at the top level; false where the text is refused.
+bool TextWalk::normalByte(char c, bool& header) {
+  const std::string_view toml = toml_;
+  const std::size_t size = toml.size();
+  // Within a bare key or value, a letter, digit, '_' or '-' after
+  // another changes nothing here.
+  const auto bare = [](char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+           b == '-';
+  };
+  if (bare(c) && bare(previous_) && i_ > 0 && toml[i_ - 1] == previous_)
+    return true;
+  if (pastAscii(c))
+    return refuse(pastAsciiAt(placeOf(i_)));
+  if (c == ' ' || c == '\t' || c == '\r')
+    return true;
+  const char before = previous_;
+  previous_ = c;
+  // What a ',' or '[' starts: a value in a list, a key in an inline
+  // table or a header.
+  const bool inList = !open_.empty() && open_.back() == '[';
+  const bool valueNext = before == '=' || (isOneOf(before, "[,") && inList);
+  if (c == '[' && before == '\n' && open_.empty()) {
+    header_ = true;
+    header = true;
+  } else if (c == '{' || (c == '[' && !header_)) {
+    open_.push_back(c);
+  } else if ((c == ']' && inList) || (c == '}' && !open_.empty() && open_.back() == '{')) {
+    open_.pop_back();
+  }
+  if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
+    // A value that is no text: the parser looks over it to its end
+    // before it knows what it is, quotes and all.
+    for (std::size_t j = i_; j < size && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
+      if (pastAscii(toml[j]))
+        return refuse(pastAsciiAt(placeOf(j)));
     }
-    return false;
-  };
-  const auto pastAsciiAt = [](const Place& where) {
-    return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
-           std::to_string(where.column) + ": a character past ASCII outside a text";
-  };
+  }
+  if (c == '#') {
+    state_ = State::Comment;
+  } else if ((c == '"' || c == '\'') && isOneOf(before, "\n=[{,.")) {
+    const std::size_t n = quotesFrom(i_, c);
+    if (n >= 3) {
+      state_ = c == '"' ? State::MultiBasic : State::MultiLiteral;
+      i_ += 2;
+    } else {
+      state_ = c == '"' ? State::Basic : State::Literal;
+    }
+  } else if (c == '.') {
+    if (++dots_ > MaxKeyDots) {
+      const Place place = placeOf(i_);
+      return refuse("has a key of more than " + std::to_string(MaxKeyDots + 1) +
+                    " dotted parts at line " + std::to_string(place.line) + ", column " +
+                    std::to_string(place.column));
+    }
+  } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
+    dots_ = 0;
+  }
+  return true;
+}
+
+// A byte of a multi-line text; false where the text is refused.
+bool TextWalk::multiLineByte(char c) {
+  const std::string_view toml = toml_;
+  const std::size_t size = toml.size();
+  const char quote = state_ == State::MultiBasic ? '"' : '\'';
+  if (state_ == State::MultiBasic && c == '\\') {
+    std::size_t next = i_ + 1;
+    while (next < size &&
+           (toml[next] == ' ' || toml[next] == '\t' || toml[next] == '\r' || toml[next] == '\n'))
+      ++next;
+    if (next < size && pastAscii(toml[next])) {
+      const Place place = placeOf(i_);
+      return refuse("has a character past ASCII after a backslash in a multi-line text at line " +
+                    std::to_string(place.line) + ", column " + std::to_string(place.column));
+    }
+    if (i_ + 1 < size && toml[i_ + 1] != '\n')
+      skipEscaped();
+  } else if (c == quote) {
+    // Up to two quotes before the closing three belong to the text.
+    const std::size_t n = quotesFrom(i_, quote);
+    if (n >= 3)
+      state_ = State::Normal;
+    i_ += n - 1;
+  }
+  return true;
+}
+
+bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
   const std::string_view toml = toml_;
   const std::size_t size = toml.size();
   for (; i_ < size; ++i_) {
-    // Inside a text or a comment, on to the next byte that may end it.
-    switch (state_) {
-      case State::Comment:
-        while (i_ < size && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Basic:
-        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Literal:
-        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::MultiBasic:
-        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::MultiLiteral:
-        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Normal:
-        break;
-    }
+    skipInside();
     if (i_ >= size)
       break;
     const char c = toml[i_];
     if (c == '\n') {
-      ++line_;
-      lineStart_ = i_ + 1;
-      columnsFrom_ = i_ + 1;
-      skippedColumns_ = 0;
-      // A one-line string or a comment ends with its line (a string that does
-      // not is the parser's to refuse).
-      if (state_ == State::Normal || state_ == State::Comment || state_ == State::Basic ||
-          state_ == State::Literal) {
-        state_ = State::Normal;
-        dots_ = 0;
-        previous_ = '\n';
-        header_ = false;
-      }
+      endLine();
       continue;
     }
     bool found = false;
     switch (state_) {
-      case State::Normal: {
-        // Within a bare key or value, a letter, digit, '_' or '-' after
-        // another changes nothing here.
-        const auto bare = [](char b) {
-          return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                 b == '_' || b == '-';
-        };
-        if (bare(c) && bare(previous_) && i_ > 0 && toml[i_ - 1] == previous_)
-          break;
-        if (pastAscii(c))
-          return refuse(pastAsciiAt(placeOf(i_)));
-        if (c == ' ' || c == '\t' || c == '\r')
-          break;
-        const char before = previous_;
-        previous_ = c;
-        // What a ',' or '[' starts: a value in a list, a key in an inline
-        // table or a header.
-        const bool inList = !open_.empty() && open_.back() == '[';
-        const bool valueNext = before == '=' || (isOneOf(before, "[,") && inList);
-        if (c == '[' && before == '\n' && open_.empty()) {
-          header_ = true;
-          found = true;
-        } else if (c == '{' || (c == '[' && !header_)) {
-          open_.push_back(c);
-        } else if ((c == ']' && inList) || (c == '}' && !open_.empty() && open_.back() == '{')) {
-          open_.pop_back();
-        }
-        if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
-          // A value that is no text: the parser looks over it to its end
-          // before it knows what it is, quotes and all.
-          for (std::size_t j = i_; j < size && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
-            if (pastAscii(toml[j]))
-              return refuse(pastAsciiAt(placeOf(j)));
-          }
-        }
-        if (c == '#') {
-          state_ = State::Comment;
-        } else if ((c == '"' || c == '\'') && isOneOf(before, "\n=[{,.")) {
-          const std::size_t n = quotesFrom(i_, c);
-          if (n >= 3) {
-            state_ = c == '"' ? State::MultiBasic : State::MultiLiteral;
-            i_ += 2;
-          } else {
-            state_ = c == '"' ? State::Basic : State::Literal;
-          }
-        } else if (c == '.') {
-          if (++dots_ > MaxKeyDots) {
-            const Place place = placeOf(i_);
-            return refuse("has a key of more than " + std::to_string(MaxKeyDots + 1) +
-                          " dotted parts at line " + std::to_string(place.line) + ", column " +
-                          std::to_string(place.column));
-          }
-        } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
-          dots_ = 0;
-        }
+      case State::Normal:
+        if (!normalByte(c, found))
+          return false;
         break;
-      }
       case State::Comment:
         break;
       case State::Basic:
@@ -284,30 +337,10 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
           state_ = State::Normal;
         break;
       case State::MultiBasic:
-      case State::MultiLiteral: {
-        const char quote = state_ == State::MultiBasic ? '"' : '\'';
-        if (state_ == State::MultiBasic && c == '\\') {
-          std::size_t next = i_ + 1;
-          while (next < size && (toml[next] == ' ' || toml[next] == '\t' || toml[next] == '\r' ||
-                                 toml[next] == '\n'))
-            ++next;
-          if (next < size && pastAscii(toml[next])) {
-            const Place place = placeOf(i_);
-            return refuse(
-                "has a character past ASCII after a backslash in a multi-line text at line " +
-                std::to_string(place.line) + ", column " + std::to_string(place.column));
-          }
-          if (i_ + 1 < size && toml[i_ + 1] != '\n')
-            skipEscaped();
-        } else if (c == quote) {
-          // Up to two quotes before the closing three belong to the text.
-          const std::size_t n = quotesFrom(i_, quote);
-          if (n >= 3)
-            state_ = State::Normal;
-          i_ += n - 1;
-        }
+      case State::MultiLiteral:
+        if (!multiLineByte(c))
+          return false;
         break;
-      }
     }
     if (found) {
       lineStart = lineStart_;
