@@ -133,7 +133,6 @@ class TextWalk {
   }
   void skipInside();
   void endLine();
-  bool normalByte(char c, bool& header);
   bool multiLineByte(char c);
 
   std::string_view toml_;
@@ -217,68 +216,6 @@ void TextWalk::endLine() {
   }
 }
 
-// A byte outside any text or comment: `header` once it opens a header of a
-// table at the top level; false where the text is refused.
-bool TextWalk::normalByte(char c, bool& header) {
-  const std::string_view toml = toml_;
-  const std::size_t size = toml.size();
-  // Within a bare key or value, a letter, digit, '_' or '-' after
-  // another changes nothing here.
-  const auto bare = [](char b) {
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
-           b == '-';
-  };
-  if (bare(c) && bare(previous_) && i_ > 0 && toml[i_ - 1] == previous_)
-    return true;
-  if (pastAscii(c))
-    return refuse(pastAsciiAt(placeOf(i_)));
-  if (c == ' ' || c == '\t' || c == '\r')
-    return true;
-  const char before = previous_;
-  previous_ = c;
-  // What a ',' or '[' starts: a value in a list, a key in an inline
-  // table or a header.
-  const bool inList = !open_.empty() && open_.back() == '[';
-  const bool valueNext = before == '=' || (isOneOf(before, "[,") && inList);
-  if (c == '[' && before == '\n' && open_.empty()) {
-    header_ = true;
-    header = true;
-  } else if (c == '{' || (c == '[' && !header_)) {
-    open_.push_back(c);
-  } else if ((c == ']' && inList) || (c == '}' && !open_.empty() && open_.back() == '{')) {
-    open_.pop_back();
-  }
-  if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
-    // A value that is no text: the parser looks over it to its end
-    // before it knows what it is, quotes and all.
-    for (std::size_t j = i_; j < size && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
-      if (pastAscii(toml[j]))
-        return refuse(pastAsciiAt(placeOf(j)));
-    }
-  }
-  if (c == '#') {
-    state_ = State::Comment;
-  } else if ((c == '"' || c == '\'') && isOneOf(before, "\n=[{,.")) {
-    const std::size_t n = quotesFrom(i_, c);
-    if (n >= 3) {
-      state_ = c == '"' ? State::MultiBasic : State::MultiLiteral;
-      i_ += 2;
-    } else {
-      state_ = c == '"' ? State::Basic : State::Literal;
-    }
-  } else if (c == '.') {
-    if (++dots_ > MaxKeyDots) {
-      const Place place = placeOf(i_);
-      return refuse("has a key of more than " + std::to_string(MaxKeyDots + 1) +
-                    " dotted parts at line " + std::to_string(place.line) + ", column " +
-                    std::to_string(place.column));
-    }
-  } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
-    dots_ = 0;
-  }
-  return true;
-}
-
 // A byte of a multi-line text; false where the text is refused.
 bool TextWalk::multiLineByte(char c) {
   const std::string_view toml = toml_;
@@ -320,10 +257,63 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
     }
     bool found = false;
     switch (state_) {
-      case State::Normal:
-        if (!normalByte(c, found))
-          return false;
+      case State::Normal: {
+        // Within a bare key or value, a letter, digit, '_' or '-' after
+        // another changes nothing here.
+        const auto bare = [](char b) {
+          return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                 b == '_' || b == '-';
+        };
+        if (bare(c) && bare(previous_) && i_ > 0 && toml[i_ - 1] == previous_)
+          break;
+        if (pastAscii(c))
+          return refuse(pastAsciiAt(placeOf(i_)));
+        if (c == ' ' || c == '\t' || c == '\r')
+          break;
+        const char before = previous_;
+        previous_ = c;
+        // What a ',' or '[' starts: a value in a list, a key in an inline
+        // table or a header.
+        const bool inList = !open_.empty() && open_.back() == '[';
+        const bool valueNext = before == '=' || (isOneOf(before, "[,") && inList);
+        if (c == '[' && before == '\n' && open_.empty()) {
+          header_ = true;
+          found = true;
+        } else if (c == '{' || (c == '[' && !header_)) {
+          open_.push_back(c);
+        } else if ((c == ']' && inList) || (c == '}' && !open_.empty() && open_.back() == '{')) {
+          open_.pop_back();
+        }
+        if (valueNext && !isOneOf(c, "\"'#=[]{},.")) {
+          // A value that is no text: the parser looks over it to its end
+          // before it knows what it is, quotes and all.
+          for (std::size_t j = i_; j < size && !isOneOf(toml[j], " \t\r\n]},#"); ++j) {
+            if (pastAscii(toml[j]))
+              return refuse(pastAsciiAt(placeOf(j)));
+          }
+        }
+        if (c == '#') {
+          state_ = State::Comment;
+        } else if ((c == '"' || c == '\'') && isOneOf(before, "\n=[{,.")) {
+          const std::size_t n = quotesFrom(i_, c);
+          if (n >= 3) {
+            state_ = c == '"' ? State::MultiBasic : State::MultiLiteral;
+            i_ += 2;
+          } else {
+            state_ = c == '"' ? State::Basic : State::Literal;
+          }
+        } else if (c == '.') {
+          if (++dots_ > MaxKeyDots) {
+            const Place place = placeOf(i_);
+            return refuse("has a key of more than " + std::to_string(MaxKeyDots + 1) +
+                          " dotted parts at line " + std::to_string(place.line) + ", column " +
+                          std::to_string(place.column));
+          }
+        } else if (c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
+          dots_ = 0;
+        }
         break;
+      }
       case State::Comment:
         break;
       case State::Basic:
