@@ -40,7 +40,9 @@ TEST_P(PcboardRunFailingRead, WritesTheBulletinsOfTheRecordsBeforeTheFailure) {
   const int modelStatus = runQuarlen({"q.cnf", "/g"});
   std::string expected = fake::console();
   if (fails) {
-    const std::string last = "\r# " + std::to_string(records) + "\n";
+    std::string last = "\r# ";
+    last += std::to_string(records);
+    last += '\n';
     expected.insert(expected.find(last), test::failingDosLine(GetParam()));
   }
   if (fails && records == 0) {
