@@ -10,7 +10,7 @@
 #include "labels/city_label.h"
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
-#include "users/user_record.h"
+#include "users/pcboard_record.h"
 
 namespace quarlen {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "labels/city_label.h"
-#include "users/user_record.h"
+#include "users/pcboard_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarlen;

@@ -32,7 +32,7 @@
 #include "platform/platform.h"
 #include "tally/city_tally.h"
 #include "users/base_scan.h"
-#include "users/user_record.h"
+#include "users/pcboard_record.h"
 #include "users/users_file.h"
 
 namespace quarlen {
@@ -555,6 +555,49 @@ void reportRoom(Report& report, const FilePlace& place, const FileBytes& bytes,
   }
 }
 
+// A device or FIFO, written in place: whether the run's open for writing
+// reaches it, and what only its writes can tell (`unknown`) with the
+// condition that makes (`condition`). False once a problem is reported.
+bool judgeDeviceWrite(Report& report, const std::string& name, const std::string& configured,
+                      const FilePlace& place, int& allowed, std::string& unknown,
+                      std::string& condition) {
+  const bool fifo = place.status.kind == platform::FileKind::Other;
+  const std::string shown = quoted(configured);
+  const std::string refused =
+      runtimeErrorLine(runtimeCodeOf(ENXIO, IoKind::Open), BulletinStages.create);
+  int opens = platform::mayOpenForWritingAt(place.folder.get(), place.name);
+  if (opens == -ENXIO) {
+    report.problem(std::string(fifo ? "It is a socket, which no open for writing reaches"
+                                    : "It is the terminal device (/dev/tty), and the run has "
+                                      "no controlling terminal here") +
+                   ": the run ends with " + refused + " before it writes anything.");
+    return false;
+  }
+  allowed = opens < 0 ? opens : platform::mayWrite(name);
+  if (opens == platform::OwnTerminal) {
+    unknown =
+        "It is the terminal device (/dev/tty): the run writes to its controlling "
+        "terminal, and a run that has none (one started by cron, or by a systemd "
+        "timer) ends with " +
+        refused;
+    condition = "the run has a controlling terminal, for " + shown;
+  } else if (fifo) {
+    unknown =
+        "It is a FIFO, which the check does not open, since that would end its "
+        "reader's input: the run writes to it only if a program reads it then; if "
+        "none does, the run ends with " +
+        refused;
+    condition = "a program reads the FIFO " + shown + " when the run writes it";
+  } else {
+    unknown =
+        "It is a device: whether it takes the bytes only the writes tell. A full "
+        "device refuses them, and then the run ends with " +
+        runtimeErrorLine(runtimeCodeOf(ENOSPC, IoKind::Write), BulletinStages.write);
+    condition = "the device " + shown + " takes the bytes";
+  }
+  return true;
+}
+
 // Whether the file could be written now, as the run would write it: its path
 // (`name`, shown as `configured`) followed as the run follows it, then the
 // place checked with `checkName`, and whether `bytes` fit there.
@@ -614,41 +657,9 @@ void reportWriting(Report& report, const std::string& name, const std::string& c
       }
     } else if (place.status.kind == platform::FileKind::Device ||
                place.status.kind == platform::FileKind::Other) {
-      const bool fifo = place.status.kind == platform::FileKind::Other;
-      const std::string shown = quoted(configured);
-      const std::string refused =
-          runtimeErrorLine(runtimeCodeOf(ENXIO, IoKind::Open), BulletinStages.create);
       how = "in place, since it is a device or a FIFO";
-      int opens = platform::mayOpenForWritingAt(place.folder.get(), place.name);
-      if (opens == -ENXIO) {
-        report.problem(std::string(fifo ? "It is a socket, which no open for writing reaches"
-                                        : "It is the terminal device (/dev/tty), and the run has "
-                                          "no controlling terminal here") +
-                       ": the run ends with " + refused + " before it writes anything.");
+      if (!judgeDeviceWrite(report, name, configured, place, allowed, unknown, condition))
         return;
-      }
-      allowed = opens < 0 ? opens : platform::mayWrite(name);
-      if (opens == platform::OwnTerminal) {
-        unknown =
-            "It is the terminal device (/dev/tty): the run writes to its controlling "
-            "terminal, and a run that has none (one started by cron, or by a systemd "
-            "timer) ends with " +
-            refused;
-        condition = "the run has a controlling terminal, for " + shown;
-      } else if (fifo) {
-        unknown =
-            "It is a FIFO, which the check does not open, since that would end its "
-            "reader's input: the run writes to it only if a program reads it then; if "
-            "none does, the run ends with " +
-            refused;
-        condition = "a program reads the FIFO " + shown + " when the run writes it";
-      } else {
-        unknown =
-            "It is a device: whether it takes the bytes only the writes tell. A full "
-            "device refuses them, and then the run ends with " +
-            runtimeErrorLine(runtimeCodeOf(ENOSPC, IoKind::Write), BulletinStages.write);
-        condition = "the device " + shown + " takes the bytes";
-      }
     } else {
       replaced = true;
       how = "under a temporary name of its own beside it (" + std::string(TemporaryPrefix) +

@@ -15,7 +15,7 @@
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
 #include "users/base_scan.h"
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 namespace quarlen {
 

@@ -382,13 +382,40 @@ TEST_F(EnigmaRun, AMissingBaseIsNotFound) {
   EXPECT_EQ(fake::databaseOpens(), 0);
 }
 
-// Another base renamed over the name at any look the run takes: either the
-// run reads the new base whole, or it ends, never a bulletin of a file it
-// did not judge.
+// Another base renamed over the name at each moment the run takes: before
+// the choice opens it, the run reads the new base whole; once the choice
+// has judged the file, the run ends, never a bulletin of a file it did not
+// judge; after the last look, the base read stands.
 TEST_F(EnigmaRun, ABaseSwappedBetweenTheLookAndTheReadIsRefused) {
-  bool refusedAfterTheRead = false;
-  for (int looks = 0; looks < 6; ++looks) {
-    SCOPED_TRACE(looks);
+  const Cities original{{"WORCESTER, MA", 2},
+                        {"CARY, NC", 1},
+                        {"MONTR\x82"
+                         "AL, QC",
+                         1}};
+  const Cities other{{"SALEM, OR", 1}};
+  struct Swap {
+    const char* when;
+    int afterLook;           // -1: while the choice reads the header
+    bool lockedAtTheChoice;  // the scan opens the base again
+    bool scans;              // the walk of the callers starts
+    int status;
+    const char* line;  // the console's, or none
+    Cities cities;
+  };
+  const char* const lookedAt = "\nERROR:  user.sqlite3 was replaced while the run looked at it.\n";
+  const char* const notFound = "\nERROR:  Users file not found.\n";
+  const char* const read = "\nERROR:  user.sqlite3 was replaced while the run read it.\n";
+  const Swap swaps[] = {
+      {"before the choice opens it", 0, false, true, 0, nullptr, other},
+      {"while the choice reads its header", -1, false, false, 2, lookedAt, {}},
+      // The guarded open takes no file but the one judged.
+      {"after the choice judged its name", 1, false, false, 2, notFound, {}},
+      {"once SQLite opened it for the choice", 2, false, false, 2, read, {}},
+      {"once the scan opened it again", 3, true, true, 2, read, {}},
+      {"after the last look", 3, false, true, 0, nullptr, original},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.when);
     fake::reset();
     fake::addFile("db/user.sqlite3", board());
     fake::addFile("db/other",
@@ -396,25 +423,24 @@ TEST_F(EnigmaRun, ABaseSwappedBetweenTheLookAndTheReadIsRefused) {
                                                              "INSERT INTO user_property VALUES "
                                                              "(1, 'location', 'Salem, OR'),"
                                                              "(1, 'account_status', '2');"));
-    fake::replaceAfterLook("db/user.sqlite3", "db/other", looks);
+    if (swap.afterLook < 0)
+      fake::replaceDuringRead("db/user.sqlite3", 0, "db/other");
+    else
+      fake::replaceAfterLook("db/user.sqlite3", "db/other", swap.afterLook);
+    // Query 1 finds the tables (see above).
+    if (swap.lockedAtTheChoice)
+      fake::failDatabaseStep(1, 0, DatabaseStatus::Busy);
     addConfig("db/user.sqlite3");
-    const int status = run();
-    if (status == 0) {
-      // The swap came before the walk looked, or after the last look.
-      const Cities all{{"WORCESTER, MA", 2},
-                       {"CARY, NC", 1},
-                       {"MONTR\x82"
-                        "AL, QC",
-                        1}};
-      const Cities other{{"SALEM, OR", 1}};
-      EXPECT_TRUE(cities() == other || cities() == all);
-    } else {
-      EXPECT_EQ(status, 2);
-      EXPECT_FALSE(fake::fileExists("BLT"));
-      refusedAfterTheRead = refusedAfterTheRead || consoleHas("was replaced while the run read");
+    EXPECT_EQ(run(), swap.status) << fake::console();
+    if (swap.line != nullptr) {
+      EXPECT_TRUE(consoleHas(swap.line)) << fake::console();
     }
+    EXPECT_EQ(consoleHas("Checking user"), swap.scans) << fake::console();
+    if (swap.status == 0)
+      EXPECT_EQ(cities(), swap.cities);
+    else
+      EXPECT_FALSE(fake::fileExists("BLT"));
   }
-  EXPECT_TRUE(refusedAfterTheRead);
 }
 
 TEST_F(EnigmaRun, TheCheckCountsTheCallersWithoutAScan) {

@@ -23,7 +23,7 @@
 #include "tally/city_tally.h"
 #include "tally/ranking.h"
 #include "users/base_scan.h"
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 namespace quarlen {
 
@@ -230,6 +230,95 @@ class TallyBlock {
   void* memory_;
 };
 
+// Reads the base line 1 names into the tally: what the scan read, or no
+// value when the run ends here, its lines printed and `status` its exit
+// status.
+std::optional<ScanResult> readBase(const Config& config, CityTally& tally, int& status) {
+  const std::string_view usersPath = asChars(config.usersPath.bytes());
+  // Line 1 names PCBoard's USERS file or another package's user base.
+  const BaseChoice base = chooseBase(config);
+  if (!base.refusal.empty()) {
+    consoleErrorLine(std::string(ErrorLead) + base.refusal);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseNotRead));
+    status = NotFoundStatus;
+    return std::nullopt;
+  }
+  for (const std::string& warning : base.warnings) {
+    consoleErrorLine(warning);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseLeftOver));
+  }
+  UsersTrouble usersTrouble;
+  std::optional<ScanResult> scan = base.format == BaseFormat::PCBoard
+                                       ? scanUsers(config, tally, &usersTrouble)
+                                       : scanBase(config, base, tally, &usersTrouble);
+  if (!scan) {
+    consoleErrorLine(UsersNotFound);
+    consoleCauseLine("USERS file", usersPath,
+                     usersCause(systemPathOf(config.usersPath), usersTrouble));
+    status = NotFoundStatus;
+    return std::nullopt;
+  }
+  if (!scan->refusal.empty()) {
+    consoleErrorLine(std::string(ErrorLead) + scan->refusal);
+    consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));
+    status = NotFoundStatus;
+    return std::nullopt;
+  }
+  if (scan->readFailed && scan->records == 0) {
+    status = reportNothingRead();
+    return std::nullopt;
+  }
+  if (base.format == BaseFormat::PCBoard) {
+    const std::string refusal = refusalOfLookAlike(config, scan->usersFile);
+    if (!refusal.empty()) {
+      consoleErrorLine(std::string(ErrorLead) + refusal);
+      consoleCauseLine("USERS file", usersPath, causeWords(Cause::BaseNotRead));
+      status = NotFoundStatus;
+      return std::nullopt;
+    }
+  }
+  return scan;
+}
+
+// Writes the bulletins the switches ask for, every name checked before the
+// first byte is written: the exit status.
+int writeBulletins(Config& config, const Switches& switches, const RunStamp& stamp,
+                   CityTally& tally, const ScanResult& scan, const std::string& configPath,
+                   const platform::FileId& configFile) {
+  adjustListSize(config, tally);
+  BulletinRun bulletins{
+      config, stamp, tally, scan.usersFile, configPath, configFile, switches.graphicsSwitch};
+  bulletins.records = scan.records;
+  bulletins.auxiliaryFiles = scan.auxiliaryFiles;
+  BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
+  if (switches.webSwitch && bulletinWrittenInPlace(plain, bulletins)) {
+    consoleErrorLine(std::string(NoWebFolderError));
+    return NotFoundStatus;
+  }
+  std::unique_ptr<MapRun> maps;
+  if (switches.mapSwitch)
+    maps = prepareMaps(configPath, plain, switches.graphicsSwitch, switches.fewestShown, bulletins);
+  checkBulletinName(plain, bulletins);
+  if (switches.graphicsSwitch)
+    checkBulletinName(BulletinStyle::Ansi, bulletins);
+  if (switches.webSwitch) {
+    checkWebFileName(WebFile::Page, bulletins);
+    checkWebFileName(WebFile::Data, bulletins);
+  }
+  if (maps)
+    checkMaps(*maps, bulletins);
+  writeBulletin(plain, bulletins);
+  if (switches.graphicsSwitch)
+    writeBulletin(BulletinStyle::Ansi, bulletins);
+  if (switches.webSwitch) {
+    writeWebFile(WebFile::Page, bulletins);
+    writeWebFile(WebFile::Data, bulletins);
+  }
+  if (maps)
+    writeMaps(*maps, bulletins);
+  return 0;
+}
+
 int run(const std::vector<std::string>& commandLine, CityTally& tally, const TallyBlock& block) {
   const CommandLine line = readCommandLine(commandLine);
   // A mistyped option is refused before anything else, with no banner,
@@ -278,43 +367,11 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
     return NotFoundStatus;
   }
   clearTally(tally);
+  int status = 0;
+  const std::optional<ScanResult> scan = readBase(*config, tally, status);
+  if (!scan)
+    return status;
   const std::string_view usersPath = asChars(config->usersPath.bytes());
-  // Line 1 names PCBoard's USERS file or another package's user base.
-  const BaseChoice base = chooseBase(*config);
-  if (!base.refusal.empty()) {
-    consoleErrorLine(std::string(ErrorLead) + base.refusal);
-    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseNotRead));
-    return NotFoundStatus;
-  }
-  for (const std::string& warning : base.warnings) {
-    consoleErrorLine(warning);
-    consoleCauseLine("user base", usersPath, causeWords(Cause::BaseLeftOver));
-  }
-  UsersTrouble usersTrouble;
-  std::optional<ScanResult> scan = base.format == BaseFormat::PCBoard
-                                       ? scanUsers(*config, tally, &usersTrouble)
-                                       : scanBase(*config, base, tally, &usersTrouble);
-  if (!scan) {
-    consoleErrorLine(UsersNotFound);
-    consoleCauseLine("USERS file", usersPath,
-                     usersCause(systemPathOf(config->usersPath), usersTrouble));
-    return NotFoundStatus;
-  }
-  if (!scan->refusal.empty()) {
-    consoleErrorLine(std::string(ErrorLead) + scan->refusal);
-    consoleCauseLine("user base", usersPath, causeWords(Cause::ReadNow));
-    return NotFoundStatus;
-  }
-  if (scan->readFailed && scan->records == 0)
-    return reportNothingRead();
-  if (base.format == BaseFormat::PCBoard) {
-    const std::string refusal = refusalOfLookAlike(*config, scan->usersFile);
-    if (!refusal.empty()) {
-      consoleErrorLine(std::string(ErrorLead) + refusal);
-      consoleCauseLine("USERS file", usersPath, causeWords(Cause::BaseNotRead));
-      return NotFoundStatus;
-    }
-  }
 
   consoleLine(std::to_string(tally.cityCount) + " cities found.");
   if (tally.uncounted > 0) {
@@ -327,39 +384,9 @@ int run(const std::vector<std::string>& commandLine, CityTally& tally, const Tal
   consoleLine("Sorting...");
   rankCities(tally);
 
-  adjustListSize(*config, tally);
-  BulletinRun bulletins{
-      *config, stamp, tally, scan->usersFile, args[0], configFile, switches.graphicsSwitch};
-  bulletins.records = scan->records;
-  bulletins.auxiliaryFiles = scan->auxiliaryFiles;
-  // Every name the run will write is checked before the first byte is.
-  BulletinStyle plain = switches.asciiSwitch ? BulletinStyle::Ascii : BulletinStyle::Ibm;
-  if (switches.webSwitch && bulletinWrittenInPlace(plain, bulletins)) {
-    consoleErrorLine(std::string(NoWebFolderError));
-    return NotFoundStatus;
-  }
-  std::unique_ptr<MapRun> maps;
-  if (switches.mapSwitch)
-    maps = prepareMaps(args[0], plain, switches.graphicsSwitch, switches.fewestShown, bulletins);
-  checkBulletinName(plain, bulletins);
-  if (switches.graphicsSwitch)
-    checkBulletinName(BulletinStyle::Ansi, bulletins);
-  if (switches.webSwitch) {
-    checkWebFileName(WebFile::Page, bulletins);
-    checkWebFileName(WebFile::Data, bulletins);
-  }
-  if (maps)
-    checkMaps(*maps, bulletins);
-  writeBulletin(plain, bulletins);
-  if (switches.graphicsSwitch)
-    writeBulletin(BulletinStyle::Ansi, bulletins);
-  if (switches.webSwitch) {
-    writeWebFile(WebFile::Page, bulletins);
-    writeWebFile(WebFile::Data, bulletins);
-  }
-  if (maps)
-    writeMaps(*maps, bulletins);
-
+  status = writeBulletins(*config, switches, stamp, tally, *scan, args[0], configFile);
+  if (status != 0)
+    return status;
   consoleLine();
   consoleLine("Complete");
   return 0;

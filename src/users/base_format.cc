@@ -507,6 +507,24 @@ void chooseWwivRecordSize(const std::string& path, BaseChoice& choice) {
   choice.recordSizeFrom = "config.dat";
 }
 
+// An Icy Board users.toml, read whole once, through the same open as every
+// base; the scan parses these bytes, never the path again.
+void chooseIcyBoard(const std::string& path, BaseChoice& choice) {
+  choice.format = BaseFormat::IcyBoard;
+  std::string contents;
+  if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble,
+                 &choice.readError))
+    return;
+  if (contents.size() > IcyBoardLimit) {
+    choice.refusal = refusalOf(choice.fileName, "is larger than QUARLEN reads (256 MiB).");
+    return;
+  }
+  choice.icyBoard = std::make_shared<const IcyBoardFile>(std::move(contents));
+  if (!choice.icyBoard->users.refusal().empty())
+    choice.refusal = refusalOf(choice.fileName, choice.icyBoard->users.refusal() + ".") +
+                     provenSentence(bytesOf(choice.icyBoard->bytes), BaseFormat::IcyBoard);
+}
+
 // The names SQLite gives the files it keeps beside a database: whether or
 // not one stands, no bulletin takes such a name, lest SQLite read it as the
 // base's own on the next night, or find the name taken during the run. A
@@ -534,21 +552,7 @@ BaseChoice chooseBase(const Config& config) {
   const std::string folder = folderOf(path);
 
   if (byName == BaseFormat::IcyBoard) {
-    choice.format = byName;
-    // Read whole once, through the same open as every base; the scan parses
-    // these bytes, never the path again.
-    std::string contents;
-    if (!readStart(path, IcyBoardLimit + 1, contents, &choice.contentsFile, &choice.trouble,
-                   &choice.readError))
-      return choice;
-    if (contents.size() > IcyBoardLimit) {
-      choice.refusal = refusalOf(choice.fileName, "is larger than QUARLEN reads (256 MiB).");
-      return choice;
-    }
-    choice.icyBoard = std::make_shared<const IcyBoardFile>(std::move(contents));
-    if (!choice.icyBoard->users.refusal().empty())
-      choice.refusal = refusalOf(choice.fileName, choice.icyBoard->users.refusal() + ".") +
-                       provenSentence(bytesOf(choice.icyBoard->bytes), BaseFormat::IcyBoard);
+    chooseIcyBoard(path, choice);
     return choice;
   }
   if (byName == BaseFormat::Enigma) {

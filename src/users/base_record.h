@@ -65,7 +65,7 @@
 namespace quarlen {
 
 // Which program's user base a file is. PCBoard's USERS file is read by the
-// scan of its own (users/user_scan.h); the others through decodeRecord.
+// scan of its own (users/pcboard.h); the others through decodeRecord.
 enum class BaseFormat : std::uint8_t {
   PCBoard,
   SynchronetTab,

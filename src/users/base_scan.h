@@ -35,7 +35,7 @@
 #include "tally/city_tally.h"
 #include "users/base_record.h"
 #include "users/icy_board.h"
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 namespace quarlen {
 

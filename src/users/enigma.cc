@@ -252,6 +252,68 @@ void decodeEnigmaCaller(std::int64_t id, std::string_view location, std::string_
   caller.counts = enigmaStatusActive(status);
 }
 
+namespace {
+
+// SQLite opens the name itself, and the files beside it by the names it
+// makes of it: each judged in the folder the walk holds, no link followed,
+// the name still the file judged (`file`). False once the choice holds why
+// the base is not read.
+bool judgeNamesSqliteOpens(const std::string& path, const platform::NameStatus& file,
+                           BaseChoice& choice) {
+  const std::string_view name = lastPathPart(path);
+  const std::string folderPath =
+      name.size() == path.size() ? std::string("./") : path.substr(0, path.size() - name.size());
+  FilePlace place;
+  RefusedLink refused;
+  const int found = findPlace(folderPath, LinkRule::GuardReads, place, &refused);
+  if (found != 0) {
+    choice.trouble.error = -found;
+    choice.trouble.link = refused;
+    return false;
+  }
+  platform::NameStatus atName;
+  if (platform::statusAt(place.folder.get(), std::string(name), atName) != 0 ||
+      atName.kind == platform::FileKind::Link) {
+    choice.refusal =
+        errorLine(choice,
+                  "is a symbolic link. SQLite opens an ENiGMA base by its name and follows no link "
+                  "there: name the file itself on line 1.");
+    return false;
+  }
+  if (atName.id != file.id) {
+    choice.refusal = errorLine(choice, "was replaced while the run looked at it.");
+    return false;
+  }
+  for (const auto& [suffix, stands] :
+       {std::pair<std::string_view, bool*>{"-wal", &choice.logBeside},
+        std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside},
+        std::pair<std::string_view, bool*>{"-journal", &choice.journalBeside}}) {
+    const std::string beside = std::string(name) + std::string(suffix);
+    platform::FileId id;
+    const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands, id);
+    if (!why.empty()) {
+      choice.refusal = beside + " beside " + choice.fileName + " " + why +
+                       ". SQLite would read it as the base's own.";
+      return false;
+    }
+    if (*stands)
+      choice.auxiliaryFiles.push_back(
+          AuxiliaryFile{path + std::string(suffix), id, besideWhat(suffix)});
+  }
+  // A log is read through its index; SQLite would make one where none
+  // stands, and nothing is made beside a base.
+  if (choice.logBeside && !choice.indexBeside) {
+    choice.refusal = std::string(name) + "-wal beside " + choice.fileName +
+                     " stands without its index, " + std::string(name) +
+                     "-shm, which SQLite would have to make to read the log. Once the board "
+                     "has opened and closed the base, it reads.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void chooseEnigma(const std::string& path, BaseChoice& choice) {
   choice.format = BaseFormat::Enigma;
   if (!EnigmaDatabase::available()) {
@@ -286,58 +348,9 @@ void chooseEnigma(const std::string& path, BaseChoice& choice) {
                                  static_cast<std::uint32_t>(v[2]) << 8 | v[3]);
   }
 
-  // SQLite opens the name itself, and the two files beside it by the names
-  // it makes of it: each is judged in the folder the walk holds, no link
-  // followed.
+  if (!judgeNamesSqliteOpens(path, file, choice))
+    return;
   const std::string_view name = lastPathPart(path);
-  const std::string folderPath =
-      name.size() == path.size() ? std::string("./") : path.substr(0, path.size() - name.size());
-  FilePlace place;
-  RefusedLink refused;
-  const int found = findPlace(folderPath, LinkRule::GuardReads, place, &refused);
-  if (found != 0) {
-    choice.trouble.error = -found;
-    choice.trouble.link = refused;
-    return;
-  }
-  platform::NameStatus atName;
-  if (platform::statusAt(place.folder.get(), std::string(name), atName) != 0 ||
-      atName.kind == platform::FileKind::Link) {
-    choice.refusal =
-        errorLine(choice,
-                  "is a symbolic link. SQLite opens an ENiGMA base by its name and follows no link "
-                  "there: name the file itself on line 1.");
-    return;
-  }
-  if (atName.id != file.id) {
-    choice.refusal = errorLine(choice, "was replaced while the run looked at it.");
-    return;
-  }
-  for (const auto& [suffix, stands] :
-       {std::pair<std::string_view, bool*>{"-wal", &choice.logBeside},
-        std::pair<std::string_view, bool*>{"-shm", &choice.indexBeside},
-        std::pair<std::string_view, bool*>{"-journal", &choice.journalBeside}}) {
-    const std::string beside = std::string(name) + std::string(suffix);
-    platform::FileId id;
-    const std::string why = judgeBeside(place.folder.get(), beside, file.owner, *stands, id);
-    if (!why.empty()) {
-      choice.refusal = beside + " beside " + choice.fileName + " " + why +
-                       ". SQLite would read it as the base's own.";
-      return;
-    }
-    if (*stands)
-      choice.auxiliaryFiles.push_back(
-          AuxiliaryFile{path + std::string(suffix), id, besideWhat(suffix)});
-  }
-  // A log is read through its index; SQLite would make one where none
-  // stands, and nothing is made beside a base.
-  if (choice.logBeside && !choice.indexBeside) {
-    choice.refusal = std::string(name) + "-wal beside " + choice.fileName +
-                     " stands without its index, " + std::string(name) +
-                     "-shm, which SQLite would have to make to read the log. Once the board "
-                     "has opened and closed the base, it reads.";
-    return;
-  }
 
   // The tables, read through SQLite on the connection the scan goes on
   // with.

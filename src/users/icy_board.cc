@@ -131,6 +131,9 @@ class TextWalk {
     i_ = toml_.size();
     return false;
   }
+  void skipInside();
+  void endLine();
+  bool multiLineByte(char c);
 
   std::string_view toml_;
   std::size_t i_;
@@ -152,64 +155,104 @@ class TextWalk {
   std::string refusal_;
 };
 
-bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
-  const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
-  const auto isOneOf = [](char c, std::string_view set) {
-    for (char in : set) {
-      if (c == in)
-        return true;
+bool pastAscii(char c) {
+  return (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+bool isOneOf(char c, std::string_view set) {
+  for (char in : set) {
+    if (c == in)
+      return true;
+  }
+  return false;
+}
+std::string pastAsciiAt(const Place& where) {
+  return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
+         std::to_string(where.column) + ": a character past ASCII outside a text";
+}
+
+// Inside a text or a comment, on to the next byte that may end it.
+void TextWalk::skipInside() {
+  const std::string_view toml = toml_;
+  const std::size_t size = toml.size();
+  switch (state_) {
+    case State::Comment:
+      while (i_ < size && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Basic:
+      while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Literal:
+      while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::MultiBasic:
+      while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::MultiLiteral:
+      while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
+        ++i_;
+      break;
+    case State::Normal:
+      break;
+  }
+}
+
+// A line ends: a one-line string or a comment ends with it (a string that
+// does not is the parser's to refuse).
+void TextWalk::endLine() {
+  ++line_;
+  lineStart_ = i_ + 1;
+  columnsFrom_ = i_ + 1;
+  skippedColumns_ = 0;
+  if (state_ == State::Normal || state_ == State::Comment || state_ == State::Basic ||
+      state_ == State::Literal) {
+    state_ = State::Normal;
+    dots_ = 0;
+    previous_ = '\n';
+    header_ = false;
+  }
+}
+
+// A byte of a multi-line text; false where the text is refused.
+bool TextWalk::multiLineByte(char c) {
+  const std::string_view toml = toml_;
+  const std::size_t size = toml.size();
+  const char quote = state_ == State::MultiBasic ? '"' : '\'';
+  if (state_ == State::MultiBasic && c == '\\') {
+    std::size_t next = i_ + 1;
+    while (next < size &&
+           (toml[next] == ' ' || toml[next] == '\t' || toml[next] == '\r' || toml[next] == '\n'))
+      ++next;
+    if (next < size && pastAscii(toml[next])) {
+      const Place place = placeOf(i_);
+      return refuse("has a character past ASCII after a backslash in a multi-line text at line " +
+                    std::to_string(place.line) + ", column " + std::to_string(place.column));
     }
-    return false;
-  };
-  const auto pastAsciiAt = [](const Place& where) {
-    return "does not parse as TOML at line " + std::to_string(where.line) + ", column " +
-           std::to_string(where.column) + ": a character past ASCII outside a text";
-  };
+    if (i_ + 1 < size && toml[i_ + 1] != '\n')
+      skipEscaped();
+  } else if (c == quote) {
+    // Up to two quotes before the closing three belong to the text.
+    const std::size_t n = quotesFrom(i_, quote);
+    if (n >= 3)
+      state_ = State::Normal;
+    i_ += n - 1;
+  }
+  return true;
+}
+
+bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
   const std::string_view toml = toml_;
   const std::size_t size = toml.size();
   for (; i_ < size; ++i_) {
-    // Inside a text or a comment, on to the next byte that may end it.
-    switch (state_) {
-      case State::Comment:
-        while (i_ < size && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Basic:
-        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Literal:
-        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::MultiBasic:
-        while (i_ < size && toml[i_] != '"' && toml[i_] != '\\' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::MultiLiteral:
-        while (i_ < size && toml[i_] != '\'' && toml[i_] != '\n')
-          ++i_;
-        break;
-      case State::Normal:
-        break;
-    }
+    skipInside();
     if (i_ >= size)
       break;
     const char c = toml[i_];
     if (c == '\n') {
-      ++line_;
-      lineStart_ = i_ + 1;
-      columnsFrom_ = i_ + 1;
-      skippedColumns_ = 0;
-      // A one-line string or a comment ends with its line (a string that does
-      // not is the parser's to refuse).
-      if (state_ == State::Normal || state_ == State::Comment || state_ == State::Basic ||
-          state_ == State::Literal) {
-        state_ = State::Normal;
-        dots_ = 0;
-        previous_ = '\n';
-        header_ = false;
-      }
+      endLine();
       continue;
     }
     bool found = false;
@@ -284,30 +327,10 @@ bool TextWalk::nextHeader(std::size_t& lineStart, std::size_t& line) {
           state_ = State::Normal;
         break;
       case State::MultiBasic:
-      case State::MultiLiteral: {
-        const char quote = state_ == State::MultiBasic ? '"' : '\'';
-        if (state_ == State::MultiBasic && c == '\\') {
-          std::size_t next = i_ + 1;
-          while (next < size && (toml[next] == ' ' || toml[next] == '\t' || toml[next] == '\r' ||
-                                 toml[next] == '\n'))
-            ++next;
-          if (next < size && pastAscii(toml[next])) {
-            const Place place = placeOf(i_);
-            return refuse(
-                "has a character past ASCII after a backslash in a multi-line text at line " +
-                std::to_string(place.line) + ", column " + std::to_string(place.column));
-          }
-          if (i_ + 1 < size && toml[i_ + 1] != '\n')
-            skipEscaped();
-        } else if (c == quote) {
-          // Up to two quotes before the closing three belong to the text.
-          const std::size_t n = quotesFrom(i_, quote);
-          if (n >= 3)
-            state_ = State::Normal;
-          i_ += n - 1;
-        }
+      case State::MultiLiteral:
+        if (!multiLineByte(c))
+          return false;
         break;
-      }
     }
     if (found) {
       lineStart = lineStart_;

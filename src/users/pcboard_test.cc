@@ -1,16 +1,14 @@
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <memory>
-#include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 
-#include "driver/run.h"
 #include "platform/fake.h"
+#include "support/failing_reads.h"
 #include "support/records.h"
 
 namespace quarlen {
@@ -19,24 +17,12 @@ namespace {
 using test::userRecord;
 using test::UsersRecordSize;
 
-// A town name for each number, in letters: digits at the end of a city are
-// stripped from its label.
-std::string townName(int i) {
-  std::string name = "TOWN";
-  do {
-    name += static_cast<char>('A' + i % 26);
-    i /= 26;
-  } while (i > 0);
-  return name;
-}
+using test::addFailingUsers;
+using test::FailingCase;
+using test::failingDosLine;
+using test::townName;
 
-// n records of distinct cities, each at security level 10.
-std::string records(int n) {
-  std::string all;
-  for (int i = 0; i < n; ++i)
-    all += userRecord(townName(i) + ", MA", "", 10);
-  return all;
-}
+using test::townRecords;
 
 class UserScan : public ::testing::Test {
  protected:
@@ -93,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UserScanProgress,
     ::testing::Values(
         ProgressCase{"Empty", "", "Checking user\n\r# 0\r# 0\n"},
-        ProgressCase{"Three", records(3), "Checking user\n\r# 0\r# 3\n"},
-        ProgressCase{"ThreeAndAPiece", records(3) + std::string(100, 'x'),
+        ProgressCase{"Three", townRecords(3), "Checking user\n\r# 0\r# 3\n"},
+        ProgressCase{"ThreeAndAPiece", townRecords(3) + std::string(100, 'x'),
                      "Checking user\n\r# 0\r# 3\n"},
-        ProgressCase{"Fifty", records(50), "Checking user\n\r# 0\r# 25\r# 50\r# 50\n"},
-        ProgressCase{"FiftyOne", records(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"}),
+        ProgressCase{"Fifty", townRecords(50), "Checking user\n\r# 0\r# 25\r# 50\r# 50\n"},
+        ProgressCase{"FiftyOne", townRecords(51), "Checking user\n\r# 0\r# 25\r# 50\r# 51\n"}),
     [](const ::testing::TestParamInfo<ProgressCase>& info) {
       return std::string(info.param.name);
     });
@@ -135,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, UserScanSecurityBound,
 // The read of record 40 fails (say another node holds it locked). Nothing is
 // read ahead, so every record before it is counted.
 TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
-  fake::addFile("USERS", records(60));
+  fake::addFile("USERS", townRecords(60));
   fake::failReadAt("USERS", 40 * UsersRecordSize, EIO);
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(fake::console(),
@@ -153,7 +139,7 @@ TEST_F(UserScan, ReadFailureEndsTheScanAndTheRunGoesOn) {
 // read as rewritten, one rewritten in the block already read is counted as it
 // was read, and records appended before the scan ends are counted.
 TEST_F(UserScan, ARecordTheBoardRewritesAheadOfTheBlockIsReadAsWritten) {
-  fake::addFile("USERS", records(400));
+  fake::addFile("USERS", townRecords(400));
   fake::writeDuringRead("USERS", 10 * UsersRecordSize, 200 * UsersRecordSize,
                         userRecord("DOVER, NH", "", 10));
   ScanResult result = scanUsers(config, tally).value();
@@ -164,7 +150,7 @@ TEST_F(UserScan, ARecordTheBoardRewritesAheadOfTheBlockIsReadAsWritten) {
 }
 
 TEST_F(UserScan, ARecordTheBoardRewritesInTheBlockAlreadyReadCountsAsRead) {
-  fake::addFile("USERS", records(400));
+  fake::addFile("USERS", townRecords(400));
   fake::writeDuringRead("USERS", 10 * UsersRecordSize, 20 * UsersRecordSize,
                         userRecord("DOVER, NH", "", 10));
   ScanResult result = scanUsers(config, tally).value();
@@ -174,7 +160,7 @@ TEST_F(UserScan, ARecordTheBoardRewritesInTheBlockAlreadyReadCountsAsRead) {
 }
 
 TEST_F(UserScan, RecordsTheBoardAppendsDuringTheScanAreCounted) {
-  fake::addFile("USERS", records(30));
+  fake::addFile("USERS", townRecords(30));
   fake::writeDuringRead("USERS", 29 * UsersRecordSize, 30 * UsersRecordSize,
                         userRecord("KEENE, NH", "", 10) + userRecord("KEENE, NH", "", 10));
   ScanResult result = scanUsers(config, tally).value();
@@ -194,7 +180,7 @@ TEST_F(UserScan, OnePositionedReadPerBlock) {
     SCOPED_TRACE(c.records);
     fake::reset();
     clearTally(tally);
-    fake::addFile("USERS", records(c.records));
+    fake::addFile("USERS", townRecords(c.records));
     EXPECT_EQ(scanUsers(config, tally).value().records, static_cast<std::uint64_t>(c.records));
     EXPECT_EQ(fake::readCalls(), c.reads);
     EXPECT_EQ(fake::positionedReads(), c.reads);
@@ -205,7 +191,7 @@ TEST_F(UserScan, OnePositionedReadPerBlock) {
 // read again record by record from its first, and block reads go on after it:
 // nothing is printed and every record counts.
 TEST_F(UserScan, AFailedBlockReadIsReadAgainRecordByRecordThenBlocksResume) {
-  fake::addFile("USERS", records(300));
+  fake::addFile("USERS", townRecords(300));
   fake::failReadsOf("USERS", 100 * UsersRecordSize, UsersRecordSize, EAGAIN, 1);
   ScanResult result = scanUsers(config, tally).value();
   EXPECT_EQ(result.records, 300u);
@@ -222,7 +208,7 @@ TEST_F(UserScan, AFailedBlockReadIsReadAgainRecordByRecordThenBlocksResume) {
 // fewer writes; the bytes are the same and a DOS error line still comes after
 // the counter values before it.
 TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
-  fake::addFile("USERS", records(1000));
+  fake::addFile("USERS", townRecords(1000));
   scanUsers(config, tally);
   const std::string onTerminal = fake::console();
   EXPECT_EQ(fake::consoleWrites(), 1 + 41 + 1);
@@ -230,7 +216,7 @@ TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
   fake::reset();
   clearTally(tally);
   fake::setOutputTerminal(false);
-  fake::addFile("USERS", records(1000));
+  fake::addFile("USERS", townRecords(1000));
   fake::failReadsOf("USERS", 900 * UsersRecordSize, UsersRecordSize, EAGAIN);
   EXPECT_EQ(scanUsers(config, tally).value().records, 900u);
   std::string expected = onTerminal.substr(0, onTerminal.find("\r# 925"));
@@ -248,7 +234,7 @@ TEST_F(UserScan, ProgressIsGatheredWhenStandardOutputIsNoTerminal) {
 // before the last line.
 TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfUpToFourKilobytes) {
   fake::setOutputTerminal(false);
-  fake::addFile("USERS", records(20000));
+  fake::addFile("USERS", townRecords(20000));
   EXPECT_EQ(scanUsers(config, tally).value().records, 20000u);
   std::string expected = "Checking user\n";
   for (int i = 0; i <= 20000; i += 25)
@@ -260,62 +246,20 @@ TEST_F(UserScan, GatheredProgressIsWrittenInPiecesOfUpToFourKilobytes) {
 
 // Reads that fail, whatever their length, wherever they cover a failing
 // record: the scan stops where a plain loop of one read per record stops,
-// having printed the same, counted the same users and, in a whole run,
-// written the same bulletins.
-struct FailingRead {
-  const char* name;
-  int records;
-  std::size_t extraBytes;      // a partial record at the end
-  std::optional<int> failing;  // the record whose reads fail
-};
-void PrintTo(const FailingRead& c, std::ostream* os) {
-  *os << c.name;
-}
-
-// How the failure covers its record: only the record's bytes, as a range
-// another node holds locked (EAGAIN, DOS error 33); or every byte from the
-// record's first on (EIO, DOS error 30).
-enum class FailureKind { LockedRecord, FromTheRecordOn };
-
-class UserScanFailingRead
-    : public UserScan,
-      public ::testing::WithParamInterface<std::tuple<FailingRead, FailureKind>> {
+// having printed the same and counted the same users (the whole run's test
+// holds the bulletins).
+class UserScanFailingRead : public UserScan, public ::testing::WithParamInterface<FailingCase> {
  protected:
-  void addUsers() {
-    const auto& [c, kind] = GetParam();
-    fake::addFile("USERS", records(c.records) + std::string(c.extraBytes, 'x'));
-    if (!c.failing)
-      return;
-    const std::uint64_t at = static_cast<std::uint64_t>(*c.failing) * UsersRecordSize;
-    if (kind == FailureKind::LockedRecord)
-      fake::failReadsOf("USERS", at, UsersRecordSize, EAGAIN);
-    else
-      fake::failReadAt("USERS", at, EIO);
-  }
-  // The DOS error and the line after it, which names the USERS file as
-  // configured.
-  std::string dosLine() const {
-    return std::get<1>(GetParam()) == FailureKind::LockedRecord
-               ? "DOS error [33]\nquarlen: USERS file USERS: locked by another program\n"
-               : "DOS error [30]\nquarlen: USERS file USERS: an input or output error\n";
-  }
-  // The records a loop of one 400-byte read per record handles: up to the
-  // failing record when it reaches it, else all the whole ones.
-  int modelRecords() const {
-    const FailingRead& c = std::get<0>(GetParam());
-    return c.failing && *c.failing <= c.records ? *c.failing : c.records;
-  }
-  bool modelFails() const {
-    const FailingRead& c = std::get<0>(GetParam());
-    return c.failing && *c.failing <= c.records;
-  }
+  void addUsers() { addFailingUsers(GetParam()); }
+  int modelRecords() const { return test::modelRecords(GetParam()); }
+  bool modelFails() const { return test::modelFails(GetParam()); }
   std::string modelConsole() const {
     std::string out = "Checking user\n";
     const int n = modelRecords();
     for (int i = 0; i <= n; i += 25)
       out += "\r# " + std::to_string(i);
     if (modelFails())
-      out += dosLine();
+      out += failingDosLine(GetParam());
     return out + "\r# " + std::to_string(n) + "\n";
   }
 };
@@ -333,65 +277,11 @@ TEST_P(UserScanFailingRead, StopsWhereOneReadPerRecordStops) {
   EXPECT_EQ(fake::openHandles(), 0);
 }
 
-// The whole run against a run over the records the plain loop reads, with
-// nothing failing: the same exit status and bulletins, and the same console
-// but for the DOS error line and the line after it.
-TEST_P(UserScanFailingRead, AWholeRunWritesTheBulletinsOfTheRecordsBeforeTheFailure) {
-  const std::string cnf = "USERS\r\nBLT\r\nNUL\r\n0\r\n10\r\nTest Board\r\nNH\r\n";
-  fake::addFile("q.cnf", cnf);
-  addUsers();
-  const int status = runQuarlen({"q.cnf", "/g"});
-  const std::string console = fake::console();
-  const std::string plain = fake::fileBytes("BLT");
-  const std::string ansi = fake::fileBytes("BLTg");
-
-  const bool wrote = fake::fileExists("BLT") || fake::fileExists("BLTg");
-
-  fake::reset();
-  fake::addFile("q.cnf", cnf);
-  fake::addFile("USERS", records(modelRecords()));
-  const int modelStatus = runQuarlen({"q.cnf", "/g"});
-  std::string expected = fake::console();
-  if (modelFails()) {
-    const std::string last = "\r# " + std::to_string(modelRecords()) + "\n";
-    expected.insert(expected.find(last), dosLine());
-  }
-  if (modelFails() && modelRecords() == 0) {
-    // No record read: a failed night, its lines up to the counter's, then
-    // the run-time error; nothing written.
-    EXPECT_EQ(status, 100);
-    expected =
-        expected.substr(0, expected.rfind("\r# 0\n") + 5) + "Runtime error 100 at users read.\n";
-    EXPECT_FALSE(wrote);
-  } else {
-    EXPECT_EQ(status, modelStatus);
-    EXPECT_EQ(plain, fake::fileBytes("BLT"));
-    EXPECT_EQ(ansi, fake::fileBytes("BLTg"));
-  }
-  EXPECT_EQ(console, expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserScanFailingRead,
-    ::testing::Combine(::testing::Values(FailingRead{"FirstRecord", 300, 0, 0},
-                                         FailingRead{"InsideABlock", 300, 0, 100},
-                                         FailingRead{"LastOfABlock", 300, 0, 162},
-                                         FailingRead{"FirstOfTheNextBlock", 300, 0, 163},
-                                         FailingRead{"InAShortBlock", 400, 0, 350},
-                                         FailingRead{"LastWholeRecord", 300, 0, 299},
-                                         FailingRead{"ExactlyOneBlock", 163, 0, std::nullopt},
-                                         FailingRead{"ExactlyOneBlockItsLastRecord", 163, 0, 162},
-                                         FailingRead{"ExactlyOneBlockPastItsEnd", 163, 0, 163},
-                                         FailingRead{"OneBlockAndAPiece", 163, 100, std::nullopt},
-                                         FailingRead{"OneBlockAndAPieceThePiece", 163, 100, 163},
-                                         FailingRead{"OneBlockAndAPieceInTheBlock", 163, 100, 100},
-                                         FailingRead{"Empty", 0, 0, std::nullopt},
-                                         FailingRead{"EmptyItsFirstRecord", 0, 0, 0}),
-                       ::testing::Values(FailureKind::LockedRecord, FailureKind::FromTheRecordOn)),
-    [](const ::testing::TestParamInfo<std::tuple<FailingRead, FailureKind>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == FailureKind::LockedRecord ? "Locked" : "FromThereOn");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, UserScanFailingRead,
+                         ::testing::Combine(::testing::ValuesIn(test::FailingReads),
+                                            ::testing::Values(test::FailureKind::LockedRecord,
+                                                              test::FailureKind::FromTheRecordOn)),
+                         test::failingCaseName);
 
 TEST_F(UserScan, RecordsPast65535AreRead) {
   const int n = 70000;

@@ -1,4 +1,4 @@
-#include "users/user_scan.h"
+#include "users/pcboard.h"
 
 #include <array>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include "io/console.h"
 #include "io/file_place.h"
 #include "labels/city_label.h"
+#include "users/pcboard_record.h"
 #include "users/reader_words.h"
 #include "users/record_reader.h"
-#include "users/user_record.h"
 #include "users/users_file.h"
 
 namespace quarlen {

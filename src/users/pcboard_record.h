@@ -9,8 +9,8 @@
 //         74     10  phone          the first 10 of the 13-byte home phone
 //        107      1  securityLevel  unsigned, 0 to 255
 
-#ifndef QUARLEN_USERS_USER_RECORD_H_
-#define QUARLEN_USERS_USER_RECORD_H_
+#ifndef QUARLEN_USERS_PCBOARD_RECORD_H_
+#define QUARLEN_USERS_PCBOARD_RECORD_H_
 
 #include <array>
 #include <cstddef>
@@ -52,4 +52,4 @@ struct UserRecord {
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_USERS_USER_RECORD_H_
+#endif  // QUARLEN_USERS_PCBOARD_RECORD_H_

@@ -7,8 +7,8 @@
 // label of MinLabelLength or more characters is counted. A progress counter
 // ("\r# N") is shown every 25 records.
 
-#ifndef QUARLEN_USERS_USER_SCAN_H_
-#define QUARLEN_USERS_USER_SCAN_H_
+#ifndef QUARLEN_USERS_PCBOARD_H_
+#define QUARLEN_USERS_PCBOARD_H_
 
 #include <cstdint>
 #include <optional>
@@ -58,4 +58,4 @@ std::optional<ScanResult> scanUsers(const Config& config, CityTally& tally,
 
 }  // namespace quarlen
 
-#endif  // QUARLEN_USERS_USER_SCAN_H_
+#endif  // QUARLEN_USERS_PCBOARD_H_
