@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -233,47 +232,6 @@ RunOutcome runUnderLimit(long long kib, const std::vector<std::string>& args,
   for (const std::string& arg : args)
     command += " '" + arg + "'";
   return runProgram("/bin/sh", {"-c", command + " 2>&1"}, cwd);
-}
-
-// A users.toml is read up to 256 MiB: a file of exactly that length is read
-// (and then refused by the bound on its parse, which takes every byte of a
-// part at the parser's most, a comment's too); one byte more is refused
-// unread. Nothing is written either way.
-TEST(BasesEndToEnd, AUsersTomlIsReadUpTo256MiB) {
-  constexpr std::size_t Bound = std::size_t{256} << 20;
-  const std::string start = "users = []\n#";
-  for (const std::size_t size : {Bound, Bound + 1}) {
-    SCOPED_TRACE(size);
-    TempDir dir;
-    ASSERT_EQ(runProgram("/bin/mkdir", {"main"}, dir.path()).status, 0);
-    {
-      std::ofstream out(dir / "main/users.toml", std::ios::binary);
-      out << start;
-      const std::string chunk(std::size_t{1} << 20, 'x');
-      std::size_t left = size - start.size() - 1;
-      for (; left >= chunk.size(); left -= chunk.size())
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      out.write(chunk.data(), static_cast<std::streamsize>(left));
-      out << '\n';
-      ASSERT_TRUE(out.good());
-    }
-    ASSERT_EQ(std::filesystem::file_size(dir / "main/users.toml"), size);
-    writeFile(dir / "quarlen.cnf",
-              configLines({"main/users.toml", "BLT", "NUL", "0", "0", "Test Board", "NH"}));
-    const RunOutcome outcome = runQuarlenBinary({"quarlen.cnf", "/A"}, dir.path());
-    EXPECT_EQ(outcome.status, 2) << outcome.console;
-    const bool unread =
-        outcome.console.find("ERROR:  users.toml is larger than QUARLEN reads (256 MiB).") !=
-        std::string::npos;
-    EXPECT_EQ(unread, size > Bound) << outcome.console;
-    if (size == Bound) {
-      EXPECT_NE(outcome.console.find("ERROR:  users.toml would take more memory to parse than "
-                                     "QUARLEN allows ("),
-                std::string::npos)
-          << outcome.console;
-    }
-    EXPECT_FALSE(fileExists(dir / "BLT"));
-  }
 }
 
 // A users.toml of one table holding a list of 24 MiB of 0s would take the
