@@ -39,16 +39,7 @@ make_bases=$root/build/bench/tools/make_bases
 work=$root/build/bench/other_bases
 mkdir -p "$work"
 
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  local end=$EPOCHREALTIME
-  echo "$end - $start" | bc -l
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
+source "$root/bench/timing.sh"
 
 peak_mb() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null |

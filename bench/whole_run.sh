@@ -52,17 +52,7 @@ script=$root/bench/count_cities.py
 work=$root/build/bench/whole_run
 mkdir -p "$work"
 
-# Wall time of one command in seconds, its output discarded.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  local end=$EPOCHREALTIME
-  echo "$end - $start" | bc -l
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
+source "$root/bench/timing.sh"
 
 peak_kb() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}'
